@@ -1,0 +1,19 @@
+// Settings fixed when the program is built. The same values reach the host through a generated
+// header, so the page, the policy, the channels and the update endpoint always agree.
+export interface BuildSettings {
+  readonly productName: string;
+  readonly productNameAr: string;
+  readonly version: string;
+  readonly identifier: string;
+  readonly makerHost: string;
+  readonly updatePath: string;
+  readonly updatePublicKey: string;
+  readonly linkOpener: string;
+}
+
+declare const __QELVO_BUILD__: BuildSettings;
+
+export const buildSettings: BuildSettings = Object.freeze({ ...__QELVO_BUILD__ });
+
+/** The maker's web host as an https origin, without a path. */
+export const makerOrigin = `https://${buildSettings.makerHost}`;
