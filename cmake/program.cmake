@@ -25,7 +25,8 @@ install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/resources/help/" DESTINATION bin/
 if(QELVO_BUILD_TESTS)
   # The served files against the built ones, byte for byte.
   add_executable(embedded_assets_test "${QELVO_SRC_DIR}/lib/embedded_assets_test.cpp")
-  target_link_libraries(embedded_assets_test PRIVATE qelvo_lib qelvo_embedded GTest::gtest
+  pkg_check_modules(SODIUM_FOR_TESTS REQUIRED IMPORTED_TARGET libsodium)
+  target_link_libraries(embedded_assets_test PRIVATE qelvo_lib qelvo_embedded PkgConfig::SODIUM_FOR_TESTS GTest::gtest
                                                      GTest::gtest_main qelvo_warnings)
   add_test(NAME embedded_assets_test COMMAND embedded_assets_test --gtest_brief=1)
   set_tests_properties(embedded_assets_test PROPERTIES LABELS "host" ENVIRONMENT

@@ -11,5 +11,6 @@ describe('AppRoot', () => {
     render(<AppRoot />);
     expect(screen.getByRole('heading').textContent).toBe(buildSettings.productNameAr);
     expect(buildSettings.productNameAr).not.toBe('');
+    expect(screen.getByText(`الإصدار ${buildSettings.version}`)).toBeTruthy();
   });
 });

@@ -5,6 +5,7 @@ export function AppRoot() {
   return (
     <main className="app-root">
       <h1 className="app-root__title">{buildSettings.productNameAr}</h1>
+      <p className="app-root__version">{`الإصدار ${buildSettings.version}`}</p>
     </main>
   );
 }

@@ -1,0 +1,34 @@
+// Injected at document start in the main frame: the page's only way to reach the host.
+// Each call is one POST of the JSON text of the arguments to the command channel; the host answers
+// with the JSON result (status 200) or with the plain error text (any other status).
+(() => {
+  'use strict';
+  const channel = 'ipc://localhost/';
+
+  async function invoke(name, args) {
+    const body = JSON.stringify(args === undefined ? {} : args);
+    let response;
+    try {
+      response = await fetch(channel + encodeURIComponent(String(name)), {
+        method: 'POST',
+        body,
+        headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
+        cache: 'no-store',
+      });
+    } catch (error) {
+      throw String(error && error.message ? error.message : error);
+    }
+    const text = await response.text();
+    if (!response.ok) {
+      throw text;
+    }
+    return JSON.parse(text);
+  }
+
+  Object.defineProperty(window, '__QELVO_SHELL__', {
+    value: { invoke },
+    writable: false,
+    configurable: true,
+    enumerable: false,
+  });
+})();
