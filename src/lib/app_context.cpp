@@ -19,18 +19,16 @@ std::vector<Permission> shell_permissions() {
        strings({"shell:path|resolve_directory", "shell:path|resolve", "shell:path|normalize",
                 "shell:path|join", "shell:path|dirname", "shell:path|extname",
                 "shell:path|basename", "shell:path|is_absolute"})},
-      {"core:event:default",
-       strings({"shell:event|listen", "shell:event|unlisten", "shell:event|emit",
-                "shell:event|emit_to"})},
+      {"core:event:default", strings({"shell:event|listen", "shell:event|unlisten",
+                                      "shell:event|emit", "shell:event|emit_to"})},
       {"core:window:default",
        strings({"shell:window|get_all_windows", "shell:window|scale_factor",
                 "shell:window|inner_position", "shell:window|outer_position",
                 "shell:window|inner_size", "shell:window|outer_size", "shell:window|is_fullscreen",
-                "shell:window|is_minimized", "shell:window|is_maximized",
-                "shell:window|is_focused", "shell:window|is_decorated",
-                "shell:window|is_resizable", "shell:window|is_visible", "shell:window|title",
-                "shell:window|current_monitor", "shell:window|primary_monitor",
-                "shell:window|theme"})},
+                "shell:window|is_minimized", "shell:window|is_maximized", "shell:window|is_focused",
+                "shell:window|is_decorated", "shell:window|is_resizable", "shell:window|is_visible",
+                "shell:window|title", "shell:window|current_monitor",
+                "shell:window|primary_monitor", "shell:window|theme"})},
       {"core:webview:default",
        strings({"shell:webview|get_all_webviews", "shell:webview|webview_position",
                 "shell:webview|webview_size"})},
@@ -41,16 +39,13 @@ std::vector<Permission> shell_permissions() {
       {"core:menu:default", strings({"shell:menu|new", "shell:menu|items", "shell:menu|get"})},
       {"core:tray:default", strings({"shell:tray|new", "shell:tray|get_by_id"})},
       {"core:window:allow-destroy", strings({"shell:window|destroy"})},
-      {"updater:default",
-       strings({"shell:updater|check", "shell:updater|download", "shell:updater|install",
-                "shell:updater|download_and_install"})},
-      {"opener:default",
-       strings({"shell:opener|open_url", "shell:opener|reveal_item_in_dir"})},
+      {"updater:default", strings({"shell:updater|check", "shell:updater|download",
+                                   "shell:updater|install", "shell:updater|download_and_install"})},
+      {"opener:default", strings({"shell:opener|open_url", "shell:opener|reveal_item_in_dir"})},
       // Known to the shell but granted to no window: the page shows no native dialog itself and
       // changes no window geometry.
-      {"dialog:default", strings({"shell:dialog|open", "shell:dialog|save",
-                                  "shell:dialog|message", "shell:dialog|ask",
-                                  "shell:dialog|confirm"})},
+      {"dialog:default", strings({"shell:dialog|open", "shell:dialog|save", "shell:dialog|message",
+                                  "shell:dialog|ask", "shell:dialog|confirm"})},
       {"core:window:allow-set-size", strings({"shell:window|set_size"})},
   };
 }
@@ -115,16 +110,17 @@ AppContext build_app_context(const EmbeddedAssets& assets) {
   context.content_security_policy = content_security_policy(build::kMakerHost);
 
   context.permissions.push_back(
-      {"allow-backend", std::vector<std::string>(std::begin(kHostCommands), std::end(kHostCommands))});
+      {"allow-backend",
+       std::vector<std::string>(std::begin(kHostCommands), std::end(kHostCommands))});
   for (auto& p : shell_permissions()) context.permissions.push_back(std::move(p));
 
   context.capabilities = {
-      {"main", {"main"}, strings({"allow-backend", "core:path:default", "core:event:default",
-                                  "core:window:default", "core:webview:default",
-                                  "core:app:default", "core:image:default",
-                                  "core:resources:default", "core:menu:default",
-                                  "core:tray:default", "core:window:allow-destroy",
-                                  "opener:default"})},
+      {"main",
+       {"main"},
+       strings({"allow-backend", "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default",
+                "core:window:allow-destroy", "opener:default"})},
       {"desktop", {"main"}, strings({"updater:default"})},
   };
   for (const auto& p : context.permissions) {
@@ -150,8 +146,8 @@ bool is_command_granted(const AppContext& context, std::string_view label,
     if (std::ranges::find(capability.windows, label) == capability.windows.end()) continue;
     for (const auto& id : capability.permissions) {
       for (const auto& permission : context.permissions) {
-        if (permission.id == id && std::ranges::find(permission.commands, command) !=
-                                       permission.commands.end()) {
+        if (permission.id == id &&
+            std::ranges::find(permission.commands, command) != permission.commands.end()) {
           return true;
         }
       }

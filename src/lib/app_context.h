@@ -64,8 +64,8 @@ struct AppContext {
   AppIdentity identity;
   std::vector<WindowConfig> windows;  // exactly one: "main"
   std::string content_security_policy;
-  std::vector<Permission> permissions;    // every known permission
-  std::vector<Capability> capabilities;   // what the windows are granted
+  std::vector<Permission> permissions;      // every known permission
+  std::vector<Capability> capabilities;     // what the windows are granted
   std::vector<std::string> known_commands;  // every command the bridge knows
   UpdaterConfig updater;
   std::string package_kind;
@@ -74,10 +74,10 @@ struct AppContext {
 
 // The fourteen host commands, in the order of the command table.
 inline constexpr std::string_view kHostCommands[] = {
-    "load_snapshot",   "save_snapshot",   "get_data_paths",   "get_is_portable",
-    "restart_app",     "save_channel_cache", "load_channel_cache", "save_document",
-    "read_backup",     "save_auto_backup", "export_pdf",      "print_document",
-    "open_external",   "open_help"};
+    "load_snapshot", "save_snapshot",      "get_data_paths",     "get_is_portable",
+    "restart_app",   "save_channel_cache", "load_channel_cache", "save_document",
+    "read_backup",   "save_auto_backup",   "export_pdf",         "print_document",
+    "open_external", "open_help"};
 
 // The policy for the given maker's web host, without the script hashes.
 std::string content_security_policy(std::string_view maker_host);

@@ -20,7 +20,8 @@ TEST(ContentSecurityPolicy, ExactTextForAHost) {
 }
 
 TEST(ContentSecurityPolicy, LengthGrowsTwiceWithTheHost) {
-  for (std::string_view host : {"a.b", "example.org", "www.trevanholm.com", "updates.example.net"}) {
+  for (std::string_view host :
+       {"a.b", "example.org", "www.trevanholm.com", "updates.example.net"}) {
     EXPECT_EQ(content_security_policy(host).size(), 260 + 2 * host.size()) << host;
   }
   // The configured host gives the policy of 296 bytes.
@@ -30,8 +31,8 @@ TEST(ContentSecurityPolicy, LengthGrowsTwiceWithTheHost) {
 
 TEST(ContentSecurityPolicy, ServedFormAddsEachHashToScriptSrcOnly) {
   const std::string_view hashes[] = {"sha256-AAA=", "sha256-BBB=", "sha256-CCC="};
-  const std::string served = served_content_security_policy(content_security_policy("h.example"),
-                                                            hashes);
+  const std::string served =
+      served_content_security_policy(content_security_policy("h.example"), hashes);
   EXPECT_EQ(served,
             "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB=' 'sha256-CCC='; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https://h.example; "
@@ -81,18 +82,12 @@ TEST(BuildAppContext, MainWindowGrants) {
     bool granted;
   };
   const Case cases[] = {
-      {"shell:event|listen", true, true},
-      {"shell:event|unlisten", true, true},
-      {"shell:window|destroy", true, true},
-      {"shell:window|title", true, true},
-      {"shell:updater|check", true, true},
-      {"shell:updater|download_and_install", true, true},
-      {"shell:opener|open_url", true, true},
-      {"shell:dialog|open", true, false},
-      {"shell:dialog|save", true, false},
-      {"shell:window|set_size", true, false},
-      {"Load_snapshot", false, false},
-      {"load_snapshot ", false, false},
+      {"shell:event|listen", true, true},    {"shell:event|unlisten", true, true},
+      {"shell:window|destroy", true, true},  {"shell:window|title", true, true},
+      {"shell:updater|check", true, true},   {"shell:updater|download_and_install", true, true},
+      {"shell:opener|open_url", true, true}, {"shell:dialog|open", true, false},
+      {"shell:dialog|save", true, false},    {"shell:window|set_size", true, false},
+      {"Load_snapshot", false, false},       {"load_snapshot ", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_known_command(context, c.command), c.known) << c.command;

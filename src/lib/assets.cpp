@@ -72,15 +72,12 @@ std::string_view content_type_for(std::string_view path) {
     std::string_view type;
   };
   static constexpr Kind kKinds[] = {
-      {".html", "text/html"},        {".htm", "text/html"},
-      {".js", "text/javascript"},    {".mjs", "text/javascript"},
-      {".css", "text/css"},          {".json", "application/json"},
-      {".png", "image/png"},         {".svg", "image/svg+xml"},
-      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
-      {".webp", "image/webp"},       {".ico", "image/x-icon"},
-      {".woff2", "font/woff2"},      {".woff", "font/woff"},
-      {".ttf", "font/ttf"},          {".txt", "text/plain"},
-      {".wasm", "application/wasm"},
+      {".html", "text/html"},      {".htm", "text/html"},         {".js", "text/javascript"},
+      {".mjs", "text/javascript"}, {".css", "text/css"},          {".json", "application/json"},
+      {".png", "image/png"},       {".svg", "image/svg+xml"},     {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},     {".webp", "image/webp"},       {".ico", "image/x-icon"},
+      {".woff2", "font/woff2"},    {".woff", "font/woff"},        {".ttf", "font/ttf"},
+      {".txt", "text/plain"},      {".wasm", "application/wasm"},
   };
   for (const auto& kind : kKinds) {
     if (ends_with_ci(path, kind.extension)) return kind.type;
@@ -114,9 +111,9 @@ std::expected<void, std::string> decompress_embedded_file(
       case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
         return std::unexpected("embedded file is truncated: " + std::string(file.path));
       case BROTLI_DECODER_RESULT_ERROR:
-        return std::unexpected(
-            std::string("failed to decompress embedded file ") + std::string(file.path) + ": " +
-            BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
+        return std::unexpected(std::string("failed to decompress embedded file ") +
+                               std::string(file.path) + ": " +
+                               BrotliDecoderErrorString(BrotliDecoderGetErrorCode(state.get())));
     }
   }
 }

@@ -31,7 +31,7 @@ std::expected<void, std::string> decompress_embedded_file(
     const EmbeddedFile& file, const std::function<void(std::span<const char>)>& sink);
 
 struct ServedAsset {
-  std::string path;          // the table path served
+  std::string path;  // the table path served
   std::string content_type;
   std::string body;
   std::string content_security_policy;  // empty for files other than pages

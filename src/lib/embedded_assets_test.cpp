@@ -98,8 +98,8 @@ TEST(EmbeddedAssets, InterfaceAgreesWithTheHostSettings) {
   EXPECT_NE(page->body.find("<html lang=\"ar\" dir=\"rtl\">"), std::string::npos);
 
   std::smatch match;
-  ASSERT_TRUE(std::regex_search(page->body, match,
-                                std::regex("<script type=\"module\" crossorigin src=\"([^\"]+)\"")));
+  ASSERT_TRUE(std::regex_search(
+      page->body, match, std::regex("<script type=\"module\" crossorigin src=\"([^\"]+)\"")));
   auto script = serve_asset(context, match[1].str());
   ASSERT_TRUE(script);
   EXPECT_EQ(script->content_type, "text/javascript");
