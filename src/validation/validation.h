@@ -1,0 +1,59 @@
+// The host's shape check of a household snapshot, and the one way backup text becomes snapshot
+// data.
+//
+// - `validate_data` answers "valid" or the text of the first fault, in a fixed order, naming the
+//   fault's path: "INVALID_SNAPSHOT: <path>: expected <kind or rule>; no data was changed".
+//   It only reads its input, costs one pass (hash sets for id and code uniqueness) and never
+//   descends deeper than the snapshot's own fixed shape, so no input can exhaust the stack.
+// - `parse_backup` reads a backup file's text: the JSON envelope, `schemaVersion` 1, the `data`
+//   object with older files' storage names folded back to their keys, then `validate_data`.
+//   Envelope faults read "INVALID_BACKUP: ...", faults of the snapshot "INVALID_SNAPSHOT: ...".
+#pragma once
+
+#include <array>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace qelvo::validation {
+
+// A snapshot part's key and the versioned storage name older files (and the browser store's
+// local-storage keys) use for it.
+struct LegacyStorageKey {
+  std::string_view key;
+  std::string_view storage_name;
+};
+
+// The fourteen parts of a snapshot, in the order in which backups fold their names.
+inline constexpr std::array<LegacyStorageKey, 14> legacyStorageKeys = {{
+    {"familyProfile", "qelvo_family_profile_v1"},
+    {"familyMembers", "qelvo_family_members_v1"},
+    {"wallets", "qelvo_wallets_v1"},
+    {"exchangeRates", "qelvo_exchange_rates_v1"},
+    {"categories", "qelvo_categories_v1"},
+    {"transactions", "qelvo_transactions_v1"},
+    {"recurringExpenses", "qelvo_recurring_v1"},
+    {"annualExpenses", "qelvo_annual_v1"},
+    {"budgets", "qelvo_budgets_v1"},
+    {"debtsPayable", "qelvo_debts_v1"},
+    {"receivables", "qelvo_receivables_v1"},
+    {"associations", "qelvo_associations_v1"},
+    {"reminders", "qelvo_reminders_v1"},
+    {"security", "qelvo_security_v1"},
+}};
+
+// Checks a household snapshot. Succeeds with nothing or fails with the first fault's text.
+std::expected<void, std::string> validate_data(const json::Value& data);
+
+// True when `text` is a real calendar date written YYYY-MM-DD with ASCII digits, year >= 1000.
+bool is_iso_date(std::string_view text);
+
+// "INVALID_SNAPSHOT: " + path + ": expected " + expected + "; no data was changed".
+std::string make_snapshot_error(std::string_view path, std::string_view expected);
+
+// Reads a backup file's text and returns its normalised, validated `data` object.
+std::expected<json::Value, std::string> parse_backup(std::string_view text);
+
+}  // namespace qelvo::validation
