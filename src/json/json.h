@@ -9,10 +9,16 @@
 //   value of its last, as JavaScript's JSON.parse does, so both halves of the program read a
 //   document the same way.
 // - Reading refuses nesting deeper than `ParseOptions::max_depth` with an error; it never
-//   recurses on the machine stack, so no input can overflow it.
+//   recurses on the machine stack, so no input can overflow it. Destroying, writing and comparing
+//   a value do not recurse either, so a value nested deeply in code is safe there too; copying a
+//   value does recurse (one frame per level), which is bounded for parsed values by max_depth.
 // - Errors name the line and column (both from 1) of the fault:
-//   "<description> at line <L> column <C>".
-// - Writing is compact (no blanks), raw UTF-8, numbers as their text.
+//   "<description> at line <L> column <C>". Lines end at "\n"; the column counts bytes, not
+//   characters. An empty or all-blank text fails with "EOF while parsing a value" at the end of
+//   the text ("line 1 column 1" for "").
+// - Writing is compact (no blanks), raw UTF-8, numbers as their text. '"', '\\' and the control
+//   characters are escaped (\b \f \n \r \t, others as \u00xx); '/' and non-ASCII are not. Strings
+//   built in code are written as given: keeping them valid UTF-8 is the caller's duty.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +33,10 @@
 #include <vector>
 
 namespace qelvo::json {
+
+namespace detail {
+struct Access;
+}
 
 enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
 
@@ -44,6 +54,15 @@ class Value {
  public:
   Value() = default;  // null
   Value(std::nullptr_t) {}
+  Value(const Value&) = default;
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value&) = default;
+  Value& operator=(Value&&) noexcept = default;
+  // Takes nested containers apart with an explicit work list instead of recursing.
+  ~Value() {
+    if (storage_.index() >= 4) release_children();
+  }
+
   static Value boolean(bool b);
   // `text` must be a valid JSON number text (checked; an invalid text yields std::nullopt).
   static std::optional<Value> number(std::string text);
@@ -79,21 +98,35 @@ class Value {
   // that leaves a fraction: "1e2" is 100, "1.0" is 1); empty otherwise.
   std::optional<std::int64_t> to_int64() const;
 
-  // Object helpers (linear in the number of members; records are small).
+  // Object helpers (linear in the number of members; records are small). find gives nullptr
+  // and erase false when this is not an object; set on a non-object is a programming error.
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
   // Replaces the value of an existing key in place, or appends the member.
   void set(std::string key, Value value);
+  // Removes the first member named `key`, keeping the order of the others.
   bool erase(std::string_view key);
 
-  // Structural equality: same kinds, equal strings, number texts identical, arrays equal item by
-  // item, objects with the same key set and equal values regardless of member order.
+  // Structural equality: same kinds, equal strings, number texts identical ("100" and "100.0"
+  // differ), arrays equal item by item, objects with the same key set and equal values regardless
+  // of member order. (A key repeated inside one object, possible only in code, is compared by
+  // its first occurrence.)
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  friend struct detail::Access;
   using Storage = std::variant<std::monostate, bool, Number, std::string, Array, Object>;
+  explicit Value(Storage storage) : storage_(std::move(storage)) {}
+  void release_children() noexcept;
   Storage storage_;
 };
+
+inline Kind Value::kind() const {
+  return static_cast<Kind>(storage_.index());
+}
+
+// True when `text` is exactly one JSON number (RFC 8259 grammar, nothing around it).
+bool is_number_text(std::string_view text);
 
 struct ParseOptions {
   // Arrays and objects nested deeper than this are refused.
@@ -101,6 +134,11 @@ struct ParseOptions {
 };
 
 // Reads exactly one JSON value (surrounding white space allowed, nothing else after it).
+// Error descriptions: "EOF while parsing a value" (also "an object", "an array", "a string"),
+// "expected value", "invalid literal", "invalid number", "trailing characters",
+// "key must be a string", "expected ':'", "expected ',' or '}'", "expected ',' or ']'",
+// "invalid escape", "invalid unicode code point" (a lone or broken surrogate escape),
+// "control character in string", "invalid UTF-8 in string", "recursion limit exceeded".
 std::expected<Value, std::string> parse(std::string_view text, ParseOptions options = {});
 
 // Compact text of a value.

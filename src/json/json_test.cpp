@@ -1,0 +1,370 @@
+#include "json/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelvo::json {
+namespace {
+
+Value parsed(std::string_view text) {
+  auto v = parse(text);
+  EXPECT_TRUE(v.has_value()) << text << ": " << v.error();
+  return v.has_value() ? std::move(*v) : Value();
+}
+
+std::string error_of(std::string_view text, ParseOptions options = {}) {
+  auto v = parse(text, options);
+  if (v.has_value()) return "parsed: " + write(*v);
+  return v.error();
+}
+
+Value num(std::string text) {
+  return *Value::number(std::move(text));
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(JsonRoundTrip, TextsComeBackByteForByte) {
+  const char* const cases[] = {
+      R"({"z":1,"a":2,"m":{"y":[],"b":{}}})",  // member order kept
+      R"([1.50,1e2,-0,12345678901234567890,1e400,1E+2,-1.5e-7,-1e-400,0.1])",
+      R"({"الاسم":"محمد","ملاحظة":"دفعة \"أولى\" — ١٢٣"})",
+      R"([null,true,false,"",[[]],{"":""}])",
+      R"("a/b\\c\"d\n\t")",
+      R"(["1e400",1e400,"-0"])",
+      "-12345678901234567890123456789012345678901234567890e-999999999999",
+  };
+  for (const char* text : cases) {
+    EXPECT_EQ(write(parsed(text)), text);
+  }
+  const std::string huge = "[" + repeat("9", 400) + "," + repeat("1", 350) + ".5e309]";
+  EXPECT_EQ(write(parsed(huge)), huge);
+}
+
+TEST(JsonRoundTrip, BlanksAroundTheValueAreDropped) {
+  EXPECT_EQ(write(parsed(" \t\r\n{ \"a\" : [ 1 , 2 ] }\n ")), R"({"a":[1,2]})");
+}
+
+TEST(JsonRead, MembersKeepTheirOrder) {
+  const Value v = parsed(R"({"z":1,"a":2,"m":3})");
+  std::vector<std::string> keys;
+  for (const Member& m : v.members()) keys.push_back(m.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"z", "a", "m"}));
+}
+
+TEST(JsonRead, EscapesAreDecodedToUtf8) {
+  struct Case {
+    const char* text;
+    std::string value;
+  };
+  const Case cases[] = {
+      {R"("\u0041")", "A"},
+      {R"("\u00e9\u00E9")", "\xC3\xA9\xC3\xA9"},
+      {R"("\u0627")", "\xD8\xA7"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\/\b\f\n\r\t\"\\")", "/\b\f\n\r\t\"\\"},
+      {R"("a\u0000b")", std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parsed(c.text).as_string(), c.value) << c.text;
+  }
+}
+
+TEST(JsonRead, RepeatedKeyKeepsFirstPositionAndLastValue) {
+  EXPECT_EQ(write(parsed(R"({"a":1,"b":2,"a":{"x":3},"c":4,"a":5})")), R"({"a":5,"b":2,"c":4})");
+  EXPECT_EQ(write(parsed(R"([{"k":1,"k":2},{"k":[1,{"k":3,"k":4}]}])")),
+            R"([{"k":2},{"k":[1,{"k":4}]}])");
+  // Large objects take another path to find repeats.
+  std::string text = "{";
+  std::string expected = "{";
+  for (int i = 0; i < 40; ++i) {
+    text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    expected += "\"k" + std::to_string(i) + "\":" + (i == 5 ? "99" : std::to_string(i)) + ",";
+  }
+  text += "\"k5\":99}";
+  expected.back() = '}';
+  EXPECT_EQ(write(parsed(text)), expected);
+}
+
+TEST(JsonRead, ErrorsNameTheDescriptionLineAndColumn) {
+  struct Case {
+    std::string text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {"  \n ", "EOF while parsing a value at line 2 column 2"},
+      {"[1,2] x", "trailing characters at line 1 column 7"},
+      {"01", "trailing characters at line 1 column 2"},
+      {std::string("[1]\0", 4), "trailing characters at line 1 column 4"},
+      {"{\"a\":1,\n \"b\" 2}", "expected ':' at line 2 column 6"},
+      {"[1 2]", "expected ',' or ']' at line 1 column 4"},
+      {R"({"a":1 "b":2})", "expected ',' or '}' at line 1 column 8"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {R"({"a":1,})", "key must be a string at line 1 column 8"},
+      {"[1,]", "expected value at line 1 column 4"},
+      {"]", "expected value at line 1 column 1"},
+      {"[tru]", "invalid literal at line 1 column 5"},
+      {"nul", "EOF while parsing a value at line 1 column 4"},
+      {"-", "invalid number at line 1 column 2"},
+      {"[-x]", "invalid number at line 1 column 3"},
+      {"1.", "invalid number at line 1 column 3"},
+      {"[1e+]", "invalid number at line 1 column 5"},
+      {"[", "EOF while parsing a value at line 1 column 2"},
+      {R"({"a")", "EOF while parsing an object at line 1 column 5"},
+      {"[1", "EOF while parsing an array at line 1 column 3"},
+      {R"("abc)", "EOF while parsing a string at line 1 column 5"},
+      {R"(["\x"])", "invalid escape at line 1 column 3"},
+      {R"(["\u12g4"])", "invalid escape at line 1 column 3"},
+      {R"(["\ud800"])", "invalid unicode code point at line 1 column 3"},
+      {R"(["\ud800\u0041"])", "invalid unicode code point at line 1 column 3"},
+      {R"(["ok\\\"\udc00"])", "invalid unicode code point at line 1 column 9"},
+      {R"({"\ud83d\ude00\udfff":1})", "invalid unicode code point at line 1 column 15"},
+      {"[\"a\x01\"]", "control character in string at line 1 column 4"},
+      {"[\"a\nb\"]", "control character in string at line 1 column 4"},
+      {std::string("\"a\0\"", 4), "control character in string at line 1 column 3"},
+      {"\"\xFF\"", "invalid UTF-8 in string at line 1 column 2"},
+      {"[\r\n  1,\r\n  x]", "expected value at line 3 column 3"},
+      // Columns count bytes: each Arabic letter here is two.
+      {"[\"سلام\" x]", "expected ',' or ']' at line 1 column 13"},
+      // Errors after a number too large for a double still point at the right place.
+      {"[1e400, 1.]", "invalid number at line 1 column 11"},
+      {"[\"1e400\", 1e400 1]", "expected ',' or ']' at line 1 column 17"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  }
+}
+
+TEST(JsonRead, InvalidUtf8IsRefused) {
+  const char* const cases[] = {
+      "\"\xC0\xAF\"",          // overlong '/'
+      "\"\xED\xA0\x80\"",      // surrogate written raw
+      "\"\xE2\x82\"",          // truncated sequence
+      "\"\xF4\x90\x80\x80\"",  // beyond U+10FFFF
+      "\"\x80\"",              // stray continuation byte
+  };
+  for (const char* text : cases) {
+    EXPECT_EQ(error_of(text), "invalid UTF-8 in string at line 1 column 2") << text;
+  }
+  EXPECT_EQ(error_of("{\"\xFF\":1}"), "invalid UTF-8 in string at line 1 column 3");
+  EXPECT_EQ(error_of("\xEF\xBB\xBF[]"), "expected value at line 1 column 1");  // no BOM
+}
+
+TEST(JsonRead, NestingBeyondTheLimitIsRefused) {
+  EXPECT_EQ(error_of(std::string(100000, '[')), "recursion limit exceeded at line 1 column 129");
+  EXPECT_EQ(error_of(repeat("{\"a\":", 100000)), "recursion limit exceeded at line 1 column 641");
+
+  const std::string at_limit = std::string(128, '[') + std::string(128, ']');
+  EXPECT_EQ(write(parsed(at_limit)), at_limit);
+  EXPECT_EQ(error_of("[" + at_limit + "]"), "recursion limit exceeded at line 1 column 129");
+
+  EXPECT_EQ(error_of(R"({"a":[1]})", {.max_depth = 1}),
+            "recursion limit exceeded at line 1 column 6");
+  EXPECT_EQ(error_of("[]", {.max_depth = 0}), "recursion limit exceeded at line 1 column 1");
+  EXPECT_EQ(error_of("7", {.max_depth = 0}), "parsed: 7");
+}
+
+TEST(JsonValue, DeepValuesAreReadWrittenComparedAndFreedWithoutRecursion) {
+  constexpr std::size_t kDepth = 1'000'000;
+  const std::string text = std::string(kDepth, '[') + std::string(kDepth, ']');
+  auto read = parse(text, {.max_depth = kDepth});
+  ASSERT_TRUE(read.has_value());
+
+  Value built = Value::array();
+  for (std::size_t i = 1; i < kDepth; ++i) {
+    Value outer = Value::array();
+    outer.items().push_back(std::move(built));
+    built = std::move(outer);
+  }
+  EXPECT_EQ(write(built), text);
+  EXPECT_TRUE(built == *read);
+}
+
+TEST(JsonNumber, TextValidity) {
+  for (const char* ok : {"0", "-0", "1.5", "1e5", "1E-5", "-1.0e+10", "10", "0.000", "1e007"}) {
+    EXPECT_TRUE(Value::number(ok).has_value()) << ok;
+  }
+  for (const char* bad : {"", "01", "-01", "+1", "1.", ".5", "1e", "1e+", "-", "NaN", "Infinity",
+                          " 1", "1 ", "0x10", "1.5.2", "--1", "1e5.0", "١"}) {
+    EXPECT_FALSE(Value::number(bad).has_value()) << bad;
+  }
+}
+
+TEST(JsonNumber, ToDoubleIsCorrectlyRoundedAndSaturates) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {"1.5", 1.5},
+      {"0.1", 0.1},
+      {"-1.5e-7", -1.5e-7},
+      {"1e400", inf},
+      {"-1e400", -inf},
+      {"1.8e308", inf},
+      {"1e308", 1e308},
+      {"9007199254740993", 9007199254740992.0},  // ties to even
+      {"2.2250738585072011e-308", 2.2250738585072011e-308},
+      {"5e-324", std::numeric_limits<double>::denorm_min()},
+      {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
+      {"1e-400", 0.0},
+      {"0.0000e999", 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(num(c.text).to_double(), c.value) << c.text;
+  }
+  EXPECT_FALSE(std::signbit(*num("1e-400").to_double()));
+  EXPECT_TRUE(std::signbit(*num("-1e-400").to_double()));
+  EXPECT_TRUE(std::signbit(*num("-0.0001e-999").to_double()));
+  EXPECT_EQ(Value::string("1").to_double(), std::nullopt);
+}
+
+TEST(JsonNumber, ToInt64AcceptsExactIntegersOnly) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"42", 42},
+      {"1e2", 100},
+      {"1E+2", 100},
+      {"1.0", 1},
+      {"1.50e1", 15},
+      {"10e-1", 1},
+      {"0.00001e5", 1},
+      {"0e400", 0},
+      {"1e18", 1'000'000'000'000'000'000},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"12345678901234567890", std::nullopt},
+      {"1e19", std::nullopt},
+      {"1e400", std::nullopt},
+      {"1.5", std::nullopt},
+      {"1e-1", std::nullopt},
+      {"1e-400", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(num(c.text).to_int64(), c.value) << c.text;
+  }
+  EXPECT_EQ(Value().to_int64(), std::nullopt);
+}
+
+TEST(JsonNumber, MadeInCodeWritesShortestText) {
+  struct Case {
+    Value value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Value::real(0.1), "0.1"},
+      {Value::real(-0.0), "-0"},
+      {Value::real(100.0), "100"},
+      {Value::real(1e21), "1e+21"},
+      {Value::real(1.5e-7), "1.5e-07"},
+      {Value::real(5e-324), "5e-324"},
+      {Value::real(std::nan("")), "null"},
+      {Value::real(-std::numeric_limits<double>::infinity()), "null"},
+      {Value::integer(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {Value::integer(0), "0"},
+      {Value::unsigned_integer(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(write(c.value), c.text);
+  }
+  for (double d : {0.1 + 0.2, 1.0 / 3, 123456.789, 1e-300, 2.5e300}) {
+    EXPECT_EQ(Value::real(d).to_double(), d);
+  }
+}
+
+TEST(JsonWrite, EscapesQuotesBackslashesAndControlCharacters) {
+  std::string all_controls;
+  for (int c = 0; c < 0x20; ++c) all_controls.push_back(static_cast<char>(c));
+  EXPECT_EQ(quote(all_controls),
+            R"("\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000b\f\r\u000e\u000f)"
+            R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001a\u001b\u001c)"
+            R"(\u001d\u001e\u001f")");
+  EXPECT_EQ(quote("\"\\/\x7F مرحبا 😀"), "\"\\\"\\\\/\x7F مرحبا 😀\"");
+  EXPECT_EQ(write(Value::object({{"a\"b", Value::string("\n")}})), R"({"a\"b":"\n"})");
+}
+
+TEST(JsonValue, EqualityComparesStructure) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":[true,null]})", R"({"b":[true,null],"a":1})", true},
+      {R"({"a":{"x":1,"y":2}})", R"({"a":{"y":2,"x":1}})", true},
+      {"[1,2]", "[2,1]", false},
+      {"100", "100.0", false},
+      {"1e2", "100", false},
+      {R"("1")", "1", false},
+      {"null", "false", false},
+      {"[]", "{}", false},
+      {R"({"a":1})", R"({"a":1,"b":2})", false},
+      {R"({"a":1,"b":2})", R"({"a":1,"c":2})", false},
+      {R"({"a":[1,{"x":null}]})", R"({"a":[1,{"x":false}]})", false},
+      {R"("سلام")", R"("\u0633\u0644\u0627\u0645")", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parsed(c.a) == parsed(c.b), c.equal) << c.a << " vs " << c.b;
+  }
+  // Large objects are matched by an index rather than by scanning.
+  Object forward, backward;
+  for (int i = 0; i < 50; ++i) forward.emplace_back("k" + std::to_string(i), Value::integer(i));
+  for (int i = 49; i >= 0; --i) backward.emplace_back("k" + std::to_string(i), Value::integer(i));
+  EXPECT_TRUE(Value::object(forward) == Value::object(backward));
+  backward[3].second = Value::integer(-1);
+  EXPECT_FALSE(Value::object(forward) == Value::object(backward));
+}
+
+TEST(JsonValue, ObjectHelpers) {
+  Value v = parsed(R"({"a":1,"b":2,"c":3})");
+  v.set("b", Value::string("two"));
+  v.set("d", Value());
+  EXPECT_EQ(write(v), R"({"a":1,"b":"two","c":3,"d":null})");
+  EXPECT_TRUE(v.erase("a"));
+  EXPECT_FALSE(v.erase("a"));
+  EXPECT_EQ(write(v), R"({"b":"two","c":3,"d":null})");
+  ASSERT_NE(v.find("c"), nullptr);
+  EXPECT_EQ(v.find("c")->number_text(), "3");
+  *v.find("c") = Value::boolean(false);
+  EXPECT_EQ(write(v), R"({"b":"two","c":false,"d":null})");
+  EXPECT_EQ(v.find("zz"), nullptr);
+
+  Value list = parsed("[1]");
+  EXPECT_EQ(list.find("a"), nullptr);
+  EXPECT_FALSE(list.erase("a"));
+  EXPECT_DEATH(list.set("a", Value()), "value is not an object");
+}
+
+TEST(JsonValue, KindsAndAccessors) {
+  const Value v = parsed(R"([null,true,1.50,"s",[],{}])");
+  const std::vector<Kind> kinds = {Kind::kNull,   Kind::kBool,  Kind::kNumber,
+                                   Kind::kString, Kind::kArray, Kind::kObject};
+  ASSERT_EQ(v.items().size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(v.items()[i].kind(), kinds[i]);
+  EXPECT_TRUE(v.items()[1].as_bool());
+  EXPECT_EQ(v.items()[2].number_text(), "1.50");
+  EXPECT_DEATH((void)v.items()[3].number_text(), "value is not a number");
+}
+
+}  // namespace
+}  // namespace qelvo::json
