@@ -65,8 +65,8 @@ export function hasMixedCurrencyAnnualPayments(
 
 /** Whole calendar months from now to the target's month, at least 1. */
 export function monthsUntilTarget(date: DateInput, now: Date = new Date()): number {
-  if (formatIsoDate(date) === '') return 1;
-  const target = toLocalDate(date) as Date;
+  const target = toLocalDate(date);
+  if (!target) return 1;
   const months =
     (target.getFullYear() - now.getFullYear()) * 12 + (target.getMonth() - now.getMonth());
   return Math.max(1, months);
@@ -107,7 +107,7 @@ export function nextDueDate(dueDate: string, frequency: string): string {
   if (frequency === 'weekly') {
     next = new Date(year, month - 1, day + 7);
   } else if (frequency === 'monthly' || frequency === 'yearly') {
-    const targetYear = frequency === 'yearly' ? year : year + Math.floor(month / 12);
+    const targetYear = frequency === 'yearly' ? year + 1 : year + Math.floor(month / 12);
     const targetMonth = frequency === 'yearly' ? month : (month % 12) + 1;
     const targetDay = Math.min(day, daysInMonth(targetYear, targetMonth));
     next = new Date(targetYear, targetMonth - 1, targetDay);

@@ -1,0 +1,128 @@
+import { describe, expect, it } from 'vitest';
+import type { ExchangeRate } from './model';
+import {
+  convertCurrency,
+  currencyDecimals,
+  formatMoney,
+  formatRate,
+  roundToCurrency,
+  toBaseAmount,
+} from './money';
+
+// Expected numbers come from the platform's own "ar-SY" data, never from hard-coded digits.
+function arSy(value: number, minimumFractionDigits: number, maximumFractionDigits: number): string {
+  return new Intl.NumberFormat('ar-SY', {
+    useGrouping: true,
+    minimumFractionDigits,
+    maximumFractionDigits,
+  }).format(value);
+}
+
+const arabicIndicDigit = /[\u0660-\u0669]/;
+
+function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
+  return { id: `rate-${code}`, code, rateToSYP, updatedAt: '', source: '', isManual: true };
+}
+
+describe('formatMoney', () => {
+  it.each([
+    ['a dollar amount with cents shows two decimals after "$ "', 1234.5, 'USD', `$ ${arSy(1234.5, 2, 2)}`],
+    ['a whole dollar amount shows none', 1234, 'USD', `$ ${arSy(1234, 0, 0)}`],
+    ['dollars keep at most two decimals', 1234.567, 'USD', `$ ${arSy(1234.57, 2, 2)}`],
+    ['a lira amount is rounded, halves away from zero', 2.5, 'TRY', `${arSy(3, 0, 0)} ₺`],
+    ['a pound amount ends in the pound sign', 1234567.4, 'SYP', `${arSy(1234567, 0, 0)} ل.س`],
+    ['a negative half rounds away from zero', -2.5, 'SYP', `${arSy(-3, 0, 0)} ل.س`],
+    ['an unrecognised code is shown as pounds', 12.6, 'EUR', `${arSy(13, 0, 0)} ل.س`],
+  ])('%s', (_label, amount, currency, expected) => {
+    expect(formatMoney(amount, currency)).toBe(expected);
+  });
+
+  it('treats an amount without a currency as pounds', () => {
+    expect(formatMoney(1500)).toBe(`${arSy(1500, 0, 0)} ل.س`);
+  });
+
+  it('writes Arabic-Indic digits with the locale grouping', () => {
+    const text = formatMoney(1234567, 'SYP');
+    expect(text).toMatch(arabicIndicDigit);
+    expect(text).not.toMatch(/[0-9]/);
+    expect(text).toBe(`${arSy(1234567, 0, 0)} ل.س`);
+    expect(arSy(1234567, 0, 0)).not.toBe(
+      new Intl.NumberFormat('ar-SY', { useGrouping: false }).format(1234567),
+    );
+  });
+});
+
+describe('formatRate', () => {
+  it.each([
+    [130, arSy(130, 0, 0)],
+    [2.8, arSy(2.8, 0, 1)],
+    [1.23456, arSy(1.2346, 4, 4)],
+    [13500.5, arSy(13500.5, 1, 1)],
+  ])('shows %s with up to four decimals and the pound sign', (value, number) => {
+    expect(formatRate(value)).toBe(`${number} ل.س`);
+  });
+});
+
+describe('roundToCurrency', () => {
+  it('rounds to SYP 0, USD 2 and TRY 2 decimals', () => {
+    expect(currencyDecimals).toStrictEqual({ SYP: 0, USD: 2, TRY: 2 });
+  });
+
+  it.each([
+    [4642.857, 'TRY', 4642.86],
+    [2.8, 'SYP', 3],
+    [2.5, 'SYP', 3],
+    [-2.5, 'SYP', -2],
+    [0.125, 'USD', 0.13],
+    [-0.125, 'USD', -0.12],
+    [1.005, 'USD', 1],
+    [100, 'USD', 100],
+  ])('rounds %s %s to %s, halves going up', (value, currency, expected) => {
+    expect(roundToCurrency(value, currency)).toBe(expected);
+  });
+
+  it('gives no number for a currency outside the table', () => {
+    expect(roundToCurrency(10, 'EUR')).toBeNaN();
+    expect(roundToCurrency(10, 'toString')).toBeNaN();
+  });
+});
+
+describe('convertCurrency', () => {
+  it('falls back to the reference rates when the table is empty or absent', () => {
+    expect(convertCurrency(100, 'USD', 'TRY', [])).toBe((100 * 130) / 2.8);
+    expect(convertCurrency(100, 'USD', 'SYP', undefined)).toBe(13000);
+  });
+
+  it('uses the first table entry of each currency', () => {
+    const rates = [rate('USD', 150), rate('USD', 999), rate('TRY', 3)];
+    expect(convertCurrency(2, 'USD', 'TRY', rates)).toBe(100);
+    expect(convertCurrency(300, 'SYP', 'USD', rates)).toBe(2);
+  });
+
+  it('falls back for an entry that has no rate', () => {
+    const missing = { ...rate('USD', 1), rateToSYP: undefined } as unknown as ExchangeRate;
+    expect(convertCurrency(1, 'USD', 'SYP', [missing])).toBe(130);
+  });
+
+  it('gives 0 for a target rate of 0 and uses a source rate of 0 unchanged', () => {
+    expect(convertCurrency(100, 'USD', 'TRY', [rate('TRY', 0)])).toBe(0);
+    expect(convertCurrency(100, 'USD', 'TRY', [rate('USD', 0)])).toBe(0);
+  });
+
+  it('returns the amount unchanged between equal currencies', () => {
+    expect(convertCurrency(7.5, 'TRY', 'TRY', [rate('TRY', 0)])).toBe(7.5);
+  });
+});
+
+describe('toBaseAmount', () => {
+  it.each([
+    ['pounds stay as they are', 500, 'SYP', 7, undefined, 500],
+    ['a given rate above 0 is used', 10, 'USD', 150, [rate('USD', 140)], 1500],
+    ['a rate of 0 takes the table rate', 10, 'USD', 0, [rate('USD', 140)], 1400],
+    ['no rate and no table take the reference rate', 10, 'USD', undefined, undefined, 1300],
+    ['a negative rate takes the reference rate', 10, 'TRY', -1, [], 28],
+    ['a NaN rate takes the table rate', 10, 'TRY', Number.NaN, [rate('TRY', 3)], 30],
+  ] as const)('%s', (_label, amount, currency, given, rates, expected) => {
+    expect(toBaseAmount(amount, currency, given, rates)).toBe(expected);
+  });
+});
