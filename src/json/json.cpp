@@ -36,10 +36,13 @@ namespace {
 using detail::Access;
 using Storage = Access::Storage;
 
-static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::kNumber),
-                                                        std::variant<std::monostate, bool, Number,
-                                                                     std::string, Array, Object>>,
-                             Number>);
+// Value::kind() is the variant's index.
+template <Kind k, typename T>
+constexpr bool kKindHolds =
+    std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(k), Storage>, T>;
+static_assert(kKindHolds<Kind::kNull, std::monostate> && kKindHolds<Kind::kBool, bool> &&
+              kKindHolds<Kind::kNumber, Number> && kKindHolds<Kind::kString, std::string> &&
+              kKindHolds<Kind::kArray, Array> && kKindHolds<Kind::kObject, Object>);
 
 [[noreturn]] void wrong_kind(const char* wanted) {
   std::fprintf(stderr, "qelvo::json: value is not %s\n", wanted);
@@ -140,8 +143,12 @@ enum class Stop { kNone, kDepth, kSurrogate };
 // to the exact size, so no container grows while reading.
 class Builder {
  public:
-  Builder(const char* buffer, std::string_view original, std::size_t max_depth)
-      : buffer_(buffer), original_(original), max_depth_(max_depth) {
+  Builder(const char* buffer, std::string_view original, std::size_t max_depth,
+          bool check_surrogates)
+      : buffer_(buffer),
+        original_(original),
+        max_depth_(max_depth),
+        check_surrogates_(check_surrogates) {
     values_.reserve(64);
     keys_.reserve(64);
   }
@@ -161,11 +168,11 @@ class Builder {
     return push(Storage(Number{std::string(original_.substr(offset, length))}));
   }
   bool String(const char* str, rapidjson::SizeType length, bool) {
-    if (has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
+    if (check_surrogates_ && has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
     return push(Storage(std::string(str, length)));
   }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
-    if (has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
+    if (check_surrogates_ && has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
     keys_.emplace_back(str, length);
     return true;
   }
@@ -245,9 +252,24 @@ class Builder {
   static bool has_repeated_key(std::vector<std::string>::iterator first, std::size_t count) {
     if (count < 2) return false;
     if (count <= 32) {
-      for (std::size_t i = 1; i < count; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-          if (first[i] == first[j]) return true;
+      // Records are small: a tiny open-addressing table of key positions (plus one; 0 is free),
+      // hashed on the length and three bytes, so that most keys are never compared.
+      std::array<std::uint8_t, 64> slot{};
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::string& k = first[i];
+        std::size_t h = k.size() * 0x9E3779B1u;
+        if (!k.empty()) {
+          h ^= static_cast<unsigned char>(k.front()) * 0x85EBCA77u ^
+               static_cast<unsigned char>(k.back()) * 0xC2B2AE3Du ^
+               static_cast<unsigned char>(k[k.size() / 2]) * 0x27D4EB2Fu;
+        }
+        h ^= h >> 15;
+        for (std::size_t s = h & 63;; s = (s + 1) & 63) {
+          if (slot[s] == 0) {
+            slot[s] = static_cast<std::uint8_t>(i + 1);
+            break;
+          }
+          if (first[slot[s] - 1] == k) return true;
         }
       }
       return false;
@@ -263,6 +285,7 @@ class Builder {
   const char* buffer_;
   std::string_view original_;
   std::size_t max_depth_;
+  bool check_surrogates_;
   std::size_t depth_ = 0;
   Stop stopped_ = Stop::kNone;
   std::vector<Value> values_;
@@ -303,6 +326,18 @@ void mask_numbers(std::string& buffer) {
       ++i;
     }
   }
+}
+
+// Whether the text holds an escape of a low surrogate (\udc00 to \udfff) anywhere; only then can
+// a string hold a lone one, so most texts skip the check per string.
+bool has_low_surrogate_escape(std::string_view text) {
+  for (std::size_t i = text.find("\\u"); i != std::string_view::npos; i = text.find("\\u", i + 2)) {
+    if (i + 3 < text.size() && (text[i + 2] == 'd' || text[i + 2] == 'D')) {
+      const char c = text[i + 3];
+      if ((c >= 'c' && c <= 'f') || (c >= 'C' && c <= 'F')) return true;
+    }
+  }
+  return false;
 }
 
 // Offset of the backslash of the first lone low surrogate escape in the string literal that
@@ -713,9 +748,10 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
   // In-place reading needs a writable, zero-terminated buffer; it is also the fastest mode, as
   // strings and numbers are handed out without an extra copy.
   std::string buffer(text);
+  const bool check_surrogates = has_low_surrogate_escape(text);
   for (int attempt = 0;; ++attempt) {
     rapidjson::InsituStringStream stream(buffer.data());
-    Builder builder(buffer.data(), text, options.max_depth);
+    Builder builder(buffer.data(), text, options.max_depth, check_surrogates);
     rapidjson::Reader reader;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (!result.IsError()) {
