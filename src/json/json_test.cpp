@@ -95,6 +95,15 @@ TEST(JsonRead, RepeatedKeyKeepsFirstPositionAndLastValue) {
   text += "\"k5\":99}";
   expected.back() = '}';
   EXPECT_EQ(write(parsed(text)), expected);
+
+  // Keys that differ only where the small-object check does not look are still told apart.
+  std::string alike = "{";
+  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef")) {
+    alike += std::string("\"x") + c + "00x\":0,";
+  }
+  alike.back() = '}';
+  EXPECT_EQ(write(parsed(alike)), alike);
+  EXPECT_EQ(write(parsed(R"({"xA00x":1,"xB00x":2,"xA00x":3})")), R"({"xA00x":3,"xB00x":2})");
 }
 
 TEST(JsonRead, ErrorsNameTheDescriptionLineAndColumn) {
