@@ -1,0 +1,15 @@
+import { describe, expect, it } from 'vitest';
+import { errorText } from './errorText';
+
+describe('errorText', () => {
+  it.each<[string, unknown, string]>([
+    ['a host text unchanged', 'Backup lock is poisoned', 'Backup lock is poisoned'],
+    ['an error by its message', new TypeError('نوع الرابط غير مسموح.'), 'نوع الرابط غير مسموح.'],
+    ['an error-like object by its message', { name: 'AbortError', message: 'aborted' }, 'aborted'],
+    ['a number by its text', 42, '42'],
+    ['null by its text', null, 'null'],
+    ['an object without a prototype', Object.create(null), '[object Object]'],
+  ])('gives %s', (_, error, expected) => {
+    expect(errorText(error)).toBe(expected);
+  });
+});

@@ -1,0 +1,66 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { invokeCommand, isAndroid, isDesktopShell } from './shellBridge';
+import { installFakeShell, removeFakeShell } from './testing/fakeShell';
+
+afterEach(() => {
+  removeFakeShell();
+  vi.unstubAllGlobals();
+});
+
+describe('isDesktopShell', () => {
+  it('is true only when the shell object with its invoke function is present', () => {
+    expect(isDesktopShell()).toBe(false);
+    vi.stubGlobal('__QELVO_SHELL__', { listen: () => undefined });
+    expect(isDesktopShell()).toBe(false);
+    vi.unstubAllGlobals();
+    installFakeShell();
+    expect(isDesktopShell()).toBe(true);
+  });
+});
+
+describe('isAndroid', () => {
+  it.each([
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15', false],
+    ['Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Chrome/126.0 Mobile Safari/537.36', true],
+    ['SomeShell ANDROID build', true],
+    ['', false],
+  ])('reads the user agent %j as %s', (userAgent, expected) => {
+    vi.stubGlobal('navigator', { userAgent });
+    expect(isAndroid()).toBe(expected);
+  });
+
+  it('is false without a navigator', () => {
+    vi.stubGlobal('navigator', undefined);
+    expect(isAndroid()).toBe(false);
+  });
+});
+
+describe('invokeCommand', () => {
+  it('sends the name and the argument object, an empty one when none is given', async () => {
+    const shell = installFakeShell({ get_is_portable: () => true, open_help: () => '/opt/help/02.html' });
+    await expect(invokeCommand('get_is_portable')).resolves.toBe(true);
+    await expect(invokeCommand('open_help', { page: '02' })).resolves.toBe('/opt/help/02.html');
+    expect(shell.calls).toEqual([
+      { name: 'get_is_portable', args: {} },
+      { name: 'open_help', args: { page: '02' } },
+    ]);
+  });
+
+  it('rejects with the host text itself, never an error object', async () => {
+    const hostText = 'INVALID_SNAPSHOT: wallets[0].balance: expected finite number; no data was changed';
+    installFakeShell({
+      save_snapshot: () => {
+        throw hostText;
+      },
+      load_snapshot: () => {
+        throw new Error('Database lock is poisoned');
+      },
+    });
+    await expect(invokeCommand('save_snapshot', { data: {}, expectedRevision: 1 })).rejects.toBe(hostText);
+    await expect(invokeCommand('load_snapshot')).rejects.toBe('Database lock is poisoned');
+  });
+
+  it('rejects with a text outside the shell', async () => {
+    await expect(invokeCommand('read_backup')).rejects.toBe('Command read_backup needs the desktop shell');
+  });
+});
