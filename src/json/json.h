@@ -129,7 +129,8 @@ inline Kind Value::kind() const {
 bool is_number_text(std::string_view text);
 
 struct ParseOptions {
-  // Arrays and objects nested deeper than this are refused.
+  // Arrays and objects nested deeper than this are refused ("[[]]" has depth 2, a scalar 0); the
+  // error points at the bracket that goes one level too deep.
   std::size_t max_depth = 128;
 };
 
@@ -141,7 +142,7 @@ struct ParseOptions {
 // "control character in string", "invalid UTF-8 in string", "recursion limit exceeded".
 std::expected<Value, std::string> parse(std::string_view text, ParseOptions options = {});
 
-// Compact text of a value.
+// Compact text of a value; write_to appends it to `out`.
 std::string write(const Value& value);
 void write_to(const Value& value, std::string& out);
 // A JSON string literal (with the quotes) for `s`.
