@@ -1,0 +1,174 @@
+// Backup files as the interface writes and checks them. The check here is deliberately looser
+// than the host's: it guards a restore against files that are plainly not a backup, and the host
+// still validates every field when the restored data is saved.
+import { legacyStorageKeys } from './defaults';
+import { saveDocument } from './fileCommands';
+import { arrayCollections, currencies, type HouseholdSnapshot, type SecuritySettings } from './model';
+import { productInfo } from './productInfo';
+
+export const backupInvalidMessage =
+  'ملف النسخة الاحتياطية غير مكتمل أو غير متوافق؛ لم تتغير البيانات الحالية.';
+export const backupValidMessage = 'ملف النسخة الاحتياطية صالح وجاهز للاستعادة.';
+
+/**
+ * The data of a backup that passed the check. Only the fields the check names are proven; the
+ * rest is as the file had it. A backup may hold no security settings.
+ */
+export type BackupData = Omit<HouseholdSnapshot, 'security'> & { security?: SecuritySettings };
+
+export type BackupCheckResult =
+  | { isValid: true; message: string; data: BackupData }
+  | { isValid: false; message: string };
+
+type JsonObject = Record<string, unknown>;
+
+function isPlainObject(value: unknown): value is JsonObject {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function isFiniteNumber(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value);
+}
+
+function isCurrencyText(value: unknown): boolean {
+  return typeof value === 'string' && (currencies as readonly string[]).includes(value);
+}
+
+const checkedTransactionTypes: readonly string[] = ['income', 'expense', 'transfer'];
+
+// The one place where a backup's PIN gets its stored form, so that no backup file ever holds the
+// PIN's digits. The salted hash of the state container belongs here; until it exists a plain PIN
+// is left out of the file instead of being written in the clear.
+function backupPin(pinCode: string): string {
+  return /^[0-9]{4,6}$/.test(pinCode) ? '' : pinCode;
+}
+
+/** The snapshot as a backup holds it: unchanged but for a plain PIN. Never changes its argument. */
+function withProtectedPin(snapshot: HouseholdSnapshot): HouseholdSnapshot {
+  const security: unknown = snapshot.security;
+  if (!isPlainObject(security) || typeof security.pinCode !== 'string') return snapshot;
+  const pinCode = backupPin(security.pinCode);
+  if (pinCode === security.pinCode) return snapshot;
+  return { ...snapshot, security: { ...(security as unknown as SecuritySettings), pinCode } };
+}
+
+/**
+ * The backup text of a snapshot: the envelope and the data, two spaces per level, no line break
+ * at the end. A number that is not finite is written as null.
+ */
+export function serializeBackup(snapshot: HouseholdSnapshot, now: Date = new Date()): string {
+  const envelope = {
+    app: `${productInfo.productNameAr} - ${productInfo.productNameEn}`,
+    version: productInfo.version,
+    developer: productInfo.company.nameEn,
+    exportedAt: now.toISOString(),
+    schemaVersion: 1,
+    data: withProtectedPin(snapshot),
+  };
+  return JSON.stringify(envelope, null, 2);
+}
+
+/**
+ * Lets the user save a backup file of the snapshot: true when saved, false when cancelled. A text
+ * that would not pass the restore check is refused before anything is saved.
+ */
+export async function exportBackupFile(
+  snapshot: HouseholdSnapshot,
+  now: Date = new Date(),
+): Promise<boolean> {
+  const text = serializeBackup(snapshot, now);
+  const check = validateBackup(JSON.parse(text));
+  if (!check.isValid) throw new Error(check.message);
+  const saved = await saveDocument('json', text, `qelvora_backup_${now.getTime()}.json`);
+  return saved !== null;
+}
+
+/** The data with every versioned storage name folded into its key; null on a conflict. */
+function foldStorageNames(data: JsonObject): JsonObject | null {
+  const copy: JsonObject = { ...data };
+  for (const [key, storageName] of legacyStorageKeys) {
+    const hasKey = Object.hasOwn(data, key);
+    const hasName = Object.hasOwn(data, storageName);
+    // Compared as compact texts: numbers by value, but objects with their keys in order.
+    if (hasKey && hasName && JSON.stringify(data[key]) !== JSON.stringify(data[storageName])) {
+      return null;
+    }
+    if (!hasKey && hasName) copy[key] = data[storageName];
+    delete copy[storageName];
+  }
+  return copy;
+}
+
+function hasUniqueTextIds(items: unknown): boolean {
+  if (!Array.isArray(items)) return false;
+  const seen = new Set<string>();
+  for (const item of items) {
+    if (!isPlainObject(item) || typeof item.id !== 'string' || seen.has(item.id)) return false;
+    seen.add(item.id);
+  }
+  return true;
+}
+
+function isCheckedWallet(wallet: JsonObject): boolean {
+  return (
+    typeof wallet.name === 'string' && isCurrencyText(wallet.currency) && isFiniteNumber(wallet.balance)
+  );
+}
+
+function isCheckedTransaction(transaction: JsonObject): boolean {
+  return (
+    typeof transaction.type === 'string' &&
+    checkedTransactionTypes.includes(transaction.type) &&
+    isCurrencyText(transaction.originalCurrency) &&
+    isFiniteNumber(transaction.amount) &&
+    isFiniteNumber(transaction.amountInBase) &&
+    isFiniteNumber(transaction.exchangeRate)
+  );
+}
+
+function checkedData(value: unknown): JsonObject | null {
+  if (!isPlainObject(value) || value.schemaVersion !== 1 || !isPlainObject(value.data)) return null;
+  const data = foldStorageNames(value.data);
+  if (data === null) return null;
+
+  const profile = data.familyProfile;
+  if (!isPlainObject(profile) || typeof profile.name !== 'string') return null;
+
+  if (!arrayCollections.every((key) => hasUniqueTextIds(data[key]))) return null;
+
+  // Every element is a plain object from here on.
+  const wallets = data.wallets as JsonObject[];
+  if (wallets.length === 0 || !wallets.every(isCheckedWallet)) return null;
+
+  const rates = data.exchangeRates as JsonObject[];
+  const hasRate = (code: string) =>
+    rates.some((rate) => rate.code === code && isFiniteNumber(rate.rateToSYP) && rate.rateToSYP > 0);
+  if (!currencies.every(hasRate)) return null;
+
+  if (!(data.transactions as JsonObject[]).every(isCheckedTransaction)) return null;
+
+  if (Object.hasOwn(data, 'security')) {
+    const security = data.security;
+    if (
+      !isPlainObject(security) ||
+      typeof security.isPinEnabled !== 'boolean' ||
+      typeof security.pinCode !== 'string'
+    ) {
+      return null;
+    }
+  }
+  return data;
+}
+
+/** Checks a parsed backup before a restore; never throws. */
+export function validateBackup(value: unknown): BackupCheckResult {
+  let data: JsonObject | null;
+  try {
+    data = checkedData(value);
+  } catch {
+    // Values that are not plain JSON (cycles, big integers) cannot be a backup.
+    data = null;
+  }
+  if (data === null) return { isValid: false, message: backupInvalidMessage };
+  return { isValid: true, message: backupValidMessage, data: data as unknown as BackupData };
+}
