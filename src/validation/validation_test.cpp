@@ -541,6 +541,21 @@ TEST(ValidateData, DeepValuesAreNotDescended) {
        fault("categories[0].subcategories", "string array")},
       {"deep unknown key", {put("wallets/0/layout", deep)}, ""},
   });
+
+  // Values built in code have no reader's limit.
+  json::Value very_deep;
+  for (int i = 0; i < 1000000; ++i) {
+    json::Array one;
+    one.push_back(std::move(very_deep));
+    very_deep = json::Value::array(std::move(one));
+  }
+  json::Value data = fixture("snapshot-complete.json");
+  data.find("categories")
+      ->items()[0]
+      .find("subcategories")
+      ->items()
+      .push_back(std::move(very_deep));
+  EXPECT_EQ(outcome(data), fault("categories[0].subcategories", "string array"));
 }
 
 TEST(IsIsoDate, RealCalendarDatesOnly) {
