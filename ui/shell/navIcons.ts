@@ -1,0 +1,42 @@
+// The pictures of the navigation items, by the icon names the navigation table uses.
+import {
+  Banknote,
+  Bell,
+  CalendarClock,
+  CalendarDays,
+  ChartColumn,
+  Coins,
+  CreditCard,
+  HandCoins,
+  House,
+  Info,
+  Receipt,
+  RefreshCw,
+  Settings,
+  ShoppingCart,
+  Split,
+  Users,
+  Wallet,
+  type LucideIcon,
+} from 'lucide-react';
+import type { NavIconName } from '../core/navigation';
+
+export const navIcons: Readonly<Record<NavIconName, LucideIcon>> = Object.freeze({
+  House,
+  Receipt,
+  ChartColumn,
+  Wallet,
+  CreditCard,
+  Split,
+  ShoppingCart,
+  CalendarDays,
+  CalendarClock,
+  Banknote,
+  HandCoins,
+  RefreshCw,
+  Users,
+  Coins,
+  Bell,
+  Settings,
+  Info,
+});
