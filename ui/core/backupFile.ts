@@ -3,7 +3,12 @@
 // still validates every field when the restored data is saved.
 import { legacyStorageKeys } from './defaults';
 import { saveDocument } from './fileCommands';
-import { arrayCollections, currencies, type HouseholdSnapshot, type SecuritySettings } from './model';
+import {
+  arrayCollections,
+  currencies,
+  type HouseholdSnapshot,
+  type SecuritySettings,
+} from './model';
 import { productInfo } from './productInfo';
 
 export const backupInvalidMessage =
@@ -111,7 +116,9 @@ function hasUniqueTextIds(items: unknown): boolean {
 
 function isCheckedWallet(wallet: JsonObject): boolean {
   return (
-    typeof wallet.name === 'string' && isCurrencyText(wallet.currency) && isFiniteNumber(wallet.balance)
+    typeof wallet.name === 'string' &&
+    isCurrencyText(wallet.currency) &&
+    isFiniteNumber(wallet.balance)
   );
 }
 
@@ -142,7 +149,9 @@ function checkedData(value: unknown): JsonObject | null {
 
   const rates = data.exchangeRates as JsonObject[];
   const hasRate = (code: string) =>
-    rates.some((rate) => rate.code === code && isFiniteNumber(rate.rateToSYP) && rate.rateToSYP > 0);
+    rates.some(
+      (rate) => rate.code === code && isFiniteNumber(rate.rateToSYP) && rate.rateToSYP > 0,
+    );
   if (!currencies.every(hasRate)) return null;
 
   if (!(data.transactions as JsonObject[]).every(isCheckedTransaction)) return null;

@@ -180,7 +180,9 @@ const defaultTabs: ReadonlyMap<string, string | null> = (() => {
   const tabs = new Map<string, string | null>();
   for (const group of navGroups) {
     for (const { action } of group.items) {
-      if (action.kind === 'view' && !tabs.has(action.view)) tabs.set(action.view, action.tab ?? null);
+      if (action.kind === 'view' && !tabs.has(action.view)) {
+        tabs.set(action.view, action.tab ?? null);
+      }
     }
   }
   return tabs;
