@@ -1,0 +1,135 @@
+// The one-time import of a legacy migration file into a database that never held a snapshot.
+#include <cerrno>
+#include <string>
+
+#include "files/files.h"
+#include "storage/sql.h"
+#include "storage/storage.h"
+#include "validation/validation.h"
+
+namespace qelvo::storage {
+namespace {
+
+constexpr std::string_view kStateError =
+    "DATABASE_STATE_ERROR: uninitialized database contains records; refusing legacy import";
+
+// A read that fails because the file, or a folder on its path, is not there: nothing to import.
+bool is_missing(int code) {
+  return code == ENOENT || code == ENOTDIR;
+}
+
+// Inside the import's transaction: whether any collection table or `settings` holds a row.
+std::expected<bool, std::string> holds_records(sqlite3* db) {
+  auto count_rows = [db](std::string_view table) {
+    return sql::read_int64(db, "SELECT count(*) FROM " + sql::quoted_name(table));
+  };
+  for (std::string_view name : kCollections) {
+    auto count = count_rows(name);
+    if (!count) return std::unexpected(std::move(count.error()));
+    if (*count != 0) return true;
+  }
+  auto count = count_rows("settings");
+  if (!count) return std::unexpected(std::move(count.error()));
+  return *count != 0;
+}
+
+struct ImportState {
+  bool initialized = false;
+  bool legacy_checked = false;
+  std::optional<std::string> legacy_error;
+};
+
+std::expected<ImportState, std::string> read_import_state(sqlite3* db) {
+  auto statement = sql::prepare(
+      db, "SELECT initialized,legacy_checked,legacy_error FROM meta WHERE singleton=1");
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  auto row = statement->step();
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row) return std::unexpected(std::string(sql::kNoRows));
+  ImportState state;
+  state.initialized = statement->column_int64(0) != 0;
+  state.legacy_checked = statement->column_int64(1) != 0;
+  if (!statement->column_is_null(2)) state.legacy_error = std::string(statement->column_text(2));
+  return state;
+}
+
+// Inside the import's transaction, once the database is known to be empty and undecided.
+// Answers success when the transaction may be marked decided and committed.
+std::expected<void, std::string> take_over_file(SnapshotDatabase& db) {
+  sqlite3* connection = db.connection();
+  platform::FileSystem& fs = db.file_system();
+  auto bytes = fs.read_file(db.legacy_path());
+  if (!bytes) {
+    if (is_missing(bytes.error().code)) return {};
+    return std::unexpected(
+        block_legacy_import(connection, "Cannot read legacy migration: " + bytes.error().text));
+  }
+  if (auto decoded = check_utf8(*bytes); !decoded) {
+    return std::unexpected(block_legacy_import(connection, decoded.error()));
+  }
+  auto data = validation::parse_backup(*bytes);
+  if (!data) return std::unexpected(block_legacy_import(connection, data.error()));
+  auto archived = files::write_timestamped_json(fs, db.backups_path(), "qelvo_migration_", *bytes,
+                                                [] { return std::chrono::system_clock::now(); });
+  if (!archived) {
+    return std::unexpected(
+        block_legacy_import(connection, "Cannot archive legacy migration: " + archived.error()));
+  }
+  if (auto written = write_snapshot_rows(connection, *data, 1); !written) {
+    sql::end_transaction(connection);
+    return written;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string block_legacy_import(sqlite3* connection, std::string_view failure) {
+  std::string recorded = "LEGACY_MIGRATION_FAILED: ";
+  recorded += failure;
+  recorded += ". Original Electron data is unchanged; initialization is blocked for this database.";
+  auto stored = [&]() -> sql::Result {
+    auto update = sql::prepare(
+        connection, "UPDATE meta SET legacy_checked=1,legacy_error=?1 WHERE singleton=1");
+    if (!update) return std::unexpected(std::move(update.error()));
+    if (auto bound = update->bind_text(1, recorded); !bound) return bound;
+    return update->run();
+  }();
+  if (!stored) {
+    sql::end_transaction(connection);
+    return std::move(stored.error());
+  }
+  if (auto committed = sql::commit(connection); !committed) return std::move(committed.error());
+  return recorded;
+}
+
+std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db) {
+  sqlite3* connection = db.connection();
+  if (auto begun = sql::execute(connection, "BEGIN IMMEDIATE"); !begun) return begun;
+  auto fail = [connection](std::string text) -> std::expected<void, std::string> {
+    sql::end_transaction(connection);
+    return std::unexpected(std::move(text));
+  };
+
+  auto state = read_import_state(connection);
+  if (!state) return fail(std::move(state.error()));
+  if (state->legacy_error) return fail(std::move(*state->legacy_error));
+  if (state->initialized || state->legacy_checked) {
+    sql::end_transaction(connection);
+    return {};
+  }
+  auto records = holds_records(connection);
+  if (!records) return fail(std::move(records.error()));
+  if (*records) return fail(std::string(kStateError));
+
+  // From here a failure has already ended the transaction (recorded or rolled back).
+  if (auto taken = take_over_file(db); !taken) return taken;
+
+  if (auto marked = sql::execute(connection, "UPDATE meta SET legacy_checked=1 WHERE singleton=1");
+      !marked) {
+    return fail(std::move(marked.error()));
+  }
+  return sql::commit(connection);
+}
+
+}  // namespace qelvo::storage

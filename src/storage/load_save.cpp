@@ -1,0 +1,180 @@
+// Loading and saving the snapshot, and the two commands around them.
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "storage/sql.h"
+#include "storage/storage.h"
+#include "validation/validation.h"
+
+namespace qelvo::storage {
+namespace {
+
+std::expected<json::Value, std::string> parse_stored(std::string_view text) {
+  return json::parse(text);
+}
+
+// Inside the load's read transaction: the whole snapshot, or null before the first write.
+std::expected<RevisionedSnapshot, std::string> read_snapshot(sqlite3* db) {
+  RevisionedSnapshot result;
+  {
+    auto meta =
+        sql::prepare(db, "SELECT initialized,revision,extra_payload FROM meta WHERE singleton=1");
+    if (!meta) return std::unexpected(std::move(meta.error()));
+    auto row = meta->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return std::unexpected(std::string(sql::kNoRows));
+    result.revision = meta->column_int64(1);
+    if (meta->column_int64(0) == 0) return result;
+    auto extra = parse_stored(meta->column_text(2));
+    if (!extra) return std::unexpected(std::move(extra.error()));
+    if (!extra->is_object()) return std::unexpected(std::string("Snapshot must be an object"));
+    result.data = std::move(*extra);
+  }
+
+  {
+    auto setting = sql::prepare(db, "SELECT payload FROM settings WHERE name=?1");
+    if (!setting) return std::unexpected(std::move(setting.error()));
+    for (std::string_view name :
+         {std::string_view("familyProfile"), std::string_view("security")}) {
+      if (auto b = setting->bind_text(1, name); !b) return std::unexpected(std::move(b.error()));
+      auto row = setting->step();
+      if (!row) return std::unexpected(std::move(row.error()));
+      if (!*row) return std::unexpected(std::string(sql::kNoRows));
+      auto value = parse_stored(setting->column_text(0));
+      setting->reset();
+      if (!value) return std::unexpected(std::move(value.error()));
+      result.data.set(std::string(name), std::move(*value));
+    }
+  }
+
+  for (std::string_view name : kCollections) {
+    auto rows =
+        sql::prepare(db, "SELECT payload FROM " + sql::quoted_name(name) + " ORDER BY position");
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    json::Array items;
+    for (;;) {
+      auto row = rows->step();
+      if (!row) return std::unexpected(std::move(row.error()));
+      if (!*row) break;
+      auto item = parse_stored(rows->column_text(0));
+      if (!item) return std::unexpected(std::move(item.error()));
+      items.push_back(std::move(*item));
+    }
+    result.data.set(std::string(name), json::Value::array(std::move(items)));
+  }
+  return result;
+}
+
+std::string conflict_text(std::int64_t expected, std::int64_t current) {
+  return "REVISION_CONFLICT: expected " + std::to_string(expected) + ", current " +
+         std::to_string(current) + "; reload before saving";
+}
+
+// Runs `body` on the store under the lock. An exception leaving the body poisons the lock (the
+// guard sees it pass) and is answered as a failure here, never passed on to the caller.
+template <class Body>
+std::expected<json::Value, std::string> run_locked(DatabaseLock& store, Body body) {
+  try {
+    auto guard = store.lock();
+    if (!guard) return std::unexpected(std::move(guard.error()));
+    return body(**guard);
+  } catch (const std::exception& e) {
+    return std::unexpected("Database task ended abnormally: " + std::string(e.what()));
+  } catch (...) {
+    return std::unexpected(std::string("Database task ended abnormally: unknown exception"));
+  }
+}
+
+}  // namespace
+
+json::Value to_json(RevisionedSnapshot&& snapshot) {
+  json::Object members;
+  members.emplace_back("data", std::move(snapshot.data));
+  members.emplace_back("revision", json::Value::integer(snapshot.revision));
+  return json::Value::object(std::move(members));
+}
+
+json::Value to_json(const RevisionedSnapshot& snapshot) {
+  return to_json(RevisionedSnapshot{snapshot.data, snapshot.revision});
+}
+
+std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotDatabase& db) {
+  if (auto imported = import_legacy_once(db); !imported) {
+    return std::unexpected(std::move(imported.error()));
+  }
+  sqlite3* connection = db.connection();
+  if (auto begun = sql::execute(connection, "BEGIN DEFERRED"); !begun) {
+    return std::unexpected(std::move(begun.error()));
+  }
+  auto snapshot = read_snapshot(connection);
+  if (!snapshot) {
+    sql::end_transaction(connection);
+    return snapshot;
+  }
+  if (snapshot->data.is_null()) {
+    sql::end_transaction(connection);
+    return snapshot;
+  }
+  if (auto valid = validation::validate_data(snapshot->data); !valid) {
+    sql::end_transaction(connection);
+    return std::unexpected("DATABASE_VALIDATION_FAILED: " + valid.error());
+  }
+  if (auto committed = sql::commit(connection); !committed) {
+    return std::unexpected(std::move(committed.error()));
+  }
+  return snapshot;
+}
+
+std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
+                                                               const json::Value& data,
+                                                               std::int64_t expected_revision) {
+  if (auto valid = validation::validate_data(data); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  if (auto imported = import_legacy_once(db); !imported) {
+    return std::unexpected(std::move(imported.error()));
+  }
+  sqlite3* connection = db.connection();
+  if (auto begun = sql::execute(connection, "BEGIN IMMEDIATE"); !begun) {
+    return std::unexpected(std::move(begun.error()));
+  }
+  auto fail = [connection](std::string text) -> std::expected<std::int64_t, std::string> {
+    sql::end_transaction(connection);
+    return std::unexpected(std::move(text));
+  };
+  auto current = sql::read_int64(connection, "SELECT revision FROM meta WHERE singleton=1");
+  if (!current) return fail(std::move(current.error()));
+  if (expected_revision != *current) return fail(conflict_text(expected_revision, *current));
+  if (expected_revision > kMaxRevision - 1) return fail("REVISION_EXHAUSTED");
+  if (auto written = write_snapshot_rows(connection, data, expected_revision + 1); !written) {
+    return fail(std::move(written.error()));
+  }
+  if (auto committed = sql::commit(connection); !committed) {
+    return std::unexpected(std::move(committed.error()));
+  }
+  return expected_revision + 1;
+}
+
+std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db) {
+  return std::make_shared<DatabaseLock>(std::string(kDatabaseLockPoisoned), std::move(db));
+}
+
+std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {
+  return run_locked(store, [](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
+    auto loaded = load_stored_snapshot(db);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    return to_json(std::move(*loaded));
+  });
+}
+
+std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
+                                                      std::int64_t expected_revision) {
+  return run_locked(store, [&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
+    auto saved = save_snapshot_checked(db, data, expected_revision);
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return json::Value::integer(*saved);
+  });
+}
+
+}  // namespace qelvo::storage

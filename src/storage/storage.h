@@ -1,0 +1,182 @@
+// The snapshot database: the one household snapshot in the SQLite file "qelvo.sqlite" of the
+// data folder, split into rows, under a revision counter that refuses stale writers, with the
+// one-time import of a legacy migration file.
+//
+// Layout of the file (schema version 1, the database's user_version):
+// - `meta`: exactly one row (singleton 1): initialized (0 until a snapshot was written, then 1),
+//   revision (0 before the first write, then 1, 2, ... up to 2^53 - 1), legacy_checked (1 once
+//   the legacy import was decided), legacy_error (the recorded import failure, or NULL) and
+//   extra_payload (the snapshot's further top-level keys as one JSON object).
+// - `settings`: two rows, "familyProfile" and "security", each the object as compact JSON.
+// - One table per collection of `kCollections`, named after it: one row per item, with the
+//   item's `id`, its `position` (0, 1, 2, ... in array order) and the item as compact JSON.
+// The file's own CHECK constraints refuse any value of the wrong JSON kind, an item whose
+// payload `id` differs from its row's, and impossible bookkeeping.
+//
+// Texts: failures are one text each. Store failures start with an upper-case code
+// ("UNSUPPORTED_DATABASE: ", "DATABASE_STATE_ERROR: ", "LEGACY_MIGRATION_FAILED: ",
+// "DATABASE_VALIDATION_FAILED: ", "REVISION_CONFLICT: ", "REVISION_EXHAUSTED"); the engine's own
+// failures and the JSON reader's pass through unchanged.
+//
+// Threads: the connection is opened without SQLite's own mutex. After the opening, use the
+// `SnapshotDatabase` only through its `DatabaseLock`, so that one thread at a time touches it.
+// Every function here blocks on the disk: call them from worker threads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+#include "platform/file_system.h"
+#include "storage/poisonable_lock.h"
+
+struct sqlite3;
+
+namespace qelvo::storage {
+
+// The twelve collections, in the order in which every step handles them.
+inline constexpr std::array<std::string_view, 12> kCollections = {
+    "familyMembers", "wallets",           "exchangeRates",  "categories",
+    "transactions",  "recurringExpenses", "annualExpenses", "budgets",
+    "debtsPayable",  "receivables",       "associations",   "reminders",
+};
+
+// The highest revision the store ever writes (2^53 - 1, the largest integer the interface's
+// numbers hold exactly).
+inline constexpr std::int64_t kMaxRevision = 9007199254740991;
+
+inline constexpr std::string_view kDatabaseFileName = "qelvo.sqlite";
+inline constexpr std::string_view kBackupsFolderName = "Backups";
+inline constexpr std::string_view kCacheFolderName = "cache";
+
+// The open store: the process's one connection and the paths of the data folder. Move-only; the
+// connection closes when the last owner goes.
+class SnapshotDatabase {
+ public:
+  SnapshotDatabase(SnapshotDatabase&&) noexcept = default;
+  SnapshotDatabase& operator=(SnapshotDatabase&&) noexcept = default;
+  SnapshotDatabase(const SnapshotDatabase&) = delete;
+  SnapshotDatabase& operator=(const SnapshotDatabase&) = delete;
+  ~SnapshotDatabase() = default;
+
+  sqlite3* connection() const { return connection_.get(); }
+  // The data folder joined with "qelvo.sqlite", "Backups" and "cache".
+  const std::string& database_path() const { return database_path_; }
+  const std::string& backups_path() const { return backups_path_; }
+  const std::string& cache_path() const { return cache_path_; }
+  // Where the legacy migration file is looked for, as start-up passed it in.
+  const std::string& legacy_path() const { return legacy_path_; }
+  // The file system the legacy import reads and archives through.
+  platform::FileSystem& file_system() const { return *file_system_; }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* connection) const;
+  };
+  friend std::expected<SnapshotDatabase, std::string> open_snapshot_database(platform::FileSystem&,
+                                                                             const std::string&,
+                                                                             const std::string&);
+  SnapshotDatabase() = default;
+
+  std::unique_ptr<sqlite3, Closer> connection_;
+  std::string database_path_;
+  std::string backups_path_;
+  std::string cache_path_;
+  std::string legacy_path_;
+  platform::FileSystem* file_system_ = nullptr;
+};
+
+// Creates the data folder (with missing parents), its "Backups" and "cache" folders, opens or
+// creates "qelvo.sqlite" in it, switches it to the write-ahead log with full synchronous writes,
+// and brings a new file to schema version 1 (or adds collection tables missing from a version-1
+// file), all in one transaction. A file of any other version, or of version 0 that already holds
+// tables, is refused with an "UNSUPPORTED_DATABASE: " text and left byte for byte as it was.
+// Failures: the system's text for a folder, the engine's message for the file.
+// `fs` is used for the folders and later by the legacy import; it must outlive the store.
+std::expected<SnapshotDatabase, std::string> open_snapshot_database(platform::FileSystem& fs,
+                                                                    const std::string& data_folder,
+                                                                    const std::string& legacy_path);
+std::expected<SnapshotDatabase, std::string> open_snapshot_database(const std::string& data_folder,
+                                                                    const std::string& legacy_path);
+
+// Inside an open transaction: creates each missing collection table, in collection order. Fails
+// with the message of the first statement the engine refuses.
+std::expected<void, std::string> ensure_collection_tables(sqlite3* connection);
+
+// "PRAGMA user_version", and the number of tables not belonging to the engine.
+std::expected<std::int64_t, std::string> read_schema_version(sqlite3* connection);
+std::expected<std::int64_t, std::string> count_user_tables(sqlite3* connection);
+
+// A load's answer: the stored snapshot (null before the first write) and its revision.
+struct RevisionedSnapshot {
+  json::Value data;
+  std::int64_t revision = 0;
+};
+
+// {"data":...,"revision":N}, in that order.
+json::Value to_json(const RevisionedSnapshot& snapshot);
+json::Value to_json(RevisionedSnapshot&& snapshot);
+
+// Runs the legacy import check, then reads the snapshot in one read transaction: further keys
+// first (in their stored order), then familyProfile, security and the collections in order, every
+// member and number text as stored. The result must pass validate_data, else the load fails with
+// "DATABASE_VALIDATION_FAILED: " and the validator's text.
+std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotDatabase& db);
+
+// Validates `data` (failing with the validator's text before anything is touched), runs the
+// legacy import check, then in one write transaction checks that the stored revision is
+// `expected_revision` ("REVISION_CONFLICT: expected E, current C; reload before saving") and
+// below the limit ("REVISION_EXHAUSTED"), rewrites every row and commits. Answers the new
+// revision, expected_revision + 1. Any failure leaves the stored snapshot as it was.
+std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
+                                                               const json::Value& data,
+                                                               std::int64_t expected_revision);
+
+// Inside a write transaction (which it neither begins nor ends): replaces every collection row,
+// both settings rows and the meta row with `data` at `revision`. Guards of its own: "Snapshot
+// must be an object", "Snapshot collection must be an array"; the engine refuses the rest.
+std::expected<void, std::string> write_snapshot_rows(sqlite3* connection, const json::Value& data,
+                                                     std::int64_t revision);
+
+// The one-time import of the legacy migration file into a database that never held a snapshot.
+// Called with no transaction open; runs its own. Decides once and records the decision: nothing
+// to import (no file, or no folder on its path), imported at revision 1 with an exact copy of the
+// file archived as "Backups/qelvo_migration_<ms>.json", or failed for good with the recorded
+// "LEGACY_MIGRATION_FAILED: " text, which it then answers every time. Fails without recording on
+// a database that holds rows but no snapshot ("DATABASE_STATE_ERROR: ..."), on a failed row write
+// and on engine failures.
+std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db);
+
+// Inside the import's transaction: stores the recorded failure text made from `failure`, commits
+// and answers it; or answers the engine's message when storing it failed.
+std::string block_legacy_import(sqlite3* connection, std::string_view failure);
+
+// Checks that `bytes` are UTF-8, failing with "invalid utf-8 sequence of N bytes from index I"
+// (N the length of the longest start of a valid sequence there, at least 1) or, when the bytes
+// end inside a character, "incomplete utf-8 byte sequence from index I".
+std::expected<void, std::string> check_utf8(std::string_view bytes);
+
+// The database lock: owns the store for the life of the process; poisoned when a holder ended
+// abnormally.
+using DatabaseLock = PoisonableLock<SnapshotDatabase>;
+inline constexpr std::string_view kDatabaseLockPoisoned = "Database lock is poisoned";
+std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
+
+// The bodies of the two commands, for the command router. Each takes the database lock for its
+// whole run (blocking: call it on a worker thread), runs the body and answers the command's JSON
+// answer or its failure text. A poisoned lock answers "Database lock is poisoned" and runs
+// nothing. Should the body end abnormally (an exception), the lock is poisoned and the answer is
+// "Database task ended abnormally: " and the exception's text.
+//
+// load_snapshot (no arguments): the snapshot as {"data":...,"revision":N}.
+std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);
+// save_snapshot (`data`: any JSON value, `expectedRevision`: signed 64-bit integer): the new
+// revision as a JSON integer.
+std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
+                                                      std::int64_t expected_revision);
+
+}  // namespace qelvo::storage
