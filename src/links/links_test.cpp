@@ -1,0 +1,358 @@
+#include "links/links.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qelvo/build_settings.h"
+
+namespace qelvo::links {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_file(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0, n = text.size(); i < n;) {
+    const unsigned char b = s[i++];
+    int needed = b < 0x80                 ? 0
+                 : b >= 0xC2 && b <= 0xDF ? 1
+                 : b >= 0xE0 && b <= 0xEF ? 2
+                 : b >= 0xF0 && b <= 0xF4 ? 3
+                                          : -1;
+    if (needed < 0) return false;
+    unsigned char lower = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    unsigned char upper = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    for (; needed > 0; --needed, ++i, lower = 0x80, upper = 0xBF) {
+      if (i >= n || s[i] < lower || s[i] > upper) return false;
+    }
+  }
+  return true;
+}
+
+// A throw-away folder with recorder programs that stand in for the link opener.
+class LinksTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "qelvo-links-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    log_ = root_ / "calls.log";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // An opener that appends one line per call to the log: each argument in brackets.
+  std::string recorder(std::string_view then = "exit 0") {
+    return script("recorder", "printf '[%s]' \"$@\" >> '" + log_.string() + "'\nprintf '\\n' >> '" +
+                                  log_.string() + "'\n" + std::string(then) + "\n");
+  }
+
+  std::string script(const std::string& name, const std::string& body) {
+    const fs::path path = root_ / name;
+    write_file(path, "#!/bin/sh\n" + body);
+    fs::permissions(path, fs::perms::owner_all);
+    return path.string();
+  }
+
+  std::vector<std::string> calls() {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(log_));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  // Installs a help page under folder/resources/help.
+  void install(const fs::path& folder, const std::string& file_name) {
+    write_file(folder / "resources" / "help" / file_name, "<!DOCTYPE html>\n");
+  }
+
+  fs::path root_;
+  fs::path log_;
+};
+
+TEST(CheckExternalUrl, AnswersTheStandardSerialisation) {
+  const struct {
+    std::string_view link;
+    std::string_view opened;
+  } cases[] = {
+      {"https://EXAMPLE.com/a b", "https://example.com/a%20b"},
+      {" https://x.test ", "https://x.test/"},
+      {"HTTPS://x.test:443/./a/../b", "https://x.test/b"},
+      {"http://x.test:80/", "http://x.test/"},
+      {"https://x.test:8443", "https://x.test:8443/"},
+      // Arabic letters are encoded as UTF-8 whose bytes include 0x80-0x9F ("م" is D9 85): they
+      // pass the control-character check, which looks at code points.
+      {"https://example.com/مرحبا", "https://example.com/%D9%85%D8%B1%D8%AD%D8%A8%D8%A7"},
+      {"https://موقع.عربي/صفحة?بحث=نعم#قسم",
+       "https://xn--4gbrim.xn--ngbrx4e/"
+       "%D8%B5%D9%81%D8%AD%D8%A9?%D8%A8%D8%AD%D8%AB=%D9%86%D8%B9%D9%85"
+       "#%D9%82%D8%B3%D9%85"},
+      {"HTTPS://Bücher.DE/", "https://xn--bcher-kva.de/"},
+      {"http://0x7f.1/", "http://127.0.0.1/"},
+      {"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080/"},
+      {"https://x.test/a\u00A0b", "https://x.test/a%C2%A0b"},
+      {"mailto:someone@example.com?subject=مرحبا",
+       "mailto:someone@example.com?subject=%D9%85%D8%B1%D8%AD%D8%A8%D8%A7"},
+      {"MAILTO:", "mailto:"},
+      {"tel:+963 11 123 4567", "tel:+963 11 123 4567"},
+  };
+  for (const auto& c : cases) {
+    const std::expected<url::Url, std::string> checked = check_external_url(c.link);
+    ASSERT_TRUE(checked.has_value()) << c.link << ": " << checked.error();
+    EXPECT_EQ(checked->serialize(), c.opened) << c.link;
+  }
+}
+
+TEST(CheckExternalUrl, RefusesInOrderWithTheTextOfTheFirstFailure) {
+  const struct {
+    std::string_view link;
+    std::string_view error;
+  } cases[] = {
+      // Refused characters, before any parsing (the parser would drop tab and line feed, and
+      // the last two would not even parse).
+      {"https://x.test/\"", kInvalidExternalUrl},
+      {"https://x.test/a\tb", kInvalidExternalUrl},
+      {"https://x.test/a\nb", kInvalidExternalUrl},
+      {"https://x.test/a\rb", kInvalidExternalUrl},
+      {"\x00https://x.test/"sv, kInvalidExternalUrl},
+      {"https://x.test/\x1F", kInvalidExternalUrl},
+      {"https://x.test/\x7F", kInvalidExternalUrl},
+      {"https://x.test/\u0080", kInvalidExternalUrl},
+      {"https://x.test/\u0085", kInvalidExternalUrl},
+      {"https://x.test/\u009F", kInvalidExternalUrl},
+      {"ftp://x.test/\"", kInvalidExternalUrl},
+      {"x\"", kInvalidExternalUrl},
+      // Broken UTF-8 (a lone lead byte, an encoded U+0085 cut short, an overlong quote).
+      {"https://x.test/\xD9", kInvalidExternalUrl},
+      {"https://x.test/\xC2", kInvalidExternalUrl},
+      {"https://x.test/\xC0\xA2", kInvalidExternalUrl},
+      // The parser's own texts.
+      {"http://", url::kEmptyHost},
+      {"https:", url::kEmptyHost},
+      {"example.com/page", url::kRelativeWithoutBase},
+      {"", url::kRelativeWithoutBase},
+      {"https://x.test:99999/", url::kInvalidPort},
+      {"https://a b.test/", url::kInvalidDomainCharacter},
+      // Schemes.
+      {"ftp://x.test/", kSchemeNotAllowed},
+      {"file:///etc/passwd", kSchemeNotAllowed},
+      {"javascript:alert(1)", kSchemeNotAllowed},
+      {"JavaScript:alert(1)", kSchemeNotAllowed},
+      {"data:text/html,x", kSchemeNotAllowed},
+      {"qelvo://localhost/index.html", kSchemeNotAllowed},
+  };
+  for (const auto& c : cases) {
+    const std::expected<url::Url, std::string> checked = check_external_url(c.link);
+    ASSERT_FALSE(checked.has_value()) << c.link << " passed as " << checked->serialize();
+    EXPECT_EQ(checked.error(), c.error) << c.link;
+  }
+}
+
+TEST(EffectiveLinkOpener, TakesTheTestSwitchOnlyWhenItIsSet) {
+  EXPECT_EQ(effective_link_opener(nullptr), build::kLinkOpener);
+  EXPECT_EQ(effective_link_opener(""), build::kLinkOpener);
+  EXPECT_EQ(effective_link_opener("/tmp/recorder"), "/tmp/recorder");
+  EXPECT_EQ(kTestOpenerVariable, "QELVO_TEST_LINK_OPENER");
+}
+
+TEST_F(LinksTest, OpenerGetsTheUrlAsItsOnlyArgumentWithoutAShell) {
+  // Were the line handed to a shell, the substitutions would run and the separators split it.
+  const std::string link = "https://x.test/?a=$(false)&b=`false`;c|d";
+  ASSERT_TRUE(open_with_shell(link, recorder()).has_value());
+  EXPECT_EQ(calls(), std::vector<std::string>{"[" + link + "]"});
+}
+
+TEST_F(LinksTest, OpenerFailuresNameTheStatusOrTheSystemText) {
+  EXPECT_EQ(open_with_shell("https://x.test/", recorder("exit 3")).error(),
+            "The system could not open the link: exit code: 3");
+  EXPECT_EQ(open_with_shell("https://x.test/", recorder("exit 255")).error(),
+            "The system could not open the link: exit code: 255");
+  EXPECT_EQ(open_with_shell("https://x.test/", recorder("kill -9 $$")).error(),
+            "The system could not open the link: signal: 9");
+  EXPECT_EQ(open_with_shell("https://x.test/", (root_ / "missing").string()).error(),
+            "No such file or directory (os error 2)");
+  write_file(root_ / "plain", "#!/bin/sh\n");
+  EXPECT_EQ(open_with_shell("https://x.test/", (root_ / "plain").string()).error(),
+            "Permission denied (os error 13)");
+  EXPECT_EQ(open_with_shell("https://x.test/", "xdg-open").error(), kOpenerNotAbsolute);
+  EXPECT_EQ(open_with_shell("https://x.test/", "").error(), kOpenerUnavailable);
+}
+
+TEST_F(LinksTest, OpenerInheritsOnlyTheStandardStreams) {
+  // A descriptor opened without close-on-exec, as a careless library might.
+  const int fd = open(log_.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 3);
+  const std::string check = "[ -e /proc/$$/fd/" + std::to_string(fd) + " ] && exit 7\n" +
+                            "[ -e /proc/$$/fd/2 ] || exit 8\nexit 0";
+  const std::expected<void, std::string> opened =
+      open_with_shell("https://x.test/", recorder(check));
+  close(fd);
+  EXPECT_TRUE(opened.has_value()) << opened.error();
+}
+
+TEST_F(LinksTest, OpenExternalChecksBeforeItStartsTheOpener) {
+  const std::string opener = recorder();
+  EXPECT_EQ(open_external("https://x.test/\"", opener).error(), kInvalidExternalUrl);
+  EXPECT_EQ(open_external("file:///etc/passwd", opener).error(), kSchemeNotAllowed);
+  EXPECT_FALSE(fs::exists(log_));
+
+  ASSERT_TRUE(open_external(" HTTPS://EXAMPLE.com/a b/../مرحبا ", opener).has_value());
+  ASSERT_TRUE(open_external("mailto:someone@example.com", opener).has_value());
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"[https://example.com/%D9%85%D8%B1%D8%AD%D8%A8%D8%A7]",
+                                      "[mailto:someone@example.com]"}));
+
+  EXPECT_EQ(open_external("https://x.test/", recorder("exit 3")).error(),
+            "The system could not open the link: exit code: 3");
+}
+
+TEST_F(LinksTest, HelpPageNamesFollowTheNameRule) {
+  const HelpFolders folders{std::nullopt, root_.string()};
+  install(root_, "index.html");
+  install(root_, "abcdefghij-12345.html");
+  const std::string opener = recorder();
+  const std::string index = (root_ / "resources/help/index.html").string();
+
+  EXPECT_EQ(open_help_page("index", folders, opener), index);
+  EXPECT_EQ(open_help_page("index.html", folders, opener), index);
+  EXPECT_EQ(open_help_page("abcdefghij-12345", folders, opener),
+            (root_ / "resources/help/abcdefghij-12345.html").string());
+  EXPECT_EQ(open_help_page("abcdefghij-12345.html", folders, opener),
+            (root_ / "resources/help/abcdefghij-12345.html").string());
+
+  for (const std::string_view page :
+       {"INDEX"sv, "index.HTML"sv, "Index"sv, ".html"sv, "index.html.html"sv, "../x"sv, "a/b"sv,
+        "a b"sv, "a_b"sv, ""sv, "index."sv, "abcdefghij-123456"sv, "قسم"sv, "\x00"sv}) {
+    EXPECT_EQ(open_help_page(page, folders, opener).error(),
+              std::string(kUnknownHelpPage) + std::string(page));
+  }
+  EXPECT_EQ(calls().size(), 4u);
+}
+
+TEST_F(LinksTest, HelpCandidatesComeInTheirOrderAndOnlyFilesCount) {
+  const fs::path first = root_ / "first";
+  const fs::path second = root_ / "second";
+  const HelpFolders both{first.string(), second.string()};
+  const std::string opener = recorder();
+  const std::string first_path = (first / "resources" / "help" / "02.html").string();
+  const std::string second_path = (second / "resources/help" / "02.html").string();
+
+  EXPECT_EQ(help_page_candidates("02.html", both),
+            (std::vector<std::string>{first_path, second_path}));
+  EXPECT_EQ(open_help_page("02", both, opener).error(),
+            std::string(kHelpNotInstalled) + first_path + " | " + second_path);
+  EXPECT_EQ(open_help_page("02", HelpFolders{std::nullopt, second.string()}, opener).error(),
+            std::string(kHelpNotInstalled) + second_path);
+  EXPECT_EQ(open_help_page("02", HelpFolders{}, opener).error(), kHelpNotInstalled);
+
+  // A folder named like the page is not the page; neither is a link to nothing.
+  fs::create_directories(first_path);
+  fs::create_directories(second / "resources/help");
+  fs::create_directory_symlink(root_ / "nothing", second / "resources/help/02.html");
+  EXPECT_EQ(open_help_page("02", both, opener).error(),
+            std::string(kHelpNotInstalled) + first_path + " | " + second_path);
+
+  // Only in the second folder; then a link to a file in the first, which wins.
+  fs::remove(second / "resources/help/02.html");
+  install(second, "02.html");
+  EXPECT_EQ(open_help_page("02", both, opener), second_path);
+  fs::remove(first_path);
+  fs::create_symlink(second_path, first_path);
+  EXPECT_EQ(open_help_page("02", both, opener), first_path);
+  EXPECT_EQ(open_help_page("02", HelpFolders{first.string(), std::nullopt}, opener), first_path);
+  EXPECT_EQ(calls(),
+            (std::vector<std::string>{"[file://" + second_path + "]", "[file://" + first_path + "]",
+                                      "[file://" + first_path + "]"}));
+}
+
+TEST_F(LinksTest, HelpOpenerFailureOnTheFirstCandidateIsTheAnswer) {
+  const fs::path first = root_ / "first";
+  const fs::path second = root_ / "second";
+  install(first, "index.html");
+  install(second, "index.html");
+  EXPECT_EQ(
+      open_help_page("index", HelpFolders{first.string(), second.string()}, recorder("exit 3"))
+          .error(),
+      "The system could not open the link: exit code: 3");
+  EXPECT_EQ(calls(), std::vector<std::string>{
+                         "[file://" + (first / "resources/help/index.html").string() + "]"});
+}
+
+TEST_F(LinksTest, HelpFileUrlsAreEncodedPerSegment) {
+  const std::string base = root_.string();
+  ASSERT_EQ(
+      base.find_first_not_of("/abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_."),
+      std::string::npos)
+      << "the temporary folder's name needs no encoding";
+  const fs::path folder = root_ / "a b#قسم%";
+  install(folder, "index.html");
+  const std::expected<std::string, std::string> opened =
+      open_help_page("index", HelpFolders{std::nullopt, folder.string()}, recorder());
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(*opened, (folder / "resources/help/index.html").string());
+  EXPECT_EQ(calls(), std::vector<std::string>{"[file://" + base +
+                                              "/a%20b%23%D9%82%D8%B3%D9%85%25/resources/help/"
+                                              "index.html]"});
+}
+
+TEST_F(LinksTest, HelpPathThatIsNotAbsoluteIsRefused) {
+  install(root_, "index.html");
+  const std::string relative = fs::relative(root_, fs::current_path()).string();
+  ASSERT_FALSE(relative.empty());
+  ASSERT_NE(relative.front(), '/');
+  EXPECT_EQ(open_help_page("index", HelpFolders{std::nullopt, relative}, recorder()).error(),
+            kHelpPathNotUrl);
+  EXPECT_FALSE(fs::exists(log_));
+}
+
+// The pages the interface asks for: present beside the program in the build tree, the same as
+// the sources, and each a self-contained right-to-left Arabic page.
+TEST(InstalledHelpPages, EveryPageTheInterfaceNamesIsInstalledAndSelfContained) {
+  std::vector<std::string> names{"index"};
+  for (int code = 0; code <= 18; ++code)
+    names.push_back((code < 10 ? "0" : "") + std::to_string(code));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const fs::path installed = fs::path(QELVO_BUILD_HELP_DIR) / (name + ".html");
+    const fs::path source = fs::path(QELVO_SOURCE_HELP_DIR) / (name + ".html");
+    ASSERT_TRUE(fs::is_regular_file(installed));
+    const std::string page = read_file(installed);
+    EXPECT_EQ(page, read_file(source));
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"ar\" dir=\"rtl\">"));
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_NE(page.find("<title>"), std::string::npos);
+    EXPECT_TRUE(is_valid_utf8(page));
+    for (const std::string_view outside : {"<script"sv, "javascript:"sv, "http:"sv, "https:"sv,
+                                           "//"sv, "src="sv, "@import"sv, "url("sv, "<link"sv}) {
+      EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qelvo::links
