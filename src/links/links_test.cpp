@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qelvo/build_settings.h"
@@ -213,6 +214,23 @@ TEST_F(LinksTest, OpenerInheritsOnlyTheStandardStreams) {
       open_with_shell("https://x.test/", recorder(check));
   close(fd);
   EXPECT_TRUE(opened.has_value()) << opened.error();
+}
+
+TEST_F(LinksTest, TwoOpenersRunAtTheSameTime) {
+  // The first opener waits until the second has run. Were the calls serialised, both would give
+  // up after their bound and fail instead of hanging the suite.
+  const std::string fifo = (root_ / "release").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string waiting =
+      script("waiting", "exec timeout 30 sh -c 'read line < " + fifo + "'\n");
+  const std::string releasing =
+      script("releasing", "exec timeout 30 sh -c 'echo go > " + fifo + "'\n");
+  std::expected<void, std::string> first;
+  std::thread slow([&] { first = open_with_shell("https://x.test/slow", waiting); });
+  const std::expected<void, std::string> second = open_with_shell("https://x.test/", releasing);
+  slow.join();
+  EXPECT_TRUE(second.has_value()) << second.error();
+  EXPECT_TRUE(first.has_value()) << first.error();
 }
 
 TEST_F(LinksTest, OpenExternalChecksBeforeItStartsTheOpener) {
