@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "url/internal.h"
 
 namespace qelvo::url {
 namespace {
