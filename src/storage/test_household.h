@@ -18,6 +18,8 @@ inline std::string household_text(std::size_t transactions, std::uint64_t varian
   std::string text =
       R"~({"familyProfile":{"name":"عائلة الأمين","primaryUser":"سامر","memberCount":4,)~"
       R"~("baseCurrency":"SYP","monthStartDay":1,"notes":"","isConfigured":true},)~"
+      R"~("security":{"isPinEnabled":false,"pinCode":"","autoLockMinutes":5,)~"
+      R"~("useBiometrics":false,"hideAmountsOnHome":false},)~"
       R"~("familyMembers":[{"id":"mem-1","name":"سامر","relation":"الأب","isActive":true}],)~"
       R"~("wallets":[{"id":"wal-syp","name":"صندوق البيت (ليرة سورية)","currency":"SYP",)~"
       R"~("balance":250000,"icon":"Banknote","isDefault":true},)~"
@@ -62,9 +64,8 @@ inline std::string household_text(std::size_t transactions, std::uint64_t varian
   text +=
       R"~(],"recurringExpenses":[],"annualExpenses":[],"budgets":[{"id":"bud-overall",)~"
       R"~("type":"overall","monthlyLimit":1500000,"currency":"SYP","alertThresholdPercent":80}],)~"
-      R"~("debtsPayable":[],"receivables":[],"associations":[],"reminders":[],)~"
-      R"~("security":{"isPinEnabled":false,"pinCode":"","autoLockMinutes":5,)~"
-      R"~("useBiometrics":false,"hideAmountsOnHome":false}})~";
+      R"~("debtsPayable":[],"receivables":[],"associations":[],"reminders":[])~"
+      R"~(})~";
   return text;
 }
 

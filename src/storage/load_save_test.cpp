@@ -1,0 +1,398 @@
+// Loading and saving: revisions, refusals that change nothing, rollback of a failed write, the
+// rows a save leaves, JSON fidelity, corrupted rows, and the two commands under the lock.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "storage/storage.h"
+#include "storage/test_household.h"
+#include "storage/test_support.h"
+#include "validation/validation.h"
+
+namespace qelvo::storage {
+namespace {
+
+using namespace testing;
+
+json::Value parse(std::string_view text) {
+  auto parsed = json::parse(text);
+  EXPECT_TRUE(parsed) << parsed.error();
+  return parsed ? std::move(*parsed) : json::Value();
+}
+
+// The household with `edit` applied to its parsed text's object.
+template <class Edit>
+json::Value edited(std::size_t transactions, Edit edit) {
+  json::Value data = make_household(transactions);
+  edit(data);
+  return data;
+}
+
+class LoadSaveTest : public ::testing::Test {
+ protected:
+  LoadSaveTest() : db_(open_or_die(dir_ / "data", dir_ / "legacy/tauri-migration.json")) {}
+
+  sqlite3* c() const { return db_.connection(); }
+
+  // Saves and answers the new revision, failing the test on a refusal.
+  std::int64_t save(const json::Value& data, std::int64_t expected) {
+    auto saved = save_snapshot_checked(db_, data, expected);
+    EXPECT_TRUE(saved) << saved.error();
+    return saved.value_or(-1);
+  }
+
+  RevisionedSnapshot load() {
+    auto loaded = load_stored_snapshot(db_);
+    EXPECT_TRUE(loaded) << loaded.error();
+    return loaded ? std::move(*loaded) : RevisionedSnapshot{};
+  }
+
+  TestFolder dir_;
+  SnapshotDatabase db_;
+};
+
+TEST_F(LoadSaveTest, ANewStoreLoadsNullAtRevisionZeroAndDecidesTheImport) {
+  EXPECT_EQ(import_state(c()), "0,0,NULL\n");
+  EXPECT_EQ(json::write(to_json(load())), R"({"data":null,"revision":0})");
+  EXPECT_EQ(import_state(c()), "0,1,NULL\n");
+  EXPECT_EQ(rows(c(), "SELECT * FROM meta"), "1,0,0,1,NULL,'{}'\n");
+}
+
+TEST_F(LoadSaveTest, EachSaveAnswersTheNextRevisionAndLoadsGiveBackWhatWasSaved) {
+  const json::Value first = make_household(5);
+  EXPECT_EQ(save(first, 0), 1);
+  RevisionedSnapshot loaded = load();
+  EXPECT_EQ(loaded.revision, 1);
+  EXPECT_EQ(json::write(loaded.data), json::write(first));
+
+  const json::Value second = make_household(7, 1);
+  EXPECT_EQ(save(second, 1), 2);
+  loaded = load();
+  EXPECT_EQ(loaded.revision, 2);
+  EXPECT_EQ(json::write(loaded.data), json::write(second));
+  EXPECT_EQ(rows(c(), "SELECT initialized,revision FROM meta"), "1,2\n");
+}
+
+TEST_F(LoadSaveTest, AStaleOrImpossibleExpectedRevisionIsRefusedAndChangesNothing) {
+  ASSERT_EQ(save(make_household(2), 0), 1);
+  ASSERT_EQ(save(make_household(3), 1), 2);
+  const std::string before = dump(c());
+  struct Case {
+    std::int64_t expected;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {1, "REVISION_CONFLICT: expected 1, current 2; reload before saving"},
+      {0, "REVISION_CONFLICT: expected 0, current 2; reload before saving"},
+      {3, "REVISION_CONFLICT: expected 3, current 2; reload before saving"},
+      {-1, "REVISION_CONFLICT: expected -1, current 2; reload before saving"},
+      {INT64_MIN,
+       "REVISION_CONFLICT: expected -9223372036854775808, current 2; reload before saving"},
+      {kMaxRevision,
+       "REVISION_CONFLICT: expected 9007199254740991, current 2; reload before saving"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.expected);
+    auto saved = save_snapshot_checked(db_, make_household(9), k.expected);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), k.error);
+    EXPECT_EQ(dump(c()), before);
+  }
+  EXPECT_EQ(save(make_household(4), 2), 3);
+}
+
+TEST_F(LoadSaveTest, AtTheLastRevisionSavesAreExhaustedAfterTheConflictTestAndLoadsStillWork) {
+  const json::Value data = make_household(2);
+  ASSERT_EQ(save(data, 0), 1);
+  ASSERT_EQ(exec(c(), "UPDATE meta SET revision=9007199254740990"), "");
+  EXPECT_EQ(save(data, kMaxRevision - 1), kMaxRevision);  // the last revision that can be written
+
+  const std::string before = dump(c());
+  struct Case {
+    std::int64_t expected;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {kMaxRevision, "REVISION_EXHAUSTED"},
+      {kMaxRevision - 1,
+       "REVISION_CONFLICT: expected 9007199254740990, current 9007199254740991; reload before "
+       "saving"},
+      {INT64_MAX,
+       "REVISION_CONFLICT: expected 9223372036854775807, current 9007199254740991; reload before "
+       "saving"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.expected);
+    auto saved = save_snapshot_checked(db_, data, k.expected);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), k.error);
+    EXPECT_EQ(dump(c()), before);
+  }
+  EXPECT_EQ(load().revision, kMaxRevision);
+}
+
+TEST_F(LoadSaveTest, AnInvalidSnapshotIsRefusedWithTheValidatorsTextAndNothingChanges) {
+  ASSERT_EQ(save(make_household(2), 0), 1);
+  const std::string before = dump(c());
+  struct Case {
+    const char* name;
+    json::Value data;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"empty wallets", edited(2, [](json::Value& d) { d.set("wallets", json::Value::array()); }),
+       "INVALID_SNAPSHOT: wallets: expected at least one wallet; no data was changed"},
+      {"not an object", json::Value(),
+       "INVALID_SNAPSHOT: data: expected object; no data was changed"},
+      {"a transaction without id",
+       edited(2, [](json::Value& d) { d.find("transactions")->items()[1].erase("id"); }),
+       "INVALID_SNAPSHOT: transactions[1].id: expected string; no data was changed"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto saved = save_snapshot_checked(db_, k.data, 1);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), k.error);
+    EXPECT_EQ(dump(c()), before);
+  }
+}
+
+TEST_F(LoadSaveTest, AnEngineFailureInsideTheWriteRollsBackEveryRowAndTheRevision) {
+  ASSERT_EQ(save(make_household(4), 0), 1);
+  const std::string before = dump(c());
+  // Temporary triggers live in this connection only and make one statement of the write fail
+  // after the earlier ones have already changed rows.
+  const std::vector<std::string> triggers = {
+      "BEFORE INSERT ON main.familyMembers",
+      "BEFORE INSERT ON main.transactions WHEN NEW.position=3",
+      "BEFORE INSERT ON main.reminders",
+      "BEFORE INSERT ON main.settings WHEN NEW.name='security'",
+      "BEFORE UPDATE ON main.meta",
+  };
+  for (const std::string& when : triggers) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(exec(c(), "CREATE TEMP TRIGGER fail_write " + when +
+                            " BEGIN SELECT RAISE(ABORT,'injected write failure'); END"),
+              "");
+    json::Value next = make_household(6, 2);
+    next.find("reminders")
+        ->items()
+        .push_back(parse(
+            R"({"id":"rem-1","title":"t","date":"2026-09-01","type":"bill","isRead":false,"isSystem":false})"));
+    auto saved = save_snapshot_checked(db_, next, 1);
+    ASSERT_EQ(exec(c(), "DROP TRIGGER temp.fail_write"), "");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error(), "injected write failure");
+    EXPECT_EQ(dump(c()), before);
+    EXPECT_TRUE(sqlite3_get_autocommit(c())) << "the transaction was ended";
+  }
+  EXPECT_EQ(save(make_household(1), 1), 2);
+}
+
+TEST_F(LoadSaveTest, ASaveReplacesTheRowsRemovedItemsVanishAndPositionsFollowTheArray) {
+  json::Value data = make_household(4);
+  json::Array& items = data.find("transactions")->items();
+  auto id_of = [&](std::size_t i) { return "'" + items[i].find("id")->as_string() + "'"; };
+  const std::string a = id_of(0), b = id_of(1), c3 = id_of(2), d = id_of(3);
+  ASSERT_EQ(save(data, 0), 1);
+  EXPECT_EQ(rows(c(), "SELECT id,position FROM transactions ORDER BY position"),
+            a + ",0\n" + b + ",1\n" + c3 + ",2\n" + d + ",3\n");
+  items.erase(items.begin() + 2);
+  items.erase(items.begin());
+  std::swap(items[0], items[1]);
+  ASSERT_EQ(save(data, 1), 2);
+  EXPECT_EQ(rows(c(), "SELECT id,position FROM transactions ORDER BY position"),
+            d + ",0\n" + b + ",1\n");
+  EXPECT_EQ(rows(c(), "SELECT payload FROM transactions WHERE id=" + d),
+            "'" + json::write(items[0]) + "'\n");
+  EXPECT_EQ(rows(c(), "SELECT count(*) FROM settings"), "2\n");
+}
+
+TEST_F(LoadSaveTest, MemberOrderNumberTextsAndFurtherKeysSurviveASaveAndALoad) {
+  // Further keys first and last, a transaction whose first members are amount, id, type, and
+  // number texts that a conversion to double would change.
+  json::Value data =
+      parse(R"({"zFirst":{"b":1.50,"a":[1e2,-0.0,12345678901234567890]},)" +
+            household_text(0).substr(1, household_text(0).size() - 2) + R"(,"aLast":"x"})");
+  json::Value tx = parse(
+      R"({"amount":1.50,"id":"tx-a","type":"expense","originalCurrency":"SYP","exchangeRate":1,)"
+      R"("amountInBase":1.50,"categoryId":"cat-home","walletId":"wal-syp",)"
+      R"("date":"2026-08-01T09:30:00.000Z"})");
+  data.find("transactions")->items().push_back(tx);
+  ASSERT_TRUE(validation::validate_data(data));
+  ASSERT_EQ(save(data, 0), 1);
+
+  EXPECT_EQ(rows(c(), "SELECT extra_payload FROM meta"),
+            R"('{"zFirst":{"b":1.50,"a":[1e2,-0.0,12345678901234567890]},"aLast":"x"}')"
+            "\n");
+  EXPECT_EQ(rows(c(), "SELECT payload FROM transactions"), "'" + json::write(tx) + "'\n");
+
+  const std::string loaded = json::write(load().data);
+  const std::string expected_start =
+      R"({"zFirst":{"b":1.50,"a":[1e2,-0.0,12345678901234567890]},"aLast":"x","familyProfile":)";
+  EXPECT_EQ(loaded.substr(0, expected_start.size()), expected_start);
+  std::vector<std::string> order;
+  const json::Value reread = parse(loaded);
+  for (const auto& [key, value] : reread.members()) order.push_back(key);
+  const std::vector<std::string> expected_order = {
+      "zFirst",         "aLast",         "familyProfile", "security",     "familyMembers",
+      "wallets",        "exchangeRates", "categories",    "transactions", "recurringExpenses",
+      "annualExpenses", "budgets",       "debtsPayable",  "receivables",  "associations",
+      "reminders"};
+  EXPECT_EQ(order, expected_order);
+  EXPECT_NE(loaded.find(R"([{"amount":1.50,"id":"tx-a","type":"expense",)"), std::string::npos);
+}
+
+TEST_F(LoadSaveTest, AStoredSnapshotChangedByHandFailsTheLoadAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::string sql;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"a balance that is not a number",
+       R"(UPDATE wallets SET payload=json_set(payload,'$.balance','lots') WHERE id='wal-usd')",
+       "DATABASE_VALIDATION_FAILED: INVALID_SNAPSHOT: wallets[1].balance: expected finite "
+       "number; no data was changed"},
+      {"a rate removed", "DELETE FROM exchangeRates WHERE id='rate-try'",
+       "DATABASE_VALIDATION_FAILED: INVALID_SNAPSHOT: exchangeRates: expected positive rates for "
+       "SYP, USD and TRY; no data was changed"},
+      {"a payload the engine takes for JSON but the reader refuses",
+       R"(UPDATE wallets SET payload='{"id":"wal-usd","name":"\ud800"}' WHERE id='wal-usd')",
+       "invalid unicode code point at line 1 column 25"},
+      {"a missing settings row", "DELETE FROM settings WHERE name='security'",
+       "Query returned no rows"},
+      {"a missing meta row", "DELETE FROM meta", "Query returned no rows"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestFolder dir;
+    SnapshotDatabase db = open_or_die(dir / "data", dir / "legacy.json");
+    ASSERT_TRUE(save_snapshot_checked(db, make_household(3), 0));
+    ASSERT_EQ(exec(db.connection(), k.sql), "");
+    const std::string before = dump(db.connection());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      auto loaded = load_stored_snapshot(db);
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error(), k.error);
+      EXPECT_EQ(dump(db.connection()), before);
+      EXPECT_TRUE(sqlite3_get_autocommit(db.connection()));
+    }
+  }
+}
+
+TEST_F(LoadSaveTest, TheRowWritersOwnGuardsAndTheTablesRefuseWhatValidationLetsThrough) {
+  struct Case {
+    const char* name;
+    json::Value data;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"not an object", json::Value::array(), "Snapshot must be an object"},
+      {"a missing collection", edited(1, [](json::Value& d) { d.erase("budgets"); }),
+       "Snapshot collection must be an array"},
+      {"a collection that is an object",
+       edited(1, [](json::Value& d) { d.set("reminders", json::Value::object()); }),
+       "Snapshot collection must be an array"},
+      {"a missing settings part", edited(1, [](json::Value& d) { d.erase("security"); }),
+       "CHECK constraint failed: json_valid(payload) AND json_type(payload)='object'"},
+      {"an item without a string id",
+       edited(1,
+              [](json::Value& d) {
+                d.find("wallets")->items()[0].set("id", json::Value::integer(7));
+              }),
+       "NOT NULL constraint failed: wallets.id"},
+      {"an item that is not an object",
+       edited(
+           1,
+           [](json::Value& d) { d.find("budgets")->items().push_back(json::Value::string("b")); }),
+       "NOT NULL constraint failed: budgets.id"},
+      {"two items with one id",
+       edited(1,
+              [](json::Value& d) {
+                auto& items = d.find("wallets")->items();
+                items.push_back(items[0]);
+              }),
+       "UNIQUE constraint failed: wallets.id"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(exec(c(), "BEGIN IMMEDIATE"), "");
+    auto written = write_snapshot_rows(c(), k.data, 1);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), k.error);
+    ASSERT_EQ(exec(c(), "ROLLBACK"), "");
+  }
+  // The writer neither begins nor ends a transaction of its own.
+  ASSERT_EQ(exec(c(), "BEGIN IMMEDIATE"), "");
+  ASSERT_TRUE(write_snapshot_rows(c(), make_household(1), 5));
+  EXPECT_FALSE(sqlite3_get_autocommit(c()));
+  ASSERT_EQ(exec(c(), "ROLLBACK"), "");
+  EXPECT_EQ(rows(c(), "SELECT initialized,revision FROM meta"), "0,0\n");
+}
+
+TEST_F(LoadSaveTest, ABusyDatabaseAnswersTheEnginesTextAndWorksOnceFreed) {
+  sqlite3_busy_timeout(c(), 20);  // the shipped 5 s would only slow the test
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(db_.database_path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(exec(other, "BEGIN IMMEDIATE"), "");
+  auto loaded = load_stored_snapshot(db_);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), "database is locked");
+  auto saved = save_snapshot_checked(db_, make_household(1), 0);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error(), "database is locked");
+  EXPECT_TRUE(sqlite3_get_autocommit(c()));
+  ASSERT_EQ(exec(other, "ROLLBACK"), "");
+  sqlite3_close(other);
+  EXPECT_EQ(save(make_household(1), 0), 1);
+}
+
+TEST(StoreCommandsTest, TheCommandsAnswerJsonAndAThrowUnderTheLockPoisonsThemForGood) {
+  TestFolder dir;
+  std::shared_ptr<DatabaseLock> store =
+      make_database_lock(open_or_die(dir / "data", dir / "legacy.json"));
+  auto loaded = load_snapshot(*store);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(json::write(*loaded), R"({"data":null,"revision":0})");
+  const json::Value data = make_household(2);
+  auto saved = save_snapshot(*store, data, 0);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(json::write(*saved), "1");
+  auto stale = save_snapshot(*store, data, 0);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error(), "REVISION_CONFLICT: expected 0, current 1; reload before saving");
+  loaded = load_snapshot(*store);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(json::write(*loaded), R"({"data":)" + json::write(data) + R"(,"revision":1})");
+
+  // A worker that ends abnormally while it holds the lock.
+  std::thread worker([&] {
+    try {
+      auto guard = store->lock();
+      ASSERT_TRUE(guard);
+      throw std::runtime_error("stopped half-way");
+    } catch (const std::runtime_error&) {
+    }
+  });
+  worker.join();
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto load_after = load_snapshot(*store);
+    ASSERT_FALSE(load_after);
+    EXPECT_EQ(load_after.error(), "Database lock is poisoned");
+    auto save_after = save_snapshot(*store, data, 1);
+    ASSERT_FALSE(save_after);
+    EXPECT_EQ(save_after.error(), "Database lock is poisoned");
+  }
+  // Nothing ran: the stored revision is still 1.
+  SnapshotDatabase other = open_or_die(dir / "data", dir / "legacy.json");
+  EXPECT_EQ(rows(other.connection(), "SELECT revision FROM meta"), "1\n");
+}
+
+}  // namespace
+}  // namespace qelvo::storage
