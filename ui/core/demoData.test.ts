@@ -128,6 +128,23 @@ describe('buildDemoDataset', () => {
     expect(built.categories).toEqual(defaultCategories);
   });
 
+  it.each([
+    ['a day before 1 Aug 2026', local(2026, 7, 31, 9)],
+    ['1 Aug 2026 08:00', local(2026, 8, 1, 8)],
+  ])('built on %s, dates every past and present row on 1 Aug 2026', (_label, now) => {
+    const early = buildDemoDataset(now);
+    expect(new Set(early.transactions.map((t) => t.date))).toEqual(
+      new Set(['2026-08-01T12:00:00']),
+    );
+    expect(early.recurringExpenses.map((r) => r.dueDate)).toEqual([
+      '2026-08-01',
+      '2026-08-01',
+      '2026-08-01',
+      '2026-08-04',
+    ]);
+    expect(early.annualExpenses.map((a) => a.targetDate)).toEqual(['2026-09-15', '2026-08-31']);
+  });
+
   it('is built fresh each time and shares nothing with the constants', () => {
     const first = buildDemoDataset(local(2026, 9, 10, 9));
     first.categories[0].subcategories.push('تجربة');
