@@ -10,7 +10,7 @@ namespace qelvo::validation {
 namespace {
 
 TEST(InterfaceFixtures, HostAcceptsWhatTheInterfaceMakes) {
-  for (std::string_view name : {"default-snapshot.json"}) {
+  for (std::string_view name : {"default-snapshot.json", "demo-snapshot.json"}) {
     const json::Value data = testing::fixture(name);
     const auto result = validate_data(data);
     EXPECT_TRUE(result.has_value()) << name << ": " << result.error();
