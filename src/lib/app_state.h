@@ -1,0 +1,57 @@
+// The host's shared state, built once by setup and read by every stateful command. It is never
+// replaced and lives until the process ends; only its locks guard anything.
+#pragma once
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "lib/poisonable_lock.h"
+
+namespace qelvo {
+
+// The backup lock guards nothing but itself: it serialises the automatic backups.
+using BackupLock = PoisonableLock<std::monostate>;
+
+struct AppState {
+  std::string database;  // full path of "qelvo.sqlite" in the data folder
+  std::string backups;   // full path of the folder "Backups"
+  std::string cache;     // full path of the folder "cache"
+  // The database lock that owns the opened snapshot database joins here with the store module.
+  std::shared_ptr<BackupLock> backup_lock;
+  bool portable = false;
+};
+
+// Where setup publishes the state and commands find it. Setup publishes before the window
+// exists, and commands come only from the window's page, so a command never sees it missing;
+// the check is there all the same.
+class AppStateRegistry {
+ public:
+  AppStateRegistry() = default;
+  AppStateRegistry(const AppStateRegistry&) = delete;
+  AppStateRegistry& operator=(const AppStateRegistry&) = delete;
+
+  // The first publication holds; later ones are ignored.
+  void publish(AppState state) {
+    if (published_.load(std::memory_order_acquire)) return;
+    state_ = std::make_unique<const AppState>(std::move(state));
+    published_.store(true, std::memory_order_release);
+  }
+
+  std::expected<const AppState*, std::string> get(std::string_view command) const {
+    if (!published_.load(std::memory_order_acquire)) {
+      return std::unexpected("the application state is not available to command `" +
+                             std::string(command) + "`");
+    }
+    return state_.get();
+  }
+
+ private:
+  std::atomic<bool> published_{false};
+  std::unique_ptr<const AppState> state_;
+};
+
+}  // namespace qelvo

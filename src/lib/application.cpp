@@ -1,0 +1,296 @@
+#include "lib/application.h"
+
+#include <unistd.h>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "lib/assets.h"
+#include "lib/bridge.h"
+#include "lib/data_location.h"
+#include "lib/host_commands.h"
+#include "lib/navigation.h"
+#include "lib/router.h"
+#include "lib/worker_pool.h"
+#include "platform/desktop/instance_guard.h"
+#include "platform/desktop/process.h"
+#include "qelvo/build_settings.h"
+
+namespace qelvo {
+namespace {
+
+constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
+constexpr std::size_t kWorkerThreads = 4;
+
+// Switches that only the test harnesses set, read once at start.
+struct TestSwitches {
+  bool automation = false;  // QELVO_TEST_AUTOMATION: WebKitWebDriver may drive the window
+  bool trace = false;       // QELVO_TEST_STARTUP_TRACE: start-up milestones on stderr
+};
+
+bool switch_set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value && std::string_view(value) != "0";
+}
+
+TestSwitches read_test_switches() {
+  return {switch_set("QELVO_TEST_AUTOMATION"), switch_set("QELVO_TEST_STARTUP_TRACE")};
+}
+
+// "qelvo-trace <event> <milliseconds since the epoch>", written without the C locale's help
+// (GTK sets the user's locale).
+void write_trace(std::string_view event, double epoch_ms) {
+  char number[64];
+  auto [end, error] =
+      std::to_chars(number, number + sizeof(number), epoch_ms, std::chars_format::fixed, 3);
+  if (error != std::errc()) return;
+  std::string line = "qelvo-trace " + std::string(event) + " " + std::string(number, end) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+double epoch_ms_now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+std::string folder_error(const std::error_code& error) {
+  return error.message() + " (os error " + std::to_string(error.value()) + ")";
+}
+
+// Creates the data folder with its folders "Backups" and "cache". The store will create these
+// itself when it opens the database, together with "qelvo.sqlite".
+std::expected<void, std::string> prepare_data_folder(const std::string& data_folder) {
+  for (const auto& folder :
+       {std::filesystem::path(data_folder), std::filesystem::path(data_folder) / "Backups",
+        std::filesystem::path(data_folder) / "cache"}) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return std::unexpected(folder_error(error));
+  }
+  return {};
+}
+
+std::string page_url(const WindowConfig& window) {
+  return std::string(kAssetOrigin) + "/" + window.url;
+}
+
+// The page's window operations, carried out by the shell.
+class ShellWindows final : public WindowControl {
+ public:
+  explicit ShellWindows(desktop::DesktopShell& shell) : shell_(shell) {}
+  void listen(std::string_view window, std::string_view event) override {
+    shell_.set_listening(window, event, true);
+  }
+  void unlisten(std::string_view window, std::string_view event) override {
+    shell_.set_listening(window, event, false);
+  }
+  void destroy(std::string_view window) override { shell_.destroy_window(window); }
+
+ private:
+  desktop::DesktopShell& shell_;
+};
+
+desktop::HttpResponse answer_asset(const AppContext& context, std::string_view path) {
+  auto served = serve_asset(context, path);
+  if (!served) return {500, "text/plain; charset=utf-8", served.error(), {}};
+  desktop::HttpResponse response{200, std::move(served->content_type), std::move(served->body), {}};
+  if (!served->content_security_policy.empty()) {
+    response.headers.emplace_back("Content-Security-Policy",
+                                  std::move(served->content_security_policy));
+  }
+  return response;
+}
+
+std::vector<std::string> page_scripts() {
+  std::vector<std::string> scripts;
+  for (std::string_view script : injected_page_scripts()) scripts.emplace_back(script);
+  return scripts;
+}
+
+// Ends this process after starting the same executable again with the same arguments. The
+// guard goes first, so that the new process becomes the first instance.
+[[noreturn]] void restart(desktop::InstanceGuard& guard,
+                          const std::optional<std::string>& executable) {
+  guard.release();
+  if (!executable) {
+    std::cerr << "restart: the executable's path is unknown\n";
+  } else if (auto started = desktop::start_process(*executable, desktop::command_line_arguments());
+             !started) {
+    std::cerr << "restart: could not start " << *executable << ": " << started.error() << "\n";
+  }
+  std::fflush(nullptr);
+  // Workers may be inside a task; the store and the file helpers survive an ending at any point.
+  _exit(0);
+}
+
+int run() {
+  const TestSwitches switches = read_test_switches();
+  // An inherited inspector address would open an unauthenticated debugging port to the page.
+  if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
+  if (switches.trace) write_trace("main", epoch_ms_now());
+  const std::optional<std::string> executable = desktop::executable_path();
+
+  std::optional<AppContext> context;
+  std::string context_failure;
+  const bool ran = desktop::run_on_thread_with_stack(kStartupStackBytes, [&] {
+    try {
+      context.emplace(build_app_context(embedded_assets()));
+    } catch (const std::exception& error) {
+      context_failure = error.what();
+    }
+  });
+  if (!ran) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    return 101;
+  }
+  if (!context) {
+    std::cerr << "failed to build the configuration: " << context_failure << "\n";
+    return 101;
+  }
+  const std::string lead = "Unable to run " + context->identity.product_name + ": ";
+
+  // Single-instance guard: a second start hands over and ends before anything else happens.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  auto folder =
+      desktop::instance_folder(runtime ? std::optional<std::string>(runtime) : std::nullopt);
+  if (!folder) {
+    std::cerr << lead << folder.error() << "\n";
+    return 1;
+  }
+  auto acquired = desktop::acquire_instance_guard(*folder, context->identity.identifier);
+  if (!acquired) {
+    std::cerr << lead << acquired.error() << "\n";
+    return 1;
+  }
+  if (std::holds_alternative<desktop::HandedOver>(*acquired)) return 0;
+  desktop::InstanceGuard& guard = std::get<desktop::InstanceGuard>(*acquired);
+
+  AppStateRegistry state;
+  // The router and the bridge exist before the shell; the shell only carries calls to them.
+  CommandRouter* router_ref = nullptr;
+  WindowControl* windows_ref = nullptr;
+  bool load_snapshot_traced = false;
+
+  desktop::ShellOptions options;
+  options.asset_scheme = std::string(kAssetScheme);
+  options.asset_origin = std::string(kAssetOrigin);
+  options.bridge_scheme = "ipc";
+  options.serve_asset = [&context](std::string_view path) { return answer_asset(*context, path); };
+  options.handle_call = [&](desktop::PageCall call, desktop::PageCallReply reply) {
+    BridgeCall bridge{command_from_request_path(call.path), std::move(call.body),
+                      std::move(call.origin), std::move(call.page_url), std::move(call.window)};
+    if (switches.trace && !load_snapshot_traced && bridge.command == "load_snapshot") {
+      reply = [reply = std::move(reply), &load_snapshot_traced](CallResult result) {
+        if (result && !load_snapshot_traced) {
+          load_snapshot_traced = true;
+          write_trace("load_snapshot-answered", epoch_ms_now());
+        }
+        reply(std::move(result));
+      };
+    }
+    handle_bridge_call(*context, *router_ref, *windows_ref, std::move(bridge), std::move(reply));
+  };
+  options.allow_navigation = [](std::string_view url) { return is_allowed_navigation(url); };
+  options.page_scripts = page_scripts();
+  options.automation = switches.automation;
+  options.application_name = context->identity.product_name;
+  std::sscanf(context->identity.version.c_str(), "%d.%d.%d", &options.version_major,
+              &options.version_minor, &options.version_micro);
+  if (switches.trace) options.trace = &write_trace;
+
+  auto shell = desktop::DesktopShell::open(std::move(options));
+  if (!shell) {
+    std::cerr << lead << shell.error() << "\n";
+    return 1;
+  }
+  Application app{*context, **shell, state, executable};
+  ShellWindows windows(**shell);
+  windows_ref = &windows;
+
+  std::optional<std::string> setup_failure;
+  {
+    WorkerPool pool(kWorkerThreads);
+    CommandRouter router(pool,
+                         [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
+    router_ref = &router;
+    add_host_commands(router, {state, [&guard, &executable] { restart(guard, executable); }});
+
+    (*shell)->watch(guard.listen_fd(), [&app, &guard] {
+      while (guard.accept_handover()) bring_main_window_forward(app);
+    });
+    (*shell)->at_start([&] {
+      if (auto done = setup_application(app); !done) {
+        setup_failure = done.error();
+        (*shell)->quit();
+      }
+    });
+    (*shell)->run();
+    // Leaving this block waits for the tasks still running: a save that was accepted finishes.
+  }
+  guard.release();
+  if (setup_failure) {
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << *setup_failure
+              << "\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void run_application() {
+  const int status = run();
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+std::expected<void, std::string> setup_application(Application& app) {
+  auto location =
+      locate_data(process_start_environment(app.executable_path), app.context.identity.identifier);
+  if (!location) return std::unexpected(location.error());
+
+  if (auto prepared = prepare_data_folder(location->data_folder); !prepared) {
+    return std::unexpected(prepared.error());
+  }
+  const std::filesystem::path data(location->data_folder);
+  AppState state;
+  state.database = (data / "qelvo.sqlite").string();
+  state.backups = (data / "Backups").string();
+  state.cache = (data / "cache").string();
+  state.backup_lock = std::make_shared<BackupLock>("Backup lock is poisoned");
+  state.portable = location->portable;
+  app.state.publish(std::move(state));
+
+  const WindowConfig* main = nullptr;
+  for (const auto& window : app.context.windows) {
+    if (window.label == "main") main = &window;
+  }
+  if (!main) return std::unexpected("main window configuration missing");
+
+  desktop::WindowOptions window;
+  window.label = main->label;
+  window.title = main->title;
+  window.url = page_url(*main);
+  window.width = main->width;
+  window.height = main->height;
+  window.min_width = main->min_width;
+  window.min_height = main->min_height;
+  window.center = main->center;
+  window.resizable = main->resizable;
+  window.decorated = main->decorations;
+  window.web_data_folder = location->web_data_folder;
+  window.web_cache_folder = location->web_cache_folder;
+  return app.shell.create_window(window);
+}
+
+void bring_main_window_forward(Application& app) {
+  app.shell.bring_forward("main");
+}
+
+}  // namespace qelvo

@@ -1,0 +1,37 @@
+// The program's start-up: from the process entry to the one main window showing the embedded
+// interface, and what the running instance does when the program is started again.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "lib/app_context.h"
+#include "lib/app_state.h"
+#include "platform/desktop/desktop_shell.h"
+
+namespace qelvo {
+
+// What setup and the single-instance callback work with: the configuration, the shell and the
+// state registry that the commands read.
+struct Application {
+  const AppContext& context;
+  desktop::DesktopShell& shell;
+  AppStateRegistry& state;
+  std::optional<std::string> executable_path;  // read once at start
+};
+
+// The start-up, in order: the single-instance guard, the setup step and the command router are
+// installed; the configuration is built on a start-up thread with an 8 MiB stack; then the guard
+// is taken (a second start hands over and ends with status 0 here), the display opened, and the
+// main loop run, which calls setup first. Ends the process when the last window is gone.
+[[noreturn]] void run_application();
+
+// Decides the data folder, opens the store, publishes AppState and creates the window "main".
+// Its failure text follows "Failed to setup app: error encountered during setup hook: ".
+std::expected<void, std::string> setup_application(Application& app);
+
+// The running instance's answer to a second start: show, unminimise and focus "main".
+void bring_main_window_forward(Application& app);
+
+}  // namespace qelvo

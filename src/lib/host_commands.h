@@ -1,0 +1,29 @@
+// The host's commands and the one place where each joins the router.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "lib/app_state.h"
+#include "lib/router.h"
+
+namespace qelvo {
+
+// True when `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// {"database":"…","backups":"…","cache":"…"} from the state; "path contains invalid UTF-8
+// characters" when a path cannot be written as JSON text.
+Answer get_data_paths(const AppState& state);
+Answer get_is_portable(const AppState& state);
+
+struct HostCommandServices {
+  const AppStateRegistry& state;
+  // Asks the shell to restart the program; does not return.
+  std::function<void()> restart;
+};
+
+// Adds every host command that this build has to the router.
+void add_host_commands(CommandRouter& router, const HostCommandServices& services);
+
+}  // namespace qelvo

@@ -1,0 +1,70 @@
+// The host's command router: it takes the calls that name one of the host commands, decodes
+// their arguments and answers each call exactly once, on the main thread.
+//
+// - Quick commands run inside dispatch_command on the main thread; their answer is sent before
+//   dispatch_command returns.
+// - Task commands return at once; a worker of the pool parses the arguments, runs the body and
+//   posts the outcome back to the main thread. Any number may run at once and their answers
+//   may arrive in any order.
+// - A body that throws ends its call with "command `<name>` ended abnormally: <what>" instead
+//   of leaving the page waiting.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+#include "lib/worker_pool.h"
+
+namespace qelvo {
+
+// A command's result, or its failure text.
+using Answer = std::expected<json::Value, std::string>;
+// What the page receives: the answer written as JSON text, or the failure text.
+using CallResult = std::expected<std::string, std::string>;
+// Called exactly once per call, on the main thread.
+using Reply = std::function<void(CallResult)>;
+// The command's body, given its arguments object.
+using CommandBody = std::function<Answer(const json::Value& args)>;
+// Runs a function on the main thread, later; callable from any thread.
+using MainThreadPoster = std::function<void(std::function<void()>)>;
+
+enum class Runs { kQuick, kTask };
+
+class CommandRouter {
+ public:
+  CommandRouter(WorkerPool& pool, MainThreadPoster post_to_main)
+      : pool_(pool), post_to_main_(std::move(post_to_main)) {}
+
+  // Makes `name` one of the router's commands. Each module adds its own commands with one call;
+  // a command nobody added is not taken.
+  void add(std::string name, Runs runs, CommandBody body);
+
+  // Takes the call when `name` matches an added command byte for byte, and answers it through
+  // `reply`; answers false (and leaves `reply` alone) for every other name.
+  bool dispatch_command(std::string_view name, std::string args_json, Reply reply);
+
+ private:
+  struct Command {
+    std::string name;
+    Runs runs;
+    CommandBody body;
+  };
+
+  WorkerPool& pool_;
+  MainThreadPoster post_to_main_;
+  std::vector<Command> commands_;
+};
+
+// The arguments text parsed into an object, or the failure text for the call.
+std::expected<json::Value, std::string> parse_command_args(std::string_view command,
+                                                           std::string_view args_json);
+
+// Runs `body` on the parsed arguments and writes its answer; catches whatever it throws.
+CallResult run_command_body(std::string_view command, const CommandBody& body,
+                            std::string_view args_json);
+
+}  // namespace qelvo

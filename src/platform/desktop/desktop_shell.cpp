@@ -1,0 +1,466 @@
+#include "platform/desktop/desktop_shell.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+namespace qelvo::desktop {
+namespace {
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+double now_epoch_ms() {
+  return static_cast<double>(g_get_real_time()) / 1000.0;
+}
+
+void finish_request(WebKitURISchemeRequest* request, HttpResponse response) {
+  auto* body = new std::string(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* answer =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
+  if (!response.content_type.empty()) {
+    webkit_uri_scheme_response_set_content_type(answer, response.content_type.c_str());
+  }
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+HttpResponse plain(int status, std::string text) {
+  return {status, "text/plain; charset=utf-8", std::move(text), {}};
+}
+
+// The whole request body. Only our page script posts here, and only strings.
+std::string read_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  char buffer[64 * 1024];
+  for (;;) {
+    const gssize n = g_input_stream_read(stream, buffer, sizeof(buffer), nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(buffer, static_cast<std::size_t>(n));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+struct Posted {
+  std::function<void()> work;
+};
+
+gboolean run_posted(gpointer data) {
+  static_cast<Posted*>(data)->work();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_posted(gpointer data) {
+  delete static_cast<Posted*>(data);
+}
+
+// Finds the first paint of the page, in milliseconds since the epoch. Runs in a world of its
+// own, so the page's scripts neither see it nor can disturb it.
+constexpr const char* kFirstPaintProbe = R"js(
+return await new Promise((resolve) => {
+  const pick = (list) => list.find((e) => e.name === 'first-contentful-paint')
+    || list.find((e) => e.name === 'first-paint');
+  const seen = pick(performance.getEntriesByType('paint'));
+  if (seen) return resolve(performance.timeOrigin + seen.startTime);
+  new PerformanceObserver((entries) => {
+    const entry = pick(entries.getEntries());
+    if (entry) resolve(performance.timeOrigin + entry.startTime);
+  }).observe({ type: 'paint', buffered: true });
+});
+)js";
+
+}  // namespace
+
+struct Window {
+  DesktopShell::Impl* shell = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  WebKitWebContext* context = nullptr;  // our reference
+  std::set<std::string, std::less<>> listening;
+  bool first_paint_traced = false;
+};
+
+struct DesktopShell::Impl {
+  ShellOptions options;
+  GMainLoop* loop = nullptr;
+  std::vector<std::unique_ptr<Window>> windows;
+
+  Window* find(std::string_view label) {
+    for (auto& w : windows) {
+      if (w->label == label) return w.get();
+    }
+    return nullptr;
+  }
+  Window* find(WebKitWebView* view) {
+    for (auto& w : windows) {
+      if (w->view == view) return w.get();
+    }
+    return nullptr;
+  }
+  void trace(std::string_view event, double epoch_ms) {
+    if (options.trace) options.trace(event, epoch_ms);
+  }
+};
+
+namespace {
+
+using Impl = DesktopShell::Impl;
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  // Never read a body here: pages only fetch from their own origin, and reading a Blob or File
+  // body takes the web process down.
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::strcmp(method, "GET") != 0) {
+    finish_request(request, plain(405, "Method Not Allowed"));
+    return;
+  }
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string& origin = impl->options.asset_origin;
+  if (uri != origin && !starts_with(uri, origin + "/") && !starts_with(uri, origin + "?")) {
+    finish_request(request, plain(404, "Not Found"));
+    return;
+  }
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  finish_request(request, impl->options.serve_asset(path ? path : ""));
+}
+
+void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  const std::string& asset_origin = impl->options.asset_origin;
+  auto refuse = [&](int status, std::string text) {
+    HttpResponse response = plain(status, std::move(text));
+    response.headers.emplace_back("Access-Control-Allow-Origin", asset_origin);
+    finish_request(request, std::move(response));
+  };
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (!method || std::strcmp(method, "POST") != 0) {
+    refuse(405, "Method Not Allowed");
+    return;
+  }
+  Window* window = impl->find(webkit_uri_scheme_request_get_web_view(request));
+  if (!window) {
+    refuse(403, "the request does not come from the program's window");
+    return;
+  }
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  const std::string prefix = impl->options.bridge_scheme + "://localhost/";
+  if (!starts_with(uri, prefix)) {
+    refuse(404, "Not Found");
+    return;
+  }
+
+  PageCall call;
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  call.path = path ? path : "";
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
+  }
+  if (const char* page = webkit_web_view_get_uri(window->view)) call.page_url = page;
+  call.window = window->label;
+  call.body = read_body(request);
+
+  g_object_ref(request);
+  auto pending = std::make_shared<WebKitURISchemeRequest*>(request);
+  impl->options.handle_call(std::move(call), [pending, asset_origin](PageCallResult result) {
+    WebKitURISchemeRequest* held = std::exchange(*pending, nullptr);
+    if (!held) return;  // answered already
+    HttpResponse response = result ? HttpResponse{200, "application/json", std::move(*result), {}}
+                                   : plain(400, std::move(result.error()));
+    response.headers.emplace_back("Access-Control-Allow-Origin", asset_origin);
+    response.headers.emplace_back("Cache-Control", "no-store");
+    finish_request(held, std::move(response));
+    g_object_unref(held);
+  });
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && window->shell->options.allow_navigation(uri)) {
+        webkit_policy_decision_use(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      // The program has one window; outside links go through the host's own command.
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new document has no listeners yet; the close request goes to the window until it has.
+    window->listening.clear();
+  }
+  if (event != WEBKIT_LOAD_FINISHED || !window->shell->options.trace) return;
+  window->shell->trace("page-loaded", now_epoch_ms());
+  if (window->first_paint_traced) return;
+  window->first_paint_traced = true;
+  webkit_web_view_call_async_javascript_function(
+      view, kFirstPaintProbe, -1, nullptr, "qelvo-trace", nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* window = static_cast<Window*>(data);
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(source), result, nullptr);
+        if (!value) return;
+        if (jsc_value_is_number(value))
+          window->shell->trace("first-paint", jsc_value_to_double(value));
+        g_object_unref(value);
+      },
+      window);
+}
+
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->listening.clear();
+  // The data is safe in the host; a fresh page loads it again.
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  return FALSE;
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  if (!window->listening.contains(kCloseRequested)) return FALSE;  // close
+  // The page decides what closing means; it destroys the window when it is done.
+  const std::string script =
+      "window.__QELVO_SHELL__.__dispatch(\"" + std::string(kCloseRequested) + "\", null);";
+  webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+  return TRUE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  Impl* impl = window->shell;
+  g_clear_object(&window->context);
+  std::erase_if(impl->windows, [window](const auto& w) { return w.get() == window; });
+  if (impl->windows.empty()) g_main_loop_quit(impl->loop);
+}
+
+gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->shell->trace("window-shown", now_epoch_ms());
+  g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(&on_map_event), data);
+  return FALSE;
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  return impl->windows.empty() ? nullptr : impl->windows.front()->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* impl = static_cast<Impl*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, impl->options.application_name.c_str());
+  webkit_application_info_set_version(info, static_cast<guint64>(impl->options.version_major),
+                                      static_cast<guint64>(impl->options.version_minor),
+                                      static_cast<guint64>(impl->options.version_micro));
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
+}
+
+std::expected<void, std::string> make_folder(const std::string& path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
+    const int error = errno;
+    return std::unexpected("could not create the folder " + path + ": " + std::strerror(error) +
+                           " (os error " + std::to_string(error) + ")");
+  }
+  return {};
+}
+
+}  // namespace
+
+DesktopShell::DesktopShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DesktopShell::~DesktopShell() {
+  while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.back()->window);
+  g_main_loop_unref(impl_->loop);
+}
+
+std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(ShellOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return std::unexpected(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->options = std::move(options);
+  impl->loop = g_main_loop_new(nullptr, FALSE);
+  return std::unique_ptr<DesktopShell>(new DesktopShell(std::move(impl)));
+}
+
+void DesktopShell::at_start(std::function<void()> work) {
+  g_idle_add_full(G_PRIORITY_HIGH, &run_posted, new Posted{std::move(work)}, &delete_posted);
+}
+
+void DesktopShell::post(std::function<void()> work) {
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &run_posted, new Posted{std::move(work)},
+                             &delete_posted);
+}
+
+void DesktopShell::watch(int fd, std::function<void()> on_readable) {
+  g_unix_fd_add_full(
+      G_PRIORITY_DEFAULT, fd, G_IO_IN,
+      [](gint, GIOCondition, gpointer data) -> gboolean {
+        static_cast<Posted*>(data)->work();
+        return G_SOURCE_CONTINUE;
+      },
+      new Posted{std::move(on_readable)}, &delete_posted);
+}
+
+std::expected<void, std::string> DesktopShell::create_window(const WindowOptions& options) {
+  if (auto made = make_folder(options.web_data_folder); !made) return made;
+  if (auto made = make_folder(options.web_cache_folder); !made) return made;
+
+  auto window = std::make_unique<Window>();
+  window->shell = impl_.get();
+  window->label = options.label;
+
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", options.web_data_folder.c_str(), "base-cache-directory",
+      options.web_cache_folder.c_str(), nullptr);
+  window->context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  const ShellOptions& shell = impl_->options;
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(window->context);
+  webkit_web_context_register_uri_scheme(window->context, shell.asset_scheme.c_str(),
+                                         &on_asset_request, impl_.get(), nullptr);
+  webkit_web_context_register_uri_scheme(window->context, shell.bridge_scheme.c_str(),
+                                         &on_bridge_request, impl_.get(), nullptr);
+  // Secure and CORS-enabled, never local: a local scheme loses same-origin requests.
+  for (const std::string* scheme : {&shell.asset_scheme, &shell.bridge_scheme}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme->c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme->c_str());
+  }
+  if (shell.automation) {
+    webkit_web_context_set_automation_allowed(window->context, TRUE);
+    g_signal_connect(window->context, "automation-started", G_CALLBACK(on_automation_started),
+                     impl_.get());
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string pages = shell.asset_origin + "/*";
+  const char* const allow[] = {pages.c_str(), nullptr};
+  for (const std::string& source : shell.page_scripts) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
+
+  window->view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", window->context, "user-content-manager", content,
+      "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(content);
+  // Dropped files would reach the page or open as file addresses; neither is wanted.
+  gtk_drag_dest_unset(GTK_WIDGET(window->view));
+
+  Window* raw = window.get();
+  g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
+  g_signal_connect(window->view, "create", G_CALLBACK(on_create), raw);
+  g_signal_connect(window->view, "load-changed", G_CALLBACK(on_load_changed), raw);
+  g_signal_connect(window->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   raw);
+
+  window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* gtk_window = GTK_WINDOW(window->window);
+  gtk_window_set_title(gtk_window, options.title.c_str());
+  gtk_window_set_default_size(gtk_window, options.width, options.height);
+  GdkGeometry geometry{};
+  geometry.min_width = options.min_width;
+  geometry.min_height = options.min_height;
+  gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(gtk_window, options.resizable);
+  gtk_window_set_decorated(gtk_window, options.decorated);
+  if (options.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  g_signal_connect(window->window, "delete-event", G_CALLBACK(on_delete_event), raw);
+  g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), raw);
+  if (shell.trace) g_signal_connect(window->window, "map-event", G_CALLBACK(on_map_event), raw);
+
+  impl_->windows.push_back(std::move(window));
+  webkit_web_view_load_uri(raw->view, options.url.c_str());
+  gtk_widget_show_all(raw->window);
+  return {};
+}
+
+bool DesktopShell::has_window(std::string_view label) const {
+  return impl_->find(label);
+}
+
+void DesktopShell::bring_forward(std::string_view label) {
+  Window* window = impl_->find(label);
+  if (!window) return;
+  gtk_widget_show(window->window);
+  gtk_window_deiconify(GTK_WINDOW(window->window));
+  gtk_window_present(GTK_WINDOW(window->window));
+}
+
+void DesktopShell::set_listening(std::string_view label, std::string_view event, bool listening) {
+  Window* window = impl_->find(label);
+  if (!window) return;
+  if (listening) {
+    window->listening.emplace(event);
+  } else if (auto at = window->listening.find(event); at != window->listening.end()) {
+    window->listening.erase(at);
+  }
+}
+
+void DesktopShell::destroy_window(std::string_view label) {
+  std::string name(label);
+  g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new Posted{[impl = impl_.get(), name] {
+                    if (Window* window = impl->find(name)) gtk_widget_destroy(window->window);
+                  }},
+                  &delete_posted);
+}
+
+void DesktopShell::run() {
+  g_main_loop_run(impl_->loop);
+}
+
+void DesktopShell::quit() {
+  g_main_loop_quit(impl_->loop);
+}
+
+}  // namespace qelvo::desktop

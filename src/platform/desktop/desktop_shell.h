@@ -1,0 +1,111 @@
+// The desktop shell on Linux: a GTK window holding a WebKit web view, run by the GLib main loop
+// (no GtkApplication). It serves the page from its own URI scheme, carries the page's calls to
+// the host over a second scheme, guards navigation, forwards the close request to the page and
+// reloads the page when the web process dies. This header names no GTK type, so the program's
+// start-up can use it without them.
+#pragma once
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qelvo::desktop {
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// One call of the page, as it arrived on the bridge scheme.
+struct PageCall {
+  std::string path;      // the request's path, still percent-escaped: "/<command>"
+  std::string body;      // the request body: the JSON text of the arguments
+  std::string origin;    // the Origin header ("" when absent)
+  std::string page_url;  // the address of the page in the calling window
+  std::string window;    // the calling window's label
+};
+// The JSON answer, or the failure text.
+using PageCallResult = std::expected<std::string, std::string>;
+// Must be called at most once, on the main thread. A call that is never answered (restart) keeps
+// the page's promise pending.
+using PageCallReply = std::function<void(PageCallResult)>;
+
+struct ShellOptions {
+  std::string asset_scheme;   // e.g. "qelvo"
+  std::string asset_origin;   // e.g. "qelvo://localhost": the only host served, and CORS's
+  std::string bridge_scheme;  // e.g. "ipc": POST "<scheme>://localhost/<command>"
+  // Answers a GET for a path of the asset origin.
+  std::function<HttpResponse(std::string_view path)> serve_asset;
+  std::function<void(PageCall, PageCallReply)> handle_call;
+  // Asked before every navigation of a window's page, frames included.
+  std::function<bool(std::string_view url)> allow_navigation;
+  // Injected at document start into the main frame of pages on the asset origin, in order.
+  std::vector<std::string> page_scripts;
+  // Lets WebKitWebDriver drive the window (test builds of the environment only).
+  bool automation = false;
+  std::string application_name;
+  int version_major = 0, version_minor = 0, version_micro = 0;
+  // When set, receives start-up milestones ("window-shown", "page-loaded", "first-paint") with
+  // their wall-clock time in milliseconds since the epoch.
+  std::function<void(std::string_view event, double epoch_ms)> trace;
+};
+
+struct WindowOptions {
+  std::string label;
+  std::string title;
+  std::string url;
+  int width = 0, height = 0, min_width = 0, min_height = 0;
+  bool center = true;
+  bool resizable = true;
+  bool decorated = true;
+  // The web view's own storage (local storage, IndexedDB) and its cache; created when missing.
+  std::string web_data_folder;
+  std::string web_cache_folder;
+};
+
+class DesktopShell {
+ public:
+  // Opens the display. The failure text names what went wrong ("cannot open display: :0").
+  static std::expected<std::unique_ptr<DesktopShell>, std::string> open(ShellOptions options);
+  ~DesktopShell();
+  DesktopShell(const DesktopShell&) = delete;
+  DesktopShell& operator=(const DesktopShell&) = delete;
+
+  // Runs `work` on the main thread once the loop runs.
+  void at_start(std::function<void()> work);
+  // Runs `work` on the main thread; callable from any thread.
+  void post(std::function<void()> work);
+  // Calls `on_readable` on the main thread whenever `fd` can be read.
+  void watch(int fd, std::function<void()> on_readable);
+
+  // Builds and shows a window with its web view, loading `url`.
+  std::expected<void, std::string> create_window(const WindowOptions& options);
+  bool has_window(std::string_view label) const;
+  // Shows the window, takes it out of the minimised state and gives it the focus.
+  void bring_forward(std::string_view label);
+  // The page listens for a window event; the close request is forwarded only while it does.
+  void set_listening(std::string_view label, std::string_view event, bool listening);
+  // Destroys the window soon (never inside the call that asked for it).
+  void destroy_window(std::string_view label);
+
+  // Runs the loop until the last window is gone or quit() is called.
+  void run();
+  void quit();
+
+  struct Impl;
+
+ private:
+  explicit DesktopShell(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The event name of the close request, as the page listens for it.
+inline constexpr std::string_view kCloseRequested = "close-requested";
+
+}  // namespace qelvo::desktop

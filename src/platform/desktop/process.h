@@ -1,0 +1,29 @@
+// The process-level services of the start-up: the executable's path, the start-up thread with a
+// large stack, and starting the program again.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qelvo::desktop {
+
+// The running executable's path from /proc/self/exe; empty when it cannot be read. Read it at
+// start: once an update replaces the file, the link names a deleted file.
+std::optional<std::string> executable_path();
+
+// Runs `work` on a new thread with a stack of `stack_bytes` and waits for it; fails only when
+// the thread cannot be created.
+bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
+
+// This process's command-line arguments after the program name.
+std::vector<std::string> command_line_arguments();
+
+// Starts `executable` with `arguments` (no shell); the failure text when it could not.
+std::expected<void, std::string> start_process(const std::string& executable,
+                                               const std::vector<std::string>& arguments);
+
+}  // namespace qelvo::desktop
