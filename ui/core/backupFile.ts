@@ -3,6 +3,7 @@
 // still validates every field when the restored data is saved.
 import { legacyStorageKeys } from './defaults';
 import { saveDocument } from './fileCommands';
+import { hashPin, isPlainPin } from './pin';
 import {
   arrayCollections,
   currencies,
@@ -42,10 +43,9 @@ function isCurrencyText(value: unknown): boolean {
 const checkedTransactionTypes: readonly string[] = ['income', 'expense', 'transfer'];
 
 // The one place where a backup's PIN gets its stored form, so that no backup file ever holds the
-// PIN's digits. The salted hash of the state container belongs here; until it exists a plain PIN
-// is left out of the file instead of being written in the clear.
+// PIN's digits: a plain PIN from older data is written as its salted hash.
 function backupPin(pinCode: string): string {
-  return /^[0-9]{4,6}$/.test(pinCode) ? '' : pinCode;
+  return isPlainPin(pinCode) ? hashPin(pinCode) : pinCode;
 }
 
 /** The snapshot as a backup holds it: unchanged but for a plain PIN. Never changes its argument. */

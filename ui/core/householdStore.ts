@@ -1,0 +1,323 @@
+// The one place that holds the household data and the interface's shared state. The committed
+// snapshot is frozen and only ever replaced whole; every change is a named operation that runs as
+// one job of a serial queue: copy the committed snapshot, apply the operation, save the whole copy
+// with the revision it was based on, and commit the copy only once the save has succeeded.
+import { createStore, type StoreApi } from 'zustand/vanilla';
+import { deepFreeze } from './deepFreeze';
+import { defaultSnapshot } from './defaults';
+import {
+  domainActionNames,
+  domainActions,
+  type DomainActionArgs,
+  type DomainActionName,
+} from './domainActions';
+import { errorText } from './errorText';
+import {
+  arrayCollections,
+  type DeepReadonly,
+  type HouseholdSnapshot,
+  type SnapshotKey,
+  type Transaction,
+} from './model';
+import { defaultTabForView, type ViewId } from './navigation';
+import { hashPin, isPlainPin } from './pin';
+import { chooseStorageAdapter } from './storageAdapter';
+import type { SnapshotStore } from './snapshotStore';
+import { isTourSeen } from './tourFlag';
+
+export const loadFailureLeadIn = 'تعذر تحميل البيانات: ';
+export const saveFailureLeadIn = 'لم يتم حفظ التغييرات، بقيت البيانات السابقة دون تغيير. ';
+
+/** The fourteen snapshot fields the container publishes, in the order of a new snapshot. */
+export const publishedSnapshotKeys: readonly SnapshotKey[] = Object.freeze([
+  'familyProfile',
+  ...arrayCollections,
+  'security',
+]);
+
+export type PublishedSnapshot = { readonly [K in SnapshotKey]: DeepReadonly<HouseholdSnapshot[K]> };
+
+export type DomainMembers = {
+  readonly [K in DomainActionName]: (...args: DomainActionArgs<K>) => Promise<void>;
+};
+
+export interface HouseholdState extends PublishedSnapshot, DomainMembers {
+  revision: number;
+  isInitialized: boolean;
+  initializationError: string | null;
+  isSaving: boolean;
+  actionError: string | null;
+  currentView: ViewId;
+  viewTab: string | null;
+  isQuickAddOpen: boolean;
+  isExchangeModalOpen: boolean;
+  isRemindersOpen: boolean;
+  isSettingsOpen: boolean;
+  isAboutOpen: boolean;
+  isOnboardingOpen: boolean;
+  isTourOpen: boolean;
+  isLocked: boolean;
+  searchQuery: string;
+  editingTransaction: Transaction | null;
+
+  initialize(): Promise<void>;
+  waitForPendingWrites(): Promise<void>;
+  getBackupData(): DeepReadonly<HouseholdSnapshot>;
+  clearActionError(): void;
+  setCurrentView(view: ViewId, tab?: string | null): void;
+  setViewTab(tab: string | null): void;
+  setIsQuickAddOpen(open: boolean): void;
+  setIsExchangeModalOpen(open: boolean): void;
+  setIsRemindersOpen(open: boolean): void;
+  setIsSettingsOpen(open: boolean): void;
+  setIsAboutOpen(open: boolean): void;
+  setIsOnboardingOpen(open: boolean): void;
+  setIsTourOpen(open: boolean): void;
+  setIsLocked(locked: boolean): void;
+  setSearchQuery(query: string): void;
+  setEditingTransaction(transaction: Transaction | null): void;
+}
+
+export type HouseholdStore = StoreApi<HouseholdState>;
+
+type Committed = DeepReadonly<HouseholdSnapshot>;
+type Completion = (committed: Committed) => Partial<HouseholdState>;
+
+function publishedFields(snapshot: Committed): PublishedSnapshot {
+  const fields: Partial<Record<SnapshotKey, unknown>> = {};
+  for (const key of publishedSnapshotKeys) fields[key] = snapshot[key];
+  return fields as PublishedSnapshot;
+}
+
+/** The PIN is never saved as its digits: a plain PIN is replaced by its hash before any save. */
+function protectPin(snapshot: HouseholdSnapshot): void {
+  const security: unknown = snapshot.security;
+  if (typeof security !== 'object' || security === null) return;
+  const { pinCode } = security as { pinCode?: unknown };
+  if (isPlainPin(pinCode)) snapshot.security = { ...snapshot.security, pinCode: hashPin(pinCode) };
+}
+
+function hasPlainPin(snapshot: HouseholdSnapshot): boolean {
+  const security: unknown = snapshot.security;
+  return (
+    typeof security === 'object' &&
+    security !== null &&
+    isPlainPin((security as { pinCode?: unknown }).pinCode)
+  );
+}
+
+// After a replacement the new profile decides about first-run setup, and the edit dialog would
+// hold a transaction of the old data.
+const afterReplacement: Completion = (committed) => ({
+  isOnboardingOpen: !committed.familyProfile.isConfigured,
+  editingTransaction: null,
+});
+
+const completions: Partial<Record<DomainActionName, Completion>> = {
+  restoreFromBackupData: afterReplacement,
+  loadDemoDataset: (committed) => ({
+    ...afterReplacement(committed),
+    currentView: 'dashboard',
+    viewTab: defaultTabForView('dashboard'),
+  }),
+  resetAllData: afterReplacement,
+};
+
+export function createHouseholdStore(
+  storeFactory: () => SnapshotStore = chooseStorageAdapter,
+): HouseholdStore {
+  let committed: Committed = deepFreeze(defaultSnapshot());
+  let snapshotStore: SnapshotStore | null = null;
+  let initialization: Promise<void> | null = null;
+  let queueTail: Promise<void> = Promise.resolve();
+  let pendingJobs = 0;
+  // Jobs settle in the order they were queued, so a job's number tells whether it settled before
+  // a given moment.
+  let queuedJobs = 0;
+  let settledJobs = 0;
+  let lastFailure: { error: unknown; job: number } | null = null;
+
+  const store = createStore<HouseholdState>()((set, get) => {
+    const storeInUse = (): SnapshotStore => {
+      snapshotStore ??= storeFactory();
+      return snapshotStore;
+    };
+
+    const commit = (snapshot: HouseholdSnapshot): Committed => {
+      committed = deepFreeze(snapshot) as Committed;
+      return committed;
+    };
+
+    const load = async (): Promise<void> => {
+      try {
+        const loaded = await storeInUse().load();
+        let revision = loaded.revision;
+        const isFirstStart = loaded.data === null;
+        const working = isFirstStart ? defaultSnapshot() : structuredClone(loaded.data!);
+        const foundPlainPin = hasPlainPin(working);
+        if (isFirstStart) {
+          set({ isSaving: true });
+          protectPin(working);
+          revision = await storeInUse().save(working, revision);
+        }
+        const snapshot = commit(working);
+        const { familyProfile, security } = snapshot;
+        set({
+          ...publishedFields(snapshot),
+          revision,
+          isInitialized: true,
+          initializationError: null,
+          isLocked: security.isPinEnabled === true && security.pinCode !== '',
+          isOnboardingOpen: !familyProfile.isConfigured,
+          isTourOpen: familyProfile.isConfigured && !isTourSeen(),
+        });
+        // Older data may still hold the PIN's digits; they are replaced by the hash at once
+        // rather than at whatever change comes next.
+        if (foundPlainPin) enqueue(() => undefined).catch(() => undefined);
+      } catch (error) {
+        set({ initializationError: loadFailureLeadIn + errorText(error) });
+        throw error;
+      } finally {
+        set({ isSaving: pendingJobs > 0 });
+      }
+    };
+
+    const initialize = (): Promise<void> => {
+      if (initialization !== null) return initialization;
+      if (get().isInitialized) return Promise.resolve();
+      set({ initializationError: null });
+      const attempt: Promise<void> = load().catch((error: unknown) => {
+        if (initialization === attempt) initialization = null;
+        throw error;
+      });
+      initialization = attempt;
+      return attempt;
+    };
+
+    const runJob = async (
+      job: number,
+      apply: (working: HouseholdSnapshot) => void,
+      completion: Completion | undefined,
+    ): Promise<void> => {
+      try {
+        await initialize();
+        const working = structuredClone(committed) as HouseholdSnapshot;
+        apply(working);
+        protectPin(working);
+        const revision = await storeInUse().save(working, get().revision);
+        const snapshot = commit(working);
+        set({ ...publishedFields(snapshot), revision, actionError: null });
+        lastFailure = null;
+        if (completion) set(completion(snapshot));
+      } catch (error) {
+        lastFailure = { error, job };
+        set({ actionError: saveFailureLeadIn + errorText(error) });
+        throw error;
+      } finally {
+        pendingJobs -= 1;
+        settledJobs += 1;
+        set({ isSaving: pendingJobs > 0 });
+      }
+    };
+
+    function enqueue(
+      apply: (working: HouseholdSnapshot) => void,
+      completion?: Completion,
+    ): Promise<void> {
+      const job = queuedJobs;
+      queuedJobs += 1;
+      pendingJobs += 1;
+      set({ isSaving: true });
+      const run = queueTail.then(() => runJob(job, apply, completion));
+      queueTail = run.catch(() => undefined);
+      return run;
+    }
+
+    const operationMember = (name: DomainActionName) => {
+      const operation = domainActions[name] as (
+        snapshot: HouseholdSnapshot,
+        ...args: unknown[]
+      ) => void;
+      return (...args: unknown[]): Promise<void> => {
+        // The caller may change its objects after the call; the job works on its own copy. A
+        // value that cannot be copied fails the job in the queue like any other refusal.
+        let copied: unknown[] = [];
+        let copyFailure: { error: unknown } | null = null;
+        try {
+          copied = structuredClone(args);
+        } catch (error) {
+          copyFailure = { error };
+        }
+        return enqueue((working) => {
+          if (copyFailure) throw copyFailure.error;
+          operation(working, ...copied);
+        }, completions[name]);
+      };
+    };
+
+    const waitForPendingWrites = async (): Promise<void> => {
+      // Failures of jobs that had settled before this call (an operation refused earlier) do not
+      // count: only a job still queued or running, or queued while waiting, can make this fail.
+      const firstUnsettled = settledJobs;
+      await initialize();
+      for (;;) {
+        const tail = queueTail;
+        await tail;
+        if (tail === queueTail) break;
+      }
+      if (lastFailure !== null && lastFailure.job >= firstUnsettled) throw lastFailure.error;
+    };
+
+    const operations = Object.fromEntries(
+      domainActionNames.map((name) => [name, operationMember(name)]),
+    ) as unknown as DomainMembers;
+
+    return {
+      ...publishedFields(committed),
+      revision: 0,
+      isInitialized: false,
+      initializationError: null,
+      isSaving: false,
+      actionError: null,
+      currentView: 'dashboard',
+      viewTab: null,
+      isQuickAddOpen: false,
+      isExchangeModalOpen: false,
+      isRemindersOpen: false,
+      isSettingsOpen: false,
+      isAboutOpen: false,
+      isOnboardingOpen: false,
+      isTourOpen: false,
+      isLocked: false,
+      searchQuery: '',
+      editingTransaction: null,
+
+      initialize,
+      waitForPendingWrites,
+      getBackupData: () => committed,
+      clearActionError: () => set({ actionError: null }),
+      setCurrentView: (view, tab = defaultTabForView(view)) => {
+        // Moving away while a save runs would leave a view whose action is still in flight.
+        if (get().isSaving) return;
+        set({ currentView: view, viewTab: tab });
+      },
+      setViewTab: (viewTab) => set({ viewTab }),
+      setIsQuickAddOpen: (isQuickAddOpen) => set({ isQuickAddOpen }),
+      setIsExchangeModalOpen: (isExchangeModalOpen) => set({ isExchangeModalOpen }),
+      setIsRemindersOpen: (isRemindersOpen) => set({ isRemindersOpen }),
+      setIsSettingsOpen: (isSettingsOpen) => set({ isSettingsOpen }),
+      setIsAboutOpen: (isAboutOpen) => set({ isAboutOpen }),
+      setIsOnboardingOpen: (isOnboardingOpen) => set({ isOnboardingOpen }),
+      setIsTourOpen: (isTourOpen) => set({ isTourOpen }),
+      setIsLocked: (isLocked) => set({ isLocked }),
+      setSearchQuery: (searchQuery) => set({ searchQuery }),
+      setEditingTransaction: (editingTransaction) => set({ editingTransaction }),
+
+      ...operations,
+    };
+  });
+  return store;
+}
+
+/** The container of the page. Its snapshot store is made when it is first needed. */
+export const householdStore: HouseholdStore = createHouseholdStore();

@@ -1,0 +1,82 @@
+import { pbkdf2Sync } from 'node:crypto';
+import { describe, expect, it } from 'vitest';
+import { hashPin, isPlainPin, pinHashIterations, pinMatches } from './pin';
+
+const storedForm = /^pbkdf2-sha256\$(\d+)\$([0-9a-f]{32})\$([0-9a-f]{64})$/;
+
+/** The stored text of a PIN, derived by Node's own PBKDF2 as an independent reference. */
+function referenceHash(digits: string, saltHex: string, iterations: number): string {
+  const hash = pbkdf2Sync(digits, Buffer.from(saltHex, 'hex'), iterations, 32, 'sha256');
+  return `pbkdf2-sha256$${iterations}$${saltHex}$${hash.toString('hex')}`;
+}
+
+describe('isPlainPin', () => {
+  it.each<[unknown, boolean]>([
+    ['1234', true],
+    ['12345', true],
+    ['000000', true],
+    ['123', false],
+    ['1234567', false],
+    ['12a4', false],
+    ['١٢٣٤', false],
+    ['1234\n', false],
+    [' 1234', false],
+    ['', false],
+    [1234, false],
+    [null, false],
+  ])('%j gives %s', (text, expected) => {
+    expect(isPlainPin(text)).toBe(expected);
+  });
+});
+
+describe('hashPin', () => {
+  it('writes PBKDF2-HMAC-SHA-256 with its count and a 16-byte salt, never digits', () => {
+    const stored = hashPin('4821');
+    const parts = storedForm.exec(stored);
+    expect(parts).not.toBeNull();
+    const [, iterations, salt] = parts!;
+    expect(Number(iterations)).toBe(pinHashIterations);
+    expect(isPlainPin(stored)).toBe(false);
+    expect(stored).toBe(referenceHash('4821', salt, pinHashIterations));
+  });
+
+  it('takes a new salt every time', () => {
+    const first = hashPin('4821', 10);
+    const second = hashPin('4821', 10);
+    expect(first).not.toBe(second);
+    expect(storedForm.exec(first)![2]).not.toBe(storedForm.exec(second)![2]);
+  });
+});
+
+describe('pinMatches', () => {
+  const salt = '00112233445566778899aabbccddeeff';
+  const stored = referenceHash('123456', salt, 1000);
+  const tampered = stored.slice(0, -1) + (stored.endsWith('0') ? '1' : '0');
+
+  it.each<[string, string, unknown, boolean]>([
+    ['the right digits against a hash', '123456', stored, true],
+    ['other digits against a hash', '123457', stored, false],
+    ['a prefix of the digits', '12345', stored, false],
+    ['plain digits from older data', '1234', '1234', true],
+    ['other plain digits', '1235', '1234', false],
+    ['an empty stored value', '', '', false],
+    ['digits against an empty stored value', '1234', '', false],
+    ['a text that is no stored form', '1234', 'sha256$1234', false],
+    ['a hash with one changed digit', '123456', tampered, false],
+    ['another algorithm name', '123456', stored.replace('pbkdf2-sha256', 'pbkdf2-sha1'), false],
+    ['a zero count', '123456', stored.replace('$1000$', '$0$'), false],
+    ['a stored value that is not a text', '1234', 1234, false],
+  ])('%s', (_, digits, storedValue, expected) => {
+    expect(pinMatches(digits, storedValue)).toBe(expected);
+  });
+
+  it('refuses a count beyond a million rather than hold the lock screen for seconds', () => {
+    expect(pinMatches('1', referenceHash('1', salt, 1_000_000))).toBe(true);
+    expect(pinMatches('1', referenceHash('1', salt, 1_000_001))).toBe(false);
+  });
+
+  it('reads the count recorded in the text, not the current one', () => {
+    expect(pinMatches('0042', hashPin('0042', 2000))).toBe(true);
+    expect(pinMatches('0042', hashPin('0042'))).toBe(true);
+  });
+});

@@ -1,0 +1,57 @@
+// The PIN is kept only as a salted, deliberately slow hash. The lock screen checks at every key
+// press and must answer at once, so the derivation is synchronous; its cost comes from the
+// iteration count instead. The stored text names its algorithm, count and salt, so a later change
+// of the count still reads the hashes written before it.
+import { pbkdf2 } from '@noble/hashes/pbkdf2.js';
+import { sha256 } from '@noble/hashes/sha2.js';
+import { bytesToHex, hexToBytes, randomBytes } from '@noble/hashes/utils.js';
+
+const scheme = 'pbkdf2-sha256';
+/** About 50 ms per derivation on the machines the program runs on. */
+export const pinHashIterations = 36_000;
+// A stored text asking for more than this is refused instead of freezing the lock screen.
+const maxIterations = 1_000_000;
+const saltBytes = 16;
+const hashBytes = 32;
+
+const storedPattern = /^pbkdf2-sha256\$([1-9][0-9]{0,6})\$([0-9a-f]{32})\$([0-9a-f]{64})$/;
+
+/** True for exactly 4, 5 or 6 ASCII digits: the PIN as typed, or as older data stored it. */
+export function isPlainPin(text: unknown): text is string {
+  return typeof text === 'string' && /^[0-9]{4,6}$/.test(text);
+}
+
+function derive(digits: string, salt: Uint8Array, iterations: number): Uint8Array {
+  return pbkdf2(sha256, digits, salt, { c: iterations, dkLen: hashBytes });
+}
+
+/** The stored form of a PIN: "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>". */
+export function hashPin(digits: string, iterations: number = pinHashIterations): string {
+  const salt = randomBytes(saltBytes);
+  const hash = derive(digits, salt, iterations);
+  return `${scheme}$${iterations}$${bytesToHex(salt)}$${bytesToHex(hash)}`;
+}
+
+/** Compares without stopping at the first difference, so timing tells nothing about the hash. */
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  if (a.length !== b.length) return false;
+  let difference = 0;
+  for (let i = 0; i < a.length; i += 1) difference |= a[i] ^ b[i];
+  return difference === 0;
+}
+
+/**
+ * True when the typed digits are the PIN of the stored value: equal texts for plain digits from
+ * older data, otherwise the same hash with the stored salt and count. An empty or unreadable
+ * stored value matches nothing.
+ */
+export function pinMatches(digits: string, stored: unknown): boolean {
+  if (typeof digits !== 'string' || typeof stored !== 'string') return false;
+  if (isPlainPin(stored)) return digits === stored;
+  const parts = storedPattern.exec(stored);
+  if (parts === null) return false;
+  const iterations = Number(parts[1]);
+  if (iterations > maxIterations) return false;
+  const hash = derive(digits, hexToBytes(parts[2]), iterations);
+  return sameBytes(hash, hexToBytes(parts[3]));
+}
