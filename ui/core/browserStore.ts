@@ -150,24 +150,28 @@ export class BrowserSnapshotStore implements SnapshotStore {
     if (current !== expectedRevision) throw new Error(staleRevisionMessage);
 
     const writes: Promise<unknown>[] = [];
+    // Every request is marked as handled at once: when a later request throws, the abort rejects
+    // the earlier ones, which nobody awaits any more.
+    const track = (request: Promise<unknown>): void => {
+      request.catch(() => undefined);
+      writes.push(request);
+    };
     for (const key of arrayCollections) {
       const store = tx.objectStore(key);
-      writes.push(store.clear());
+      track(store.clear());
       (data[key] as ReadonlyArray<{ id: string }>).forEach((item, position) => {
-        writes.push(store.add({ id: item.id, position, payload: item }));
+        track(store.add({ id: item.id, position, payload: item }));
       });
     }
     const extraPayload = Object.fromEntries(
       Object.entries(data).filter(([key]) => !knownKeys.has(key)),
     );
     const next = current + 1;
-    writes.push(
-      meta.put({ key: 'extraPayload', value: extraPayload }),
-      meta.put({ key: 'familyProfile', value: data.familyProfile }),
-      meta.put({ key: 'security', value: data.security }),
-      meta.put({ key: 'revision', value: next }),
-      meta.put({ key: 'initialized', value: true }),
-    );
+    track(meta.put({ key: 'extraPayload', value: extraPayload }));
+    track(meta.put({ key: 'familyProfile', value: data.familyProfile }));
+    track(meta.put({ key: 'security', value: data.security }));
+    track(meta.put({ key: 'revision', value: next }));
+    track(meta.put({ key: 'initialized', value: true }));
     await Promise.all([...writes, tx.done]);
     return next;
   }

@@ -1,0 +1,67 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { BackendSnapshotStore } from './backendStore';
+import { BrowserSnapshotStore } from './browserStore';
+import { defaultSnapshot } from './defaults';
+import { installFakeShell, removeFakeShell } from './testing/fakeShell';
+
+afterEach(() => {
+  removeFakeShell();
+  vi.resetModules();
+});
+
+async function freshChooser() {
+  vi.resetModules();
+  return (await import('./storageAdapter')).chooseStorageAdapter;
+}
+
+describe('chooseStorageAdapter', () => {
+  it('answers the host store inside the desktop shell, the same object every time', async () => {
+    installFakeShell();
+    const choose = await freshChooser();
+    const { BackendSnapshotStore: Backend } = await import('./backendStore');
+    const store = choose();
+    expect(store).toBeInstanceOf(Backend);
+    expect(choose()).toBe(store);
+  });
+
+  it('answers the browser store on "qelvora-v2" elsewhere, and keeps it when a shell appears', async () => {
+    const choose = await freshChooser();
+    const { BrowserSnapshotStore: Browser } = await import('./browserStore');
+    const store = choose();
+    expect(store).toBeInstanceOf(Browser);
+    expect((store as BrowserSnapshotStore).databaseName).toBe('qelvora-v2');
+    installFakeShell();
+    expect(choose()).toBe(store);
+  });
+});
+
+describe('BackendSnapshotStore', () => {
+  it('loads through load_snapshot and answers the host result as it comes', async () => {
+    const answer = { data: null, revision: 0 };
+    const shell = installFakeShell({ load_snapshot: () => answer });
+    expect(await new BackendSnapshotStore().load()).toBe(answer);
+    expect(shell.calls).toEqual([{ name: 'load_snapshot', args: {} }]);
+  });
+
+  it('saves by sending exactly the data and the expected revision', async () => {
+    const shell = installFakeShell({ save_snapshot: () => 8 });
+    const data = defaultSnapshot();
+    expect(await new BackendSnapshotStore().save(data, 7)).toBe(8);
+    expect(shell.calls).toHaveLength(1);
+    expect(shell.calls[0].name).toBe('save_snapshot');
+    expect(Object.keys(shell.calls[0].args)).toEqual(['data', 'expectedRevision']);
+    expect(shell.calls[0].args.data).toBe(data);
+    expect(shell.calls[0].args.expectedRevision).toBe(7);
+  });
+
+  it('passes the host failure text on unchanged', async () => {
+    installFakeShell({
+      save_snapshot: () => {
+        throw 'REVISION_CONFLICT: expected 1, current 2; reload before saving';
+      },
+    });
+    await expect(new BackendSnapshotStore().save(defaultSnapshot(), 1)).rejects.toBe(
+      'REVISION_CONFLICT: expected 1, current 2; reload before saving',
+    );
+  });
+});
