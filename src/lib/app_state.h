@@ -9,18 +9,21 @@
 #include <string_view>
 #include <variant>
 
-#include "lib/poisonable_lock.h"
+#include "storage/poisonable_lock.h"
+#include "storage/storage.h"
 
 namespace qelvo {
 
 // The backup lock guards nothing but itself: it serialises the automatic backups.
-using BackupLock = PoisonableLock<std::monostate>;
+using BackupLock = storage::PoisonableLock<std::monostate>;
+inline constexpr std::string_view kBackupLockPoisoned = "Backup lock is poisoned";
 
 struct AppState {
   std::string database;  // full path of "qelvo.sqlite" in the data folder
   std::string backups;   // full path of the folder "Backups"
   std::string cache;     // full path of the folder "cache"
-  // The database lock that owns the opened snapshot database joins here with the store module.
+  // The database lock, which owns the opened snapshot database.
+  std::shared_ptr<storage::DatabaseLock> store;
   std::shared_ptr<BackupLock> backup_lock;
   bool portable = false;
 };

@@ -5,9 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "lib/assets.h"
 #include "lib/bridge.h"
@@ -57,23 +55,6 @@ double epoch_ms_now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-std::string folder_error(const std::error_code& error) {
-  return error.message() + " (os error " + std::to_string(error.value()) + ")";
-}
-
-// Creates the data folder with its folders "Backups" and "cache". The store will create these
-// itself when it opens the database, together with "qelvo.sqlite".
-std::expected<void, std::string> prepare_data_folder(const std::string& data_folder) {
-  for (const auto& folder :
-       {std::filesystem::path(data_folder), std::filesystem::path(data_folder) / "Backups",
-        std::filesystem::path(data_folder) / "cache"}) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) return std::unexpected(folder_error(error));
-  }
-  return {};
 }
 
 std::string page_url(const WindowConfig& window) {
@@ -255,15 +236,15 @@ std::expected<void, std::string> setup_application(Application& app) {
       locate_data(process_start_environment(app.executable_path), app.context.identity.identifier);
   if (!location) return std::unexpected(location.error());
 
-  if (auto prepared = prepare_data_folder(location->data_folder); !prepared) {
-    return std::unexpected(prepared.error());
-  }
-  const std::filesystem::path data(location->data_folder);
+  // The store creates the data folder, "Backups", "cache" and "qelvo.sqlite" as needed.
+  auto opened = storage::open_snapshot_database(location->data_folder, location->legacy_file);
+  if (!opened) return std::unexpected(opened.error());
   AppState state;
-  state.database = (data / "qelvo.sqlite").string();
-  state.backups = (data / "Backups").string();
-  state.cache = (data / "cache").string();
-  state.backup_lock = std::make_shared<BackupLock>("Backup lock is poisoned");
+  state.database = opened->database_path();
+  state.backups = opened->backups_path();
+  state.cache = opened->cache_path();
+  state.store = storage::make_database_lock(std::move(*opened));
+  state.backup_lock = std::make_shared<BackupLock>(std::string(kBackupLockPoisoned));
   state.portable = location->portable;
   app.state.publish(std::move(state));
 

@@ -7,6 +7,22 @@
 namespace qelvo {
 namespace {
 
+// A call's outcome that prints readably when a comparison fails.
+struct Result {
+  Result(CallResult r) : outcome(std::move(r)) {}
+  Result(const char* answer) : outcome(std::string(answer)) {}
+  Result(std::string answer) : outcome(std::move(answer)) {}
+  Result(std::unexpect_t, std::string failure) : outcome(std::unexpect, std::move(failure)) {}
+  explicit operator bool() const { return outcome.has_value(); }
+  const std::string& operator*() const { return *outcome; }
+  const std::string& error() const { return outcome.error(); }
+  friend bool operator==(const Result&, const Result&) = default;
+  friend void PrintTo(const Result& r, std::ostream* out) {
+    *out << (r ? "answer " + *r : "failure " + r.error());
+  }
+  CallResult outcome;
+};
+
 const EmbeddedAssets kNoAssets{{}, {"sha256-a", "sha256-b", "sha256-c"}};
 
 class RecordingWindows final : public WindowControl {
@@ -35,16 +51,16 @@ class BridgeTest : public ::testing::Test {
     }
   }
 
-  CallResult call(std::string command, std::string args = "{}",
-                  std::string origin = "qelvo://localhost",
-                  std::string page = "qelvo://localhost/index.html", std::string window = "main") {
+  Result call(std::string command, std::string args = "{}",
+              std::string origin = "qelvo://localhost",
+              std::string page = "qelvo://localhost/index.html", std::string window = "main") {
     std::vector<CallResult> results;
     handle_bridge_call(context_, router_, windows_,
                        {std::move(command), std::move(args), std::move(origin), std::move(page),
                         std::move(window)},
                        [&](CallResult result) { results.push_back(std::move(result)); });
     EXPECT_EQ(results.size(), 1u);
-    return results.empty() ? CallResult(std::unexpect, "no answer") : results.front();
+    return results.empty() ? Result(std::unexpect, "no answer") : results.front();
   }
 
   AppContext context_ = build_app_context(kNoAssets);
@@ -54,8 +70,8 @@ class BridgeTest : public ::testing::Test {
   int host_runs_ = 0;
 };
 
-CallResult failure(std::string text) {
-  return CallResult(std::unexpect, std::move(text));
+Result failure(std::string text) {
+  return Result(std::unexpect, std::move(text));
 }
 
 TEST_F(BridgeTest, CallsFromOtherPagesAreRefusedBeforeThePermissionCheck) {
@@ -91,10 +107,10 @@ TEST_F(BridgeTest, PermissionsAndNames) {
   struct Case {
     const char* command;
     const char* window;
-    CallResult result;
+    Result result;
   };
   const Case cases[] = {
-      {"load_snapshot", "main", CallResult("true")},
+      {"load_snapshot", "main", Result("true")},
       {"Load_snapshot", "main", failure("Command Load_snapshot not found")},
       {"load_snapshot ", "main", failure("Command load_snapshot  not found")},
       {"drop_tables", "main", failure("Command drop_tables not found")},
@@ -119,15 +135,15 @@ TEST_F(BridgeTest, PermissionsAndNames) {
 }
 
 TEST_F(BridgeTest, WindowEventsAndClosingAreTheShellsOwn) {
-  EXPECT_EQ(call("shell:event|listen", R"({"event":"close-requested"})"), CallResult("null"));
-  EXPECT_EQ(call("shell:event|unlisten", R"({"event":"close-requested"})"), CallResult("null"));
+  EXPECT_EQ(call("shell:event|listen", R"({"event":"close-requested"})"), Result("null"));
+  EXPECT_EQ(call("shell:event|unlisten", R"({"event":"close-requested"})"), Result("null"));
   EXPECT_EQ(call("shell:event|listen", "{}"),
             failure("invalid args `event` for command `shell:event|listen`: command "
                     "shell:event|listen missing required key event"));
   EXPECT_EQ(call("shell:event|listen", "7"),
             failure("invalid args for command `shell:event|listen`: expected a JSON object of "
                     "arguments"));
-  EXPECT_EQ(call("shell:window|destroy"), CallResult("null"));
+  EXPECT_EQ(call("shell:window|destroy"), Result("null"));
   EXPECT_EQ(windows_.calls,
             (std::vector<std::string>{"listen main close-requested",
                                       "unlisten main close-requested", "destroy main"}));

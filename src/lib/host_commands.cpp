@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "lib/command_args.h"
+#include "storage/storage.h"
+
 namespace qelvo {
 
 bool is_valid_utf8(std::string_view text) {
@@ -51,17 +54,40 @@ Answer get_is_portable(const AppState& state) {
   return json::Value::boolean(state.portable);
 }
 
-void add_host_commands(CommandRouter& router, const HostCommandServices& services) {
-  const AppStateRegistry& registry = services.state;
-  auto with_state = [&registry](std::string_view name, Answer (*body)(const AppState&)) {
-    return [&registry, name, body](const json::Value&) -> Answer {
-      auto state = registry.get(name);
-      if (!state) return std::unexpected(state.error());
-      return body(**state);
-    };
+namespace {
+
+// A command body that needs the published state.
+template <class Body>
+CommandBody with_state(const AppStateRegistry& registry, std::string_view name, Body body) {
+  return [&registry, name, body](const json::Value& args) -> Answer {
+    auto state = registry.get(name);
+    if (!state) return std::unexpected(state.error());
+    return body(**state, CommandArgs(name, args));
   };
-  router.add("get_data_paths", Runs::kQuick, with_state("get_data_paths", &get_data_paths));
-  router.add("get_is_portable", Runs::kQuick, with_state("get_is_portable", &get_is_portable));
+}
+
+}  // namespace
+
+void add_host_commands(CommandRouter& router, const HostCommandServices& services) {
+  const AppStateRegistry& state = services.state;
+  router.add("load_snapshot", Runs::kTask,
+             with_state(state, "load_snapshot", [](const AppState& s, const CommandArgs&) {
+               return storage::load_snapshot(*s.store);
+             }));
+  router.add("save_snapshot", Runs::kTask,
+             with_state(state, "save_snapshot", [](const AppState& s, const CommandArgs& args) {
+               auto data = args.any("data");
+               if (!data) return Answer(std::unexpect, data.error());
+               auto expected = args.int64("expectedRevision");
+               if (!expected) return Answer(std::unexpect, expected.error());
+               return storage::save_snapshot(*s.store, **data, *expected);
+             }));
+  router.add("get_data_paths", Runs::kQuick,
+             with_state(state, "get_data_paths",
+                        [](const AppState& s, const CommandArgs&) { return get_data_paths(s); }));
+  router.add("get_is_portable", Runs::kQuick,
+             with_state(state, "get_is_portable",
+                        [](const AppState& s, const CommandArgs&) { return get_is_portable(s); }));
   router.add("restart_app", Runs::kQuick, [restart = services.restart](const json::Value&) {
     restart();
     return Answer(json::Value());  // not reached: the process has ended

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +21,22 @@
 
 namespace qelvo {
 namespace {
+
+// A call's outcome that prints readably when a comparison fails.
+struct Result {
+  Result(CallResult r) : outcome(std::move(r)) {}
+  Result(const char* answer) : outcome(std::string(answer)) {}
+  Result(std::string answer) : outcome(std::move(answer)) {}
+  Result(std::unexpect_t, std::string failure) : outcome(std::unexpect, std::move(failure)) {}
+  explicit operator bool() const { return outcome.has_value(); }
+  const std::string& operator*() const { return *outcome; }
+  const std::string& error() const { return outcome.error(); }
+  friend bool operator==(const Result&, const Result&) = default;
+  friend void PrintTo(const Result& r, std::ostream* out) {
+    *out << (r ? "answer " + *r : "failure " + r.error());
+  }
+  CallResult outcome;
+};
 
 // The main thread of a test: work posted by the workers queues here until the test pumps it.
 class MainLoop {
@@ -63,7 +85,7 @@ struct Replies {
 class RouterTest : public ::testing::Test {
  protected:
   // Runs one call to completion and answers its outcome.
-  CallResult call(std::string_view name, std::string args) {
+  Result call(std::string_view name, std::string args) {
     Replies replies;
     EXPECT_TRUE(router_.dispatch_command(name, std::move(args), replies.reply())) << name;
     loop_.pump_until([&] { return !replies.results.empty(); });
@@ -90,7 +112,7 @@ TEST_F(RouterTest, TakesOnlyNamesThatMatchByteForByte) {
     EXPECT_FALSE(router_.dispatch_command(name, "{}", replies.reply())) << name;
   }
   EXPECT_TRUE(replies.results.empty());
-  EXPECT_EQ(call("load_snapshot", "{}"), CallResult("null"));
+  EXPECT_EQ(call("load_snapshot", "{}"), Result("null"));
   EXPECT_EQ(runs, 1);
 }
 
@@ -100,7 +122,7 @@ TEST_F(RouterTest, QuickCommandsAnswerOnTheCallingThreadBeforeReturning) {
   Replies replies;
   ASSERT_TRUE(router_.dispatch_command("get_is_portable", "{}", replies.reply()));
   ASSERT_EQ(replies.results.size(), 1u);
-  EXPECT_EQ(replies.results[0], CallResult("true"));
+  EXPECT_EQ(Result(replies.results[0]), Result("true"));
   EXPECT_EQ(replies.threads[0], std::this_thread::get_id());
 }
 
@@ -110,7 +132,7 @@ TEST_F(RouterTest, TaskCommandsRunOnAWorkerAndAnswerOnTheMainThread) {
     body_thread = std::this_thread::get_id();
     return json::Value::object({{"revision", json::Value::integer(4)}});
   });
-  EXPECT_EQ(call("load_snapshot", "{}"), CallResult(R"({"revision":4})"));
+  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"revision":4})"));
   EXPECT_NE(body_thread, std::this_thread::get_id());
 }
 
@@ -121,11 +143,11 @@ TEST_F(RouterTest, AThrowingBodyGivesATextNotAHang) {
   router_.add("get_data_paths", Runs::kQuick,
               [](const json::Value&) -> Answer { throw std::logic_error("bad state"); });
   EXPECT_EQ(call("load_snapshot", "{}"),
-            CallResult(std::unexpect, "command `load_snapshot` ended abnormally: disk on fire"));
+            Result(std::unexpect, "command `load_snapshot` ended abnormally: disk on fire"));
   EXPECT_EQ(call("save_snapshot", "{}"),
-            CallResult(std::unexpect, "command `save_snapshot` ended abnormally"));
+            Result(std::unexpect, "command `save_snapshot` ended abnormally"));
   EXPECT_EQ(call("get_data_paths", "{}"),
-            CallResult(std::unexpect, "command `get_data_paths` ended abnormally: bad state"));
+            Result(std::unexpect, "command `get_data_paths` ended abnormally: bad state"));
 }
 
 TEST_F(RouterTest, TheMainThreadStaysResponsiveWhileASlowTaskRuns) {
@@ -144,24 +166,22 @@ TEST_F(RouterTest, TheMainThreadStaysResponsiveWhileASlowTaskRuns) {
   ASSERT_TRUE(router_.dispatch_command("load_snapshot", "{}", slow.reply()));
   // While the slow task holds its worker, a quick command answers at once and another task
   // finishes first: answers arrive in any order.
-  EXPECT_EQ(call("get_is_portable", "{}"), CallResult("false"));
-  EXPECT_EQ(call("load_channel_cache", "{}"), CallResult(R"("fast")"));
+  EXPECT_EQ(call("get_is_portable", "{}"), Result("false"));
+  EXPECT_EQ(call("load_channel_cache", "{}"), Result(R"("fast")"));
   EXPECT_TRUE(slow.results.empty());
   release.set_value();
   loop_.pump_until([&] { return !slow.results.empty(); });
-  EXPECT_EQ(slow.results[0], CallResult(R"("slow")"));
+  EXPECT_EQ(Result(slow.results[0]), Result(R"("slow")"));
 }
 
 TEST_F(RouterTest, ArgumentsThatAreNotAnObjectFailTheCall) {
   router_.add("open_help", Runs::kQuick,
               [](const json::Value&) -> Answer { return json::Value(); });
-  EXPECT_EQ(
-      call("open_help", "[]"),
-      CallResult(std::unexpect,
-                 "invalid args for command `open_help`: expected a JSON object of arguments"));
-  EXPECT_EQ(call("open_help", "{"),
-            CallResult(std::unexpect,
-                       "invalid args for command `open_help`: " + json::parse("{").error()));
+  EXPECT_EQ(call("open_help", "[]"),
+            Result(std::unexpect,
+                   "invalid args for command `open_help`: expected a JSON object of arguments"));
+  EXPECT_EQ(call("open_help", "{"), Result(std::unexpect, "invalid args for command `open_help`: " +
+                                                              json::parse("{").error()));
 }
 
 // Decoding as the store's and the backups' commands do it; the bodies record what they got.
@@ -199,10 +219,10 @@ TEST_F(DecodingTest, ArgumentTable) {
   struct Case {
     const char* command;
     const char* args;
-    CallResult result;
+    Result result;
     const char* stored;  // nullptr: the body did no work
   };
-  const auto failed = [](std::string text) { return CallResult(std::unexpect, std::move(text)); };
+  const auto failed = [](std::string text) { return Result(std::unexpect, std::move(text)); };
   const Case cases[] = {
       {"save_snapshot", R"({"data":{"a":1},"expectedRevision":3})", "4", R"({"a":1} at 3)"},
       // `data` takes any value, null included; only an absent key fails.
@@ -294,7 +314,56 @@ TEST_F(DecodingTest, ArgumentTable) {
   }
 }
 
-TEST(HostCommands, DataPathsArePortableFlagAreAnsweredFromTheState) {
+// The store's two commands through the router, on a real database in a folder of its own.
+class StoreCommandsTest : public RouterTest {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qelvo-router-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    auto db = storage::open_snapshot_database(folder_ + "/Data", folder_ + "/legacy.json");
+    ASSERT_TRUE(db) << db.error();
+    AppState state;
+    state.database = db->database_path();
+    state.store = storage::make_database_lock(std::move(*db));
+    registry_.publish(std::move(state));
+    add_host_commands(router_, {registry_, [] {}});
+
+    const char* source = std::getenv("QELVO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream file(std::string(source) + "/tests/fixtures/snapshot-minimal.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    snapshot_ = json::write(*json::parse(text.str()));
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string folder_;
+  AppStateRegistry registry_;
+  std::string snapshot_;
+};
+
+TEST_F(StoreCommandsTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefused) {
+  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
+  EXPECT_EQ(call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":"3"})"),
+            Result(std::unexpect,
+                   "invalid args `expectedRevision` for command `save_snapshot`: invalid "
+                   "type: string \"3\", expected i64"));
+  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
+
+  EXPECT_EQ(
+      call("save_snapshot", R"({"note":"x","data":)" + snapshot_ + R"(,"expectedRevision":0})"),
+      Result("1"));
+  EXPECT_EQ(
+      call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":0})"),
+      Result(std::unexpect, "REVISION_CONFLICT: expected 0, current 1; reload before saving"));
+  // The store answers the members in its own order; the values are the ones saved.
+  Result loaded = call("load_snapshot", R"({"unused":true})");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*json::parse(*loaded), *json::parse(R"({"data":)" + snapshot_ + R"(,"revision":1})"));
+}
+
+TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
   MainLoop loop;
   WorkerPool pool(1);
   CommandRouter router(pool, loop.poster());
@@ -305,9 +374,9 @@ TEST(HostCommands, DataPathsArePortableFlagAreAnsweredFromTheState) {
   Replies replies;
   // Before setup has published the state.
   ASSERT_TRUE(router.dispatch_command("get_data_paths", "{}", replies.reply()));
-  EXPECT_EQ(replies.results.back(),
-            CallResult(std::unexpect,
-                       "the application state is not available to command `get_data_paths`"));
+  EXPECT_EQ(
+      Result(replies.results.back()),
+      Result(std::unexpect, "the application state is not available to command `get_data_paths`"));
 
   AppState state;
   state.database = "/home/أمل/Data/qelvo.sqlite";
@@ -316,12 +385,11 @@ TEST(HostCommands, DataPathsArePortableFlagAreAnsweredFromTheState) {
   state.portable = true;
   registry.publish(std::move(state));
   ASSERT_TRUE(router.dispatch_command("get_data_paths", R"({"ignored":1})", replies.reply()));
-  EXPECT_EQ(
-      replies.results.back(),
-      CallResult(R"({"database":"/home/أمل/Data/qelvo.sqlite",)"
-                 R"("backups":"/home/أمل/Data/Backups","cache":"/home/a\"b\\c/Data/cache"})"));
+  EXPECT_EQ(replies.results.back(),
+            Result(R"({"database":"/home/أمل/Data/qelvo.sqlite",)"
+                   R"("backups":"/home/أمل/Data/Backups","cache":"/home/a\"b\\c/Data/cache"})"));
   ASSERT_TRUE(router.dispatch_command("get_is_portable", "{}", replies.reply()));
-  EXPECT_EQ(replies.results.back(), CallResult("true"));
+  EXPECT_EQ(Result(replies.results.back()), Result("true"));
   ASSERT_TRUE(router.dispatch_command("restart_app", "{}", replies.reply()));
   EXPECT_EQ(restarts, 1);
 }
@@ -345,31 +413,6 @@ TEST(IsValidUtf8, RefusesMalformedSequences) {
   for (std::string_view bad : {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
                                "\xf4\x90\x80\x80", "\xe2\x82", "ab\xff"}) {
     EXPECT_FALSE(is_valid_utf8(bad)) << json::quote(std::string(bad));
-  }
-}
-
-TEST(PoisonableLock, AHolderThatEndsAbnormallyPoisonsTheLockForGood) {
-  PoisonableLock<int> lock("Database lock is poisoned", 5);
-  {
-    auto guard = lock.lock();
-    ASSERT_TRUE(guard);
-    **guard = 6;
-  }
-  EXPECT_FALSE(lock.is_poisoned());
-  std::thread worker([&] {
-    try {
-      auto guard = lock.lock();
-      **guard = 7;
-      throw std::runtime_error("write failed half-way");
-    } catch (const std::exception&) {
-    }
-  });
-  worker.join();
-  EXPECT_TRUE(lock.is_poisoned());
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    auto again = lock.lock();
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "Database lock is poisoned");
   }
 }
 
