@@ -7,8 +7,8 @@ import { sha256 } from '@noble/hashes/sha2.js';
 import { bytesToHex, hexToBytes, randomBytes } from '@noble/hashes/utils.js';
 
 const scheme = 'pbkdf2-sha256';
-/** About 50 ms per derivation on the machines the program runs on. */
-export const pinHashIterations = 36_000;
+/** About 50 ms per derivation in the web view on the machine it was tuned on. */
+export const pinHashIterations = 40_000;
 // A stored text asking for more than this is refused instead of freezing the lock screen.
 const maxIterations = 1_000_000;
 const saltBytes = 16;
