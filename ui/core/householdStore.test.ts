@@ -539,6 +539,19 @@ describe('waitForPendingWrites', () => {
     expect(store.getState().revision).toBe(3);
   });
 
+  it('rejects for a job queued while it waits that fails', async () => {
+    const { backend, store } = setup({ data: configuredSnapshot(), revision: 1 });
+    await store.getState().initialize();
+    const held = backend.hold('save');
+    void store.getState().addTransaction(expense(1));
+    const waiting = store.getState().waitForPendingWrites();
+    await held.reached;
+    store.getState().addTransaction(expense(-3)).catch(() => undefined);
+    held.release();
+    await expect(waiting).rejects.toThrow(amountMessage);
+    expect(store.getState().revision).toBe(2);
+  });
+
   it('rejects with the load failure, and loads again when called again', async () => {
     const { backend, store } = setup({ data: configuredSnapshot(), revision: 1 });
     backend.failNext('load', 'Database lock is poisoned');
