@@ -8,6 +8,9 @@ import '@fontsource/cairo/latin-600.css';
 import '@fontsource/cairo/latin-700.css';
 import './styles.css';
 import { AppRoot } from '../shell/AppRoot';
+import { installInputBehaviour } from '../shell/inputBehaviour';
+
+installInputBehaviour();
 
 const container = document.getElementById('root');
 if (container) {

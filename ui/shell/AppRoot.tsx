@@ -1,11 +1,13 @@
-import { buildSettings } from '../core/buildSettings';
+import { AppGate } from './AppGate';
+import { StoreProvider } from './StoreProvider';
 
-/** The top of the component tree. */
+/** The top of the component tree. The exit dialog sits beside the gate, so it also answers a
+ * close request during the splash and on the load-error screen. */
 export function AppRoot() {
   return (
-    <main className="app-root">
-      <h1 className="app-root__title">{buildSettings.productNameAr}</h1>
-      <p className="app-root__version">{`الإصدار ${buildSettings.version}`}</p>
-    </main>
+    <StoreProvider>
+      <AppGate />
+      {/* ExitConfirmDialog */}
+    </StoreProvider>
   );
 }

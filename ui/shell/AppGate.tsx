@@ -1,0 +1,37 @@
+import { useEffect, useState } from 'react';
+import { householdStore } from '../core/householdStore';
+import { AppLayout } from './AppLayout';
+import { InitErrorScreen } from './InitErrorScreen';
+import { SplashScreen } from './SplashScreen';
+import { useHouseholdStore } from './hooks';
+
+export const splashMinimumMs = 3000;
+
+/** Shows the load error, else the splash until the data is loaded and the splash is done. */
+export function AppGate() {
+  const isInitialized = useHouseholdStore((state) => state.isInitialized);
+  const initializationError = useHouseholdStore((state) => state.initializationError);
+  // Set by the timer or a click, and never cleared again.
+  const [splashDone, setSplashDone] = useState(false);
+
+  useEffect(() => {
+    const timer = setTimeout(() => setSplashDone(true), splashMinimumMs);
+    return () => clearTimeout(timer);
+  }, []);
+
+  if (initializationError !== null) {
+    return (
+      <InitErrorScreen
+        message={initializationError}
+        onRetry={() => {
+          // The failure shows on this screen again through the container.
+          householdStore.getState().initialize().catch(() => undefined);
+        }}
+      />
+    );
+  }
+  if (!isInitialized || !splashDone) {
+    return <SplashScreen onSkip={() => setSplashDone(true)} isLoadingData={!isInitialized} />;
+  }
+  return <AppLayout />;
+}

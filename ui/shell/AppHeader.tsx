@@ -1,0 +1,171 @@
+import {
+  Bell,
+  CircleHelp,
+  Eye,
+  EyeOff,
+  Info,
+  Newspaper,
+  Package,
+  RefreshCw,
+  Search,
+  Settings,
+  ShieldCheck,
+} from 'lucide-react';
+import { defaultRatesToSyp } from '../core/defaults';
+import { householdStore } from '../core/householdStore';
+import type { Currency, DeepReadonly, ExchangeRate } from '../core/model';
+import { formatRate } from '../core/money';
+import { productInfo } from '../core/productInfo';
+import { guideTooltip, openGuide } from './Sidebar';
+import { useActionRunner, useHouseholdStore } from './hooks';
+import './AppHeader.css';
+
+/** The table's rate of a currency; the reference rate when the entry is missing or zero. */
+export function headerRate(rates: DeepReadonly<ExchangeRate[]>, code: Currency): number {
+  const rate = rates.find((entry) => entry.code === code)?.rateToSYP;
+  return rate === undefined || rate === 0 ? defaultRatesToSyp[code] : rate;
+}
+
+export interface AppHeaderProps {
+  showBrand?: boolean;
+}
+
+/** The bar on top of both layouts: brand, rates, search, the amounts switch and shortcuts. */
+export function AppHeader({ showBrand = true }: AppHeaderProps) {
+  const familyName = useHouseholdStore((state) => state.familyProfile.name);
+  const exchangeRates = useHouseholdStore((state) => state.exchangeRates);
+  const searchQuery = useHouseholdStore((state) => state.searchQuery);
+  const hideAmounts = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+  const isPinEnabled = useHouseholdStore((state) => state.security.isPinEnabled);
+  const unreadReminders = useHouseholdStore(
+    (state) => state.reminders.filter((reminder) => !reminder.isRead).length,
+  );
+  const { isBusy, runAction } = useActionRunner();
+
+  const toggleHiddenAmounts = () =>
+    runAction(async () => {
+      // The value held when the action runs, not the one last drawn.
+      const { security, updateSecurity } = householdStore.getState();
+      await updateSecurity({ hideAmountsOnHome: !security.hideAmountsOnHome });
+    });
+
+  const state = () => householdStore.getState();
+
+  return (
+    <header className="app-header">
+      <div className="app-header__inner">
+        {showBrand && (
+          <button
+            type="button"
+            className="app-header__brand"
+            title="حول التطبيق والشركة المبرمجة"
+            onClick={() => state().setIsAboutOpen(true)}
+          >
+            <img
+              className="app-header__logo"
+              src={productInfo.logos.app}
+              alt={`شعار ${productInfo.headerNameAr}`}
+            />
+            <span className="app-header__brand-text">
+              <span className="app-header__product">
+                {productInfo.headerNameAr}
+                <span className="app-header__version" dir="ltr">{`v${productInfo.version}`}</span>
+              </span>
+              <span className="app-header__family">{familyName}</span>
+            </span>
+          </button>
+        )}
+
+        <button
+          type="button"
+          className="app-header__rates"
+          title="أسعار الصرف المعتمدة والتعديل اليدوي"
+          onClick={() => state().setIsExchangeModalOpen(true)}
+        >
+          <span className="app-header__rate">
+            <bdi dir="ltr">$ USD:</bdi> <bdi>{formatRate(headerRate(exchangeRates, 'USD'))}</bdi>
+          </span>
+          <span className="app-header__rate">
+            <bdi dir="ltr">₺ TRY:</bdi> <bdi>{formatRate(headerRate(exchangeRates, 'TRY'))}</bdi>
+          </span>
+          <RefreshCw size={14} aria-hidden="true" />
+        </button>
+
+        <label className="app-header__search">
+          <Search className="app-header__search-icon" size={16} aria-hidden="true" />
+          <input
+            type="text"
+            placeholder="بحث في المصاريف والديون..."
+            value={searchQuery}
+            onChange={(event) => state().setSearchQuery(event.target.value)}
+          />
+        </label>
+
+        <div className="app-header__buttons">
+          <button
+            type="button"
+            className={
+              hideAmounts ? 'app-header__button app-header__button--amber' : 'app-header__button'
+            }
+            title={hideAmounts ? 'إظهار المبالغ المالية' : 'إخفاء المبالغ المالية للحماية'}
+            aria-pressed={hideAmounts}
+            disabled={isBusy}
+            onClick={toggleHiddenAmounts}
+          >
+            {hideAmounts ? <EyeOff size={18} aria-hidden="true" /> : <Eye size={18} aria-hidden="true" />}
+          </button>
+
+          {/* The news and product dialogs arrive with the channels. */}
+          <button type="button" className="app-header__button" title="أخبار Trevanholm وعروضها">
+            <Newspaper size={18} aria-hidden="true" />
+          </button>
+          <button
+            type="button"
+            className="app-header__button app-header__button--wide-only"
+            title="منتجات Trevanholm"
+          >
+            <Package size={18} aria-hidden="true" />
+          </button>
+
+          <button
+            type="button"
+            className="app-header__button"
+            title="الإشعارات والتذكيرات"
+            onClick={() => state().setIsRemindersOpen(true)}
+          >
+            <Bell size={18} aria-hidden="true" />
+            {unreadReminders > 0 && (
+              <span className="app-header__badge">{unreadReminders}</span>
+            )}
+          </button>
+
+          <button
+            type="button"
+            className="app-header__button"
+            title="الإعدادات والأمان"
+            onClick={() => state().setIsSettingsOpen(true)}
+          >
+            {isPinEnabled ? (
+              <ShieldCheck className="app-header__shield" size={18} aria-hidden="true" />
+            ) : (
+              <Settings size={18} aria-hidden="true" />
+            )}
+          </button>
+
+          <button type="button" className="app-header__button" title={guideTooltip} onClick={openGuide}>
+            <CircleHelp size={18} aria-hidden="true" />
+          </button>
+
+          <button
+            type="button"
+            className="app-header__button app-header__button--wide-only"
+            title="حول التطبيق والشركة"
+            onClick={() => state().setIsAboutOpen(true)}
+          >
+            <Info size={18} aria-hidden="true" />
+          </button>
+        </div>
+      </div>
+    </header>
+  );
+}

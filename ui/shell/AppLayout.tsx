@@ -1,0 +1,126 @@
+import { Fragment, useCallback, useState, type ComponentType, type ReactNode } from 'react';
+import type { ViewId } from '../core/navigation';
+import { isAndroid } from '../core/shellBridge';
+import { AppHeader } from './AppHeader';
+import { BottomNav } from './BottomNav';
+import { readNavMode, writeNavMode, type NavMode } from './navMode';
+import { Sidebar } from './Sidebar';
+import { useHouseholdStore } from './hooks';
+import { useMediaQuery } from './useMediaQuery';
+import './AppLayout.css';
+
+export const sidebarMinWidthPx = 860;
+export const sidebarMediaQuery = `(min-width: ${sidebarMinWidthPx}px)`;
+
+/** What the layout hands its overlays: the settings dialog offers the navigation mode. */
+export interface LayoutControls {
+  navMode: NavMode;
+  changeNavMode: (mode: NavMode) => void;
+  /** False on the phone, which always uses the bottom bar. */
+  canChooseNavMode: boolean;
+}
+
+export type ViewTable = ReadonlyArray<readonly [ViewId, ComponentType]>;
+export type OverlayList = ReadonlyArray<(controls: LayoutControls) => ReactNode>;
+
+/** The views by id, in the order the layout tests them; exactly the current one is mounted. */
+export const viewTable: ViewTable = [];
+
+/** Mounted with the layout, in this order; each draws nothing while its own flag is off. */
+export const layoutOverlays: OverlayList = [];
+
+function CurrentView({ views }: { views: ViewTable }) {
+  const currentView = useHouseholdStore((state) => state.currentView);
+  const entry = views.find(([id]) => id === currentView);
+  if (!entry) return null;
+  const View = entry[1];
+  return <View />;
+}
+
+function Banners() {
+  const isSaving = useHouseholdStore((state) => state.isSaving);
+  const actionError = useHouseholdStore((state) => state.actionError);
+  const clearActionError = useHouseholdStore((state) => state.clearActionError);
+  return (
+    <>
+      {isSaving && (
+        <div className="saving-status" role="status">
+          جارٍ حفظ البيانات...
+        </div>
+      )}
+      {actionError !== null && (
+        <div className="action-alert" role="alert">
+          <p className="action-alert__text">{actionError}</p>
+          <button type="button" className="action-alert__close" onClick={clearActionError}>
+            إغلاق
+          </button>
+        </div>
+      )}
+    </>
+  );
+}
+
+function Overlays({ overlays, controls }: { overlays: OverlayList; controls: LayoutControls }) {
+  return (
+    <>
+      {overlays.map((render, index) => (
+        <Fragment key={index}>{render(controls)}</Fragment>
+      ))}
+    </>
+  );
+}
+
+export interface AppLayoutProps {
+  /** Tests hand in their own views and overlays; the program uses the tables above. */
+  views?: ViewTable;
+  overlays?: OverlayList;
+}
+
+/** The frame around the current view: a sidebar beside the header, or a header and bottom bar. */
+export function AppLayout({ views = viewTable, overlays = layoutOverlays }: AppLayoutProps) {
+  // Read once: the phone never changes, and the stored mode only through the settings dialog.
+  const [navMode, setNavMode] = useState<NavMode>(readNavMode);
+  const [onAndroid] = useState(isAndroid);
+  const isWide = useMediaQuery(sidebarMediaQuery);
+
+  const changeNavMode = useCallback((mode: NavMode) => {
+    setNavMode(mode);
+    writeNavMode(mode);
+  }, []);
+
+  const controls: LayoutControls = { navMode, changeNavMode, canChooseNavMode: !onAndroid };
+  const sidebarLayout = !onAndroid && navMode === 'sidebar' && isWide;
+
+  // The two layouts are different trees, so a switch mounts the view and overlays afresh.
+  if (sidebarLayout) {
+    return (
+      <div className="app-layout app-layout--sidebar" dir="rtl" key="sidebar">
+        <Sidebar />
+        <div className="app-layout__column">
+          <AppHeader showBrand={false} />
+          <Banners />
+          <main className="app-layout__main">
+            <div className="app-layout__content">
+              <CurrentView views={views} />
+            </div>
+          </main>
+        </div>
+        <Overlays overlays={overlays} controls={controls} />
+      </div>
+    );
+  }
+
+  return (
+    <div className="app-layout app-layout--classic" dir="rtl" key="classic">
+      <AppHeader />
+      <Banners />
+      <main className="app-layout__main">
+        <div className="app-layout__content">
+          <CurrentView views={views} />
+        </div>
+      </main>
+      <BottomNav variant={onAndroid ? 'mobile' : 'classic'} />
+      <Overlays overlays={overlays} controls={controls} />
+    </div>
+  );
+}
