@@ -1,5 +1,4 @@
 // Loading and saving the snapshot, and the two commands around them.
-#include <exception>
 #include <string>
 #include <utility>
 
@@ -69,21 +68,6 @@ std::expected<RevisionedSnapshot, std::string> read_snapshot(sqlite3* db) {
 std::string conflict_text(std::int64_t expected, std::int64_t current) {
   return "REVISION_CONFLICT: expected " + std::to_string(expected) + ", current " +
          std::to_string(current) + "; reload before saving";
-}
-
-// Runs `body` on the store under the lock. An exception leaving the body poisons the lock (the
-// guard sees it pass) and is answered as a failure here, never passed on to the caller.
-template <class Body>
-std::expected<json::Value, std::string> run_locked(DatabaseLock& store, Body body) {
-  try {
-    auto guard = store.lock();
-    if (!guard) return std::unexpected(std::move(guard.error()));
-    return body(**guard);
-  } catch (const std::exception& e) {
-    return std::unexpected("Database task ended abnormally: " + std::string(e.what()));
-  } catch (...) {
-    return std::unexpected(std::string("Database task ended abnormally: unknown exception"));
-  }
 }
 
 }  // namespace
@@ -161,7 +145,7 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db) {
 }
 
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {
-  return run_locked(store, [](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
+  return store.run([](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
     auto loaded = load_stored_snapshot(db);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     return to_json(std::move(*loaded));
@@ -170,7 +154,7 @@ std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {
 
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
                                                       std::int64_t expected_revision) {
-  return run_locked(store, [&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
+  return store.run([&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
     auto saved = save_snapshot_checked(db, data, expected_revision);
     if (!saved) return std::unexpected(std::move(saved.error()));
     return json::Value::integer(*saved);

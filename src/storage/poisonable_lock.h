@@ -7,6 +7,10 @@
 // - A guard that is destroyed while an exception thrown after it was taken is leaving its scope
 //   poisons the lock: the holder's work stopped half-way, so the value may be in any state and
 //   nobody may use it again. A guard released normally never poisons.
+// - `run(body)` is the usual way in: it runs `body` on the value under the lock and answers what
+//   `body` answers (a std::expected whose error is a text), the lock's text when poisoned, or,
+//   when an exception leaves `body`, "The task ended abnormally: " and the exception's text
+//   (the lock is then poisoned). No exception passes through it.
 // - The lock itself is neither copied nor moved; share it through a std::shared_ptr.
 #pragma once
 
@@ -15,9 +19,13 @@
 #include <expected>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace qelvo::storage {
+
+inline constexpr std::string_view kTaskEndedAbnormally = "The task ended abnormally: ";
 
 template <class T>
 class PoisonableLock {
@@ -64,6 +72,19 @@ class PoisonableLock {
       return std::unexpected(poisoned_text_);
     }
     return Guard(this);
+  }
+
+  template <class Body>
+  std::invoke_result_t<Body&, T&> run(Body&& body) {
+    try {
+      auto guard = lock();
+      if (!guard) return std::unexpected(std::move(guard.error()));
+      return body(**guard);
+    } catch (const std::exception& e) {
+      return std::unexpected(std::string(kTaskEndedAbnormally) + e.what());
+    } catch (...) {
+      return std::unexpected(std::string(kTaskEndedAbnormally) + "unknown exception");
+    }
   }
 
   bool is_poisoned() const { return poisoned_.load(std::memory_order_acquire); }

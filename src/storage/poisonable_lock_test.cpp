@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -84,6 +85,35 @@ TEST(PoisonableLockTest, OnlyAnExceptionLeavingTheHoldersScopePoisons) {
   auto guard = lock.lock();
   ASSERT_TRUE(guard);
   EXPECT_EQ(**guard, 2);
+}
+
+TEST(PoisonableLockTest, RunAnswersTheBodysResultOrTurnsAnEscapingExceptionIntoPoisonAndText) {
+  using Answer = std::expected<int, std::string>;
+  PoisonableLock<int> lock("Database lock is poisoned", 41);
+  EXPECT_EQ(lock.run([](int& v) -> Answer { return ++v; }), Answer(42));
+  EXPECT_EQ(lock.run([](int&) -> Answer { return std::unexpected("refused"); }),
+            Answer(std::unexpected("refused")));
+  EXPECT_FALSE(lock.is_poisoned()) << "a failure answered as a text is no abnormal end";
+
+  int ran = 0;
+  EXPECT_EQ(lock.run([&](int&) -> Answer {
+    ++ran;
+    throw std::runtime_error("stopped half-way");
+  }),
+            Answer(std::unexpected("The task ended abnormally: stopped half-way")));
+  EXPECT_TRUE(lock.is_poisoned());
+  EXPECT_EQ(lock.run([&](int&) -> Answer {
+    ++ran;
+    return 0;
+  }),
+            Answer(std::unexpected("Database lock is poisoned")));
+  EXPECT_EQ(ran, 1) << "nothing runs on a poisoned lock";
+
+  PoisonableLock<int> other("Backup lock is poisoned", 0);
+  EXPECT_EQ(other.run([](int&) -> Answer { throw 7; }),
+            Answer(std::unexpected("The task ended abnormally: unknown exception")));
+  EXPECT_EQ(other.run([](int&) -> Answer { return 1; }),
+            Answer(std::unexpected("Backup lock is poisoned")));
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 // whole run (blocking: call it on a worker thread), runs the body and answers the command's JSON
 // answer or its failure text. A poisoned lock answers "Database lock is poisoned" and runs
 // nothing. Should the body end abnormally (an exception), the lock is poisoned and the answer is
-// "Database task ended abnormally: " and the exception's text.
+// "The task ended abnormally: " and the exception's text. No exception leaves them.
 //
 // load_snapshot (no arguments): the snapshot as {"data":...,"revision":N}.
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);

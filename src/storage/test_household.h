@@ -1,5 +1,5 @@
 // A valid household snapshot of any size, the same for the same arguments, for the storage tests
-// and the store benchmark. Each transaction is about 360 bytes of compact JSON, as recorded by
+// and the store benchmark. Each transaction is about 390 bytes of compact JSON, as recorded by
 // the interface (Arabic texts, ISO times, a linked obligation on some).
 #pragma once
 
@@ -13,6 +13,14 @@
 #include "json/json.h"
 
 namespace qelvo::storage::testing {
+
+// A bijective scrambling of 64-bit numbers (the splitmix64 finaliser).
+inline std::uint64_t mix(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
 
 inline std::string household_text(std::size_t transactions, std::uint64_t variant = 0) {
   std::string text =
@@ -42,17 +50,24 @@ inline std::string household_text(std::size_t transactions, std::uint64_t varian
     const std::uint64_t n = i + variant * 1'000'003;
     const int c = static_cast<int>(n % 3);
     const bool income = n % 7 == 0;
+    // Ids look like the interface's (a prefix and a random UUID), so they arrive in no order;
+    // all 64 bits of h appear in them, so they are unique.
+    const std::uint64_t h = mix(n), h2 = mix(n ^ 0x5851F42D4C957F2Dull);
     const int written = std::snprintf(
         item, sizeof item,
-        R"~(%s{"id":"tx-%llu-%04llx","type":"%s","amount":%llu.%02llu,"originalCurrency":"%s",)~"
+        R"~(%s{"id":"tx-%08llx-%04llx-4%03llx-%04llx-%012llx","type":"%s","amount":%llu.%02llu,"originalCurrency":"%s",)~"
         R"~("exchangeRate":%s,"amountInBase":%llu,"categoryId":"%s","subcategory":"خبز",)~"
         R"~("memberId":"mem-1","walletId":"wal-%s","date":"2026-%02llu-%02lluT09:30:00.000Z",)~"
         R"~("payeeOrSource":"الفرن","notes":"دفعة رقم %llu من المصروف الشهري",)~"
         R"~("isEssential":%s,"isPaid":true})~",
-        i == 0 ? "" : ",", static_cast<unsigned long long>(n),
-        static_cast<unsigned long long>((n * 2654435761u) & 0xFFFF), income ? "income" : "expense",
-        static_cast<unsigned long long>(n % 90'000 + 100), static_cast<unsigned long long>(n % 100),
-        kCurrencies[c], kRates[c], static_cast<unsigned long long>(n % 9'000'000 + 1000),
+        i == 0 ? "" : ",", static_cast<unsigned long long>(h >> 32),
+        static_cast<unsigned long long>((h >> 16) & 0xFFFF),
+        static_cast<unsigned long long>((h >> 4) & 0xFFF),
+        static_cast<unsigned long long>(0x8000 | (h & 0xF) << 8 | (h2 & 0xFF)),
+        static_cast<unsigned long long>((h2 >> 16) & 0xFFFFFFFFFFFFull),
+        income ? "income" : "expense", static_cast<unsigned long long>(n % 90'000 + 100),
+        static_cast<unsigned long long>(n % 100), kCurrencies[c], kRates[c],
+        static_cast<unsigned long long>(n % 9'000'000 + 1000),
         income ? "cat-inc-salary" : "cat-home",
         c == 0   ? "syp"
         : c == 1 ? "usd"
