@@ -1,0 +1,63 @@
+#include "files/utf8.h"
+
+#include <cstdint>
+
+namespace qelvo::files {
+
+CodePoint next_code_point(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+  const std::uint8_t lead = byte(0);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t width;
+  char32_t value;
+  // The range the second byte must fall in; it rules out overlong forms, surrogates and values
+  // above U+10FFFF. Later bytes are plain continuation bytes.
+  std::uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2, value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3, value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4, value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {0, 1, false};
+  }
+  for (std::size_t k = 1; k < width; ++k) {
+    if (k >= text.size()) return {0, k, false};
+    const std::uint8_t b = byte(k);
+    const bool fits = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
+    if (!fits) return {0, k, false};
+    value = (value << 6) | (b & 0x3F);
+  }
+  return {value, width, true};
+}
+
+bool is_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const CodePoint cp = next_code_point(text);
+    if (!cp.valid) return false;
+    text.remove_prefix(cp.length);
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const CodePoint cp = next_code_point(text);
+    if (cp.valid) {
+      out.append(text.substr(0, cp.length));
+    } else {
+      out.append("\xEF\xBF\xBD");
+    }
+    text.remove_prefix(cp.length);
+  }
+  return out;
+}
+
+}  // namespace qelvo::files
