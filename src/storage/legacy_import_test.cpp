@@ -346,6 +346,21 @@ TEST(LegacyImportTest, AnEngineFailureWhileRecordingAnswersTheEnginesTextAndStay
   EXPECT_TRUE(sqlite3_get_autocommit(db.connection()));
 }
 
+TEST(LegacyImportTest, AnEngineFailureWhileCountingRowsAnswersTheEnginesTextAndStaysUndecided) {
+  Legacy t;
+  t.write_legacy(fixture_text("backup-valid.json"));
+  SnapshotDatabase db = t.open();
+  ASSERT_EQ(exec(db.connection(), "DROP TABLE budgets"), "");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto loaded = load_stored_snapshot(db);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), "no such table: budgets");
+  }
+  EXPECT_EQ(import_state(db.connection()), "0,0,NULL\n");
+  EXPECT_TRUE(sqlite3_get_autocommit(db.connection()));
+  EXPECT_EQ(t.fs.calls(FsOp::kReadFile), 0);
+}
+
 TEST(Utf8Test, TheDecoderNamesTheFirstBadSequenceByTheMaximalSubpartRule) {
   struct Case {
     std::string bytes;

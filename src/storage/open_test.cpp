@@ -211,6 +211,37 @@ TEST(OpenTest, AFailureWhileSettingUpRollsBackSoTheNextStartTriesAgain) {
   EXPECT_EQ(rows(opened.connection(), "SELECT * FROM meta"), "1,0,0,0,NULL,'{}'\n");
 }
 
+// What the file holds, for a file without the budgets table.
+std::string without_budgets(sqlite3* db) {
+  std::string out = rows(db, "PRAGMA user_version");
+  out += rows(db, "SELECT type,name,sql FROM sqlite_master ORDER BY name");
+  out += rows(db, "SELECT * FROM meta") + rows(db, "SELECT * FROM settings ORDER BY name");
+  for (std::string_view name : kCollections) {
+    if (name != "budgets") out += rows(db, "SELECT * FROM \"" + std::string(name) + "\"");
+  }
+  return out;
+}
+
+TEST(OpenTest, AFailureWhileAddingAMissingTableRollsBackAndLeavesTheDataAlone) {
+  TestFolder dir;
+  std::string before;
+  {
+    SnapshotDatabase db = open_or_die(dir / "data", dir / "legacy.json");
+    ASSERT_TRUE(save_snapshot_checked(db, make_household(2), 0));
+    // The missing table's name is taken by an index, so creating the table fails.
+    ASSERT_EQ(exec(db.connection(), "DROP TABLE budgets; CREATE INDEX budgets ON wallets(payload)"),
+              "");
+    before = without_budgets(db.connection());
+  }
+  auto db = open_snapshot_database(dir / "data", dir / "legacy.json");
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error(), "there is already an index named budgets");
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "data/qelvo.sqlite").c_str(), &c), SQLITE_OK);
+  EXPECT_EQ(without_budgets(c), before);
+  sqlite3_close(c);
+}
+
 TEST(OpenTest, TheFileRefusesImpossibleRowsInItsOwnConstraints) {
   TestFolder dir;
   SnapshotDatabase db = open_or_die(dir / "data", dir / "legacy.json");
