@@ -136,9 +136,8 @@ std::expected<std::string, std::string> save_auto_backup(BackupLock& lock,
                                                          const std::string& folder,
                                                          std::string_view content,
                                                          std::optional<std::uint64_t> keep) {
-  auto guard = lock.lock();
-  if (!guard) return std::unexpected(std::string(kBackupLockPoisoned));
-  auto path = write_auto_backup(seams, folder, content, keep);
+  auto path =
+      lock.run([&](std::monostate&) { return write_auto_backup(seams, folder, content, keep); });
   if (!path) return path;
   return utf8_lossy(*path);
 }

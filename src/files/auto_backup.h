@@ -9,7 +9,8 @@
 //   Nothing else in the folder is ever touched.
 // - The backup lock serialises the whole of the check, the write and the rotation, so two calls
 //   never rotate at once and each sees the other's file. Once a holder ended abnormally (an
-//   exception left the locked section) every later call fails with "Backup lock is poisoned".
+//   exception left the locked section) every later call fails with "Backup lock is poisoned"
+//   until the program restarts.
 // - Blocks on the disk: call on a worker thread.
 #pragma once
 
@@ -75,9 +76,10 @@ std::expected<std::string, std::string> write_auto_backup(const AutoBackupSeams&
                                                           std::string_view content,
                                                           std::optional<std::uint64_t> keep);
 
-// `save_auto_backup` {content, keep}: write_auto_backup under `lock` (kBackupLockPoisoned when
-// it is poisoned, and nothing happens); the path answered is made valid UTF-8 (U+FFFD).
-// An exception from the work poisons the lock and goes on to the caller.
+// `save_auto_backup` {content, keep}: write_auto_backup under `lock` (the lock's text,
+// kBackupLockPoisoned, when it is poisoned, and nothing happens); the path answered is made
+// valid UTF-8 (U+FFFD). An exception from the work poisons the lock and is answered as
+// "The task ended abnormally: " and its text; none passes through.
 std::expected<std::string, std::string> save_auto_backup(BackupLock& lock,
                                                          const AutoBackupSeams& seams,
                                                          const std::string& folder,

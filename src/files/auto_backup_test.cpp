@@ -290,7 +290,8 @@ TEST_F(AutoBackupTest, WorkThatThrowsPoisonsTheLock) {
   throwing.list = [](const std::string&) -> std::expected<std::vector<FolderEntry>, std::string> {
     throw std::runtime_error("listing blew up");
   };
-  EXPECT_THROW(save_auto_backup(*lock_, throwing, folder_, content_, 3), std::runtime_error);
+  EXPECT_EQ(save_auto_backup(*lock_, throwing, folder_, content_, 3),
+            Result(std::unexpect, "The task ended abnormally: listing blew up"));
   EXPECT_TRUE(lock_->is_poisoned());
   EXPECT_EQ(save(), Result(std::unexpect, "Backup lock is poisoned"));
 }

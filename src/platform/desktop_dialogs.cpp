@@ -1,0 +1,105 @@
+#include "platform/desktop_dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include <list>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "files/scripted_dialogs.h"
+
+namespace qelvo::desktop {
+
+namespace {
+
+class GtkDialogs final : public files::NativeDialogs {
+ public:
+  explicit GtkDialogs(std::function<GtkWindow*()> owner) : owner_(std::move(owner)) {}
+  GtkDialogs(const GtkDialogs&) = delete;
+  GtkDialogs& operator=(const GtkDialogs&) = delete;
+
+  ~GtkDialogs() override {
+    while (!open_.empty()) finish(*open_.front(), std::nullopt);
+  }
+
+  void show_save(const files::SaveDialogOptions& options, files::DialogReply reply) override {
+    GtkFileChooserNative* dialog = new_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, options.filter);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, options.suggested_name.c_str());
+    show(dialog, std::move(reply));
+  }
+
+  void show_open(const files::OpenDialogOptions& options, files::DialogReply reply) override {
+    show(new_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, options.filter), std::move(reply));
+  }
+
+ private:
+  struct Open {
+    GtkDialogs* owner;
+    GtkFileChooserNative* dialog;
+    files::DialogReply reply;
+    gulong handler = 0;
+  };
+
+  GtkFileChooserNative* new_dialog(GtkFileChooserAction action, const files::DialogFilter& filter) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, owner_ ? owner_() : nullptr, action, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+    for (const std::string& extension : filter.extensions) {
+      gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    return dialog;
+  }
+
+  void show(GtkFileChooserNative* dialog, files::DialogReply reply) {
+    open_.push_back(std::make_unique<Open>(Open{this, dialog, std::move(reply)}));
+    Open* open = open_.back().get();
+    open->handler =
+        g_signal_connect(dialog, "response", G_CALLBACK(&GtkDialogs::on_response), open);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  static void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    Open& open = *static_cast<Open*>(data);
+    files::DialogAnswer answer;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+      if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+        answer = files::DialogAnswer::path(path);
+        g_free(path);
+      } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
+        answer = files::DialogAnswer::url(uri);
+        g_free(uri);
+      }
+    }
+    open.owner->finish(open, std::move(answer));
+  }
+
+  // Answers (or, with nothing, lets the reply report the dialog gone) and lets go of the dialog.
+  void finish(Open& open, std::optional<files::DialogAnswer> answer) {
+    g_signal_handler_disconnect(open.dialog, open.handler);
+    if (answer) open.reply.answer(std::move(*answer));
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(open.dialog));
+    g_object_unref(open.dialog);
+    open_.remove_if([&open](const std::unique_ptr<Open>& o) { return o.get() == &open; });
+  }
+
+  std::function<GtkWindow*()> owner_;
+  std::list<std::unique_ptr<Open>> open_;
+};
+
+}  // namespace
+
+std::unique_ptr<files::NativeDialogs> make_native_dialogs(std::function<GtkWindow*()> owner) {
+  if (auto scripted = files::scripted_dialogs_from_environment()) return scripted;
+  return std::make_unique<GtkDialogs>(std::move(owner));
+}
+
+}  // namespace qelvo::desktop
