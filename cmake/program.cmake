@@ -70,3 +70,12 @@ if(QELVO_BUILD_TESTS)
   set_tests_properties(embedded_assets_test PROPERTIES LABELS "host" ENVIRONMENT
                        "QELVO_UI_DIST=${QELVO_UI_DIST};QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}")
 endif()
+
+if(QELVO_BUILD_TESTS)
+  # The real program under Xvfb, driven by WebKitWebDriver (both installed by scripts/bootstrap).
+  add_test(NAME desktop_e2e
+           COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" "${QELVO_NODE}" --test
+                   --test-reporter=spec "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/desktop/desktop.test.mjs")
+  set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 300 ENVIRONMENT
+                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
+endif()

@@ -1,0 +1,344 @@
+// The real program under Xvfb, driven by WebKitWebDriver, in throw-away folders: a portable copy
+// (the executable beside a "portable.flag" file) and an installed copy with XDG folders of its
+// own. Run under xvfb-run with QELVORA_BINARY naming the built program.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  watch,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Driver } from './webdriver.mjs';
+
+const binary = process.env.QELVORA_BINARY;
+const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
+const artifacts = process.env.QELVO_E2E_ARTIFACTS;
+const settings = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
+const identifier = settings.identifier;
+const setupLead = 'Failed to setup app: error encountered during setup hook: ';
+
+if (!binary) throw new Error('QELVORA_BINARY must name the built program');
+if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
+
+const roots = [];
+after(() => {
+  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+});
+
+// A fresh folder with the program copied in ("app"), a private runtime folder ("run") and a
+// home of its own ("home").
+function makeCopy({ portable }) {
+  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-'));
+  roots.push(root);
+  for (const name of ['app', 'home']) mkdirSync(join(root, name));
+  mkdirSync(join(root, 'run'), { mode: 0o700 });
+  const exe = join(root, 'app', 'qelvora');
+  copyFileSync(binary, exe);
+  chmodSync(exe, 0o755);
+  if (portable) writeFileSync(join(root, 'app', 'portable.flag'), '');
+  const env = {
+    PATH: process.env.PATH,
+    DISPLAY: process.env.DISPLAY,
+    HOME: join(root, 'home'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+    NO_AT_BRIDGE: '1',
+  };
+  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  return { root, exe, env, run: join(root, 'run'), data: join(root, 'app', 'Data') };
+}
+
+// Starts the program directly (not through the driver) and waits for it to end.
+async function runDirectly(exe, env) {
+  const started = performance.now();
+  const child = spawn(exe, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const [code] = await once(child, 'exit');
+  return { code, stderr, ms: performance.now() - started };
+}
+
+function lockPid(run) {
+  const text = readFileSync(join(run, `${identifier}.lock`), 'utf8').trim();
+  return Number(text);
+}
+
+function alive(pid) {
+  return existsSync(`/proc/${pid}`);
+}
+
+// Resolves once `check()` holds, re-checking whenever something in `folder` changes; fails
+// after `ms` milliseconds.
+function whenFolderSettles(folder, check, ms = 10_000) {
+  return new Promise((resolve, reject) => {
+    const watcher = watch(folder);
+    const timer = setTimeout(() => {
+      watcher.close();
+      reject(new Error(`condition not met within ${ms} ms in ${folder}`));
+    }, ms);
+    const probe = () => {
+      let value;
+      try {
+        value = check();
+      } catch {
+        return;
+      }
+      if (value) {
+        clearTimeout(timer);
+        watcher.close();
+        resolve(value);
+      }
+    };
+    watcher.on('change', probe);
+    probe();
+  });
+}
+
+// Every entry under `folder` with its size and modification time, outside `except`.
+function tree(folder, except = []) {
+  const entries = [];
+  const walk = (dir, prefix) => {
+    for (const name of readdirSync(dir).sort()) {
+      const path = join(dir, name);
+      const rel = prefix + name;
+      if (except.includes(rel)) continue;
+      const info = statSync(path);
+      entries.push(`${rel} ${info.isDirectory() ? 'dir' : info.size} ${info.mtimeMs}`);
+      if (info.isDirectory()) walk(path, rel + '/');
+    }
+  };
+  walk(folder, '');
+  return entries;
+}
+
+function fixture(name) {
+  return JSON.parse(readFileSync(join(sourceDir, 'tests/fixtures', name), 'utf8'));
+}
+
+test('portable copy', async (t) => {
+  const copy = makeCopy({ portable: true });
+  const driver = await Driver.start({ ...copy.env, QELVO_TEST_AUTOMATION: '1' });
+  t.after(() => driver.stop());
+  const session = await driver.session(copy.exe);
+  await session.loaded();
+
+  await t.test('shows the embedded page in a window of the configured size', async () => {
+    assert.equal(await session.url(), 'qelvo://localhost/index.html');
+    const page = await session.run(`return {
+      title: document.title,
+      width: window.innerWidth,
+      height: window.innerHeight,
+      bridge: typeof window.__QELVO_SHELL__.invoke,
+      frozen: Object.isFrozen(window.__QELVO_SHELL__),
+    };`);
+    assert.deepEqual(page, {
+      title: settings.productNameAr,
+      width: 1280,
+      height: 860,
+      bridge: 'function',
+      frozen: true,
+    });
+    if (artifacts) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, 'portable-window.png'), await session.screenshot());
+    }
+  });
+
+  await t.test('keeps its data in Data beside the executable', async () => {
+    for (const name of ['qelvo.sqlite', 'Backups', 'cache', 'WebView2']) {
+      assert.ok(existsSync(join(copy.data, name)), `Data/${name}`);
+    }
+    assert.deepEqual(await session.invoke('get_is_portable', {}), { ok: true, value: true });
+    // The answer's text as the page parsed it, members in the host's order.
+    const text = await session.runAsync(`const done = arguments[0];
+      window.__QELVO_SHELL__.invoke('get_data_paths', {}).then((v) => done(JSON.stringify(v)));`);
+    assert.equal(
+      text,
+      JSON.stringify({
+        database: join(copy.data, 'qelvo.sqlite'),
+        backups: join(copy.data, 'Backups'),
+        cache: join(copy.data, 'cache'),
+      }),
+    );
+  });
+
+  await t.test('loads and saves the snapshot with its revision', async () => {
+    const snapshot = fixture('snapshot-minimal.json');
+    assert.deepEqual(await session.invoke('load_snapshot', {}), {
+      ok: true,
+      value: { data: null, revision: 0 },
+    });
+    assert.deepEqual(
+      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: '3' }),
+      {
+        ok: false,
+        type: 'string',
+        error:
+          'invalid args `expectedRevision` for command `save_snapshot`: invalid type: string "3", expected i64',
+      },
+    );
+    assert.deepEqual(
+      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: 0 }),
+      { ok: true, value: 1 },
+    );
+    assert.deepEqual(
+      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: 0 }),
+      {
+        ok: false,
+        type: 'string',
+        error: 'REVISION_CONFLICT: expected 0, current 1; reload before saving',
+      },
+    );
+    assert.deepEqual(await session.invoke('load_snapshot', {}), {
+      ok: true,
+      value: { data: snapshot, revision: 1 },
+    });
+  });
+
+  await t.test('refuses unknown names and operations it does not grant', async () => {
+    assert.deepEqual(await session.invoke('Load_snapshot', {}), {
+      ok: false,
+      type: 'string',
+      error: 'Command Load_snapshot not found',
+    });
+    assert.deepEqual(await session.invoke('shell:dialog|open', {}), {
+      ok: false,
+      type: 'string',
+      error: 'Command shell:dialog|open not allowed by ACL',
+    });
+  });
+
+  await t.test('blocks inline scripts, eval and new windows', async () => {
+    const outcome = await session.run(`
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.head.appendChild(script);
+      let evaluated;
+      try { evaluated = eval('"ran"'); } catch (error) { evaluated = error.name; }
+      return { inline: window.__inlineRan === true, evaluated, opened: window.open('https://example.org/') };`);
+    assert.deepEqual(outcome, { inline: false, evaluated: 'EvalError', opened: null });
+  });
+
+  await t.test('a second start hands over and ends at once', async () => {
+    const before = tree(copy.data, ['WebView2']);
+    const second = await runDirectly(copy.exe, copy.env);
+    assert.equal(second.code, 0, second.stderr);
+    assert.equal(second.stderr, '');
+    assert.ok(second.ms < 1000, `ended after ${second.ms} ms`);
+    assert.deepEqual(tree(copy.data, ['WebView2']), before);
+  });
+
+  await t.test('restart_app leaves a new process that is the first instance', async () => {
+    const old = lockPid(copy.run);
+    // The old process may end before the driver hears back.
+    await session
+      .run("window.__QELVO_SHELL__.invoke('restart_app', {}); return true;")
+      .catch(() => {});
+    const fresh = await whenFolderSettles(copy.run, () => {
+      const pid = lockPid(copy.run);
+      return pid !== old && alive(pid) && existsSync(join(copy.run, `${identifier}.sock`))
+        ? pid
+        : null;
+    });
+    t.after(() => process.kill(fresh, 'SIGTERM'));
+    assert.equal(alive(old), false);
+    const third = await runDirectly(copy.exe, copy.env);
+    assert.equal(third.code, 0, third.stderr);
+    assert.equal(lockPid(copy.run), fresh);
+  });
+});
+
+test('installed copy', async (t) => {
+  const copy = makeCopy({ portable: false });
+  const xdgData = join(copy.root, 'xdg-data');
+  const dataFolder = join(xdgData, identifier);
+  const env = { ...copy.env, XDG_DATA_HOME: xdgData };
+
+  await t.test('uses the XDG data folder and its own web view folder', async () => {
+    const driver = await Driver.start({ ...env, QELVO_TEST_AUTOMATION: '1' });
+    t.after(() => driver.stop());
+    const session = await driver.session(copy.exe);
+    await session.loaded();
+    assert.deepEqual(await session.invoke('get_is_portable', {}), { ok: true, value: false });
+    assert.deepEqual(await session.invoke('get_data_paths', {}), {
+      ok: true,
+      value: {
+        database: join(dataFolder, 'qelvo.sqlite'),
+        backups: join(dataFolder, 'Backups'),
+        cache: join(dataFolder, 'cache'),
+      },
+    });
+    for (const name of ['qelvo.sqlite', 'Backups', 'cache', 'WebKit']) {
+      assert.ok(existsSync(join(dataFolder, name)), name);
+    }
+    assert.equal(existsSync(join(copy.root, 'app', 'Data')), false);
+
+    // The page closes its window, and with it the program.
+    // The window may be gone before the driver hears back; only the ending counts.
+    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+    await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  });
+
+  await t.test('fails without any stand-in for APPDATA', async () => {
+    const bare = { ...env };
+    delete bare.HOME;
+    const run = await runDirectly(copy.exe, { ...bare, QELVO_TEST_STARTUP_TRACE: '1' });
+    assert.notEqual(run.code, 0);
+    const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
+    assert.deepEqual(lines, [setupLead + 'APPDATA is unavailable', '']);
+    assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no window was shown');
+  });
+});
+
+test('the page comes back when its web process dies', async (t) => {
+  const copy = makeCopy({ portable: true });
+  const driver = await Driver.start({
+    ...copy.env,
+    QELVO_TEST_AUTOMATION: '1',
+    QELVO_TEST_STARTUP_TRACE: '1',
+  });
+  t.after(() => driver.stop());
+  const session = await driver.session(copy.exe);
+  await session.loaded();
+  const pid = lockPid(copy.run);
+  t.after(() => process.kill(pid, 'SIGTERM'));
+  await driver.output((log) => log.includes('qelvo-trace page-loaded'));
+
+  const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
+  const web = children.filter(
+    (child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces',
+  );
+  assert.equal(web.length, 1, `one web process among ${children}`);
+  process.kill(Number(web[0]), 'SIGKILL');
+  // The driver gives up on a crashed page; the program's own trace shows the page loading again.
+  await driver.output((log) => log.split('qelvo-trace page-loaded').length === 3);
+  assert.ok(alive(pid));
+  const now = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
+  assert.ok(
+    now.some((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces'),
+  );
+});
+
+test('a data folder that cannot be created stops the program before any window', async () => {
+  const copy = makeCopy({ portable: true });
+  writeFileSync(copy.data, 'a file where the folder should be');
+  const run = await runDirectly(copy.exe, { ...copy.env, QELVO_TEST_STARTUP_TRACE: '1' });
+  assert.notEqual(run.code, 0);
+  const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
+  assert.deepEqual(lines, [setupLead + 'File exists (os error 17)', '']);
+  assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no window was shown');
+  assert.equal(readFileSync(copy.data, 'utf8'), 'a file where the folder should be');
+});
