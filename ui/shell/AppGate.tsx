@@ -25,7 +25,10 @@ export function AppGate() {
         message={initializationError}
         onRetry={() => {
           // The failure shows on this screen again through the container.
-          householdStore.getState().initialize().catch(() => undefined);
+          householdStore
+            .getState()
+            .initialize()
+            .catch(() => undefined);
         }}
       />
     );

@@ -37,17 +37,36 @@ beforeEach(async () => {
 afterEach(cleanup);
 
 function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return { id: `rate-${code}`, code, rateToSYP, updatedAt: '2026-08-01T00:00:00.000Z', source: '', isManual: true };
+  return {
+    id: `rate-${code}`,
+    code,
+    rateToSYP,
+    updatedAt: '2026-08-01T00:00:00.000Z',
+    source: '',
+    isManual: true,
+  };
 }
 
 function reminder(id: string, isRead: boolean): Reminder {
-  return { id, title: 'فاتورة الكهرباء', date: '2026-09-01', type: 'bill', isRead, isSystem: false };
+  return {
+    id,
+    title: 'فاتورة الكهرباء',
+    date: '2026-09-01',
+    type: 'bill',
+    isRead,
+    isSystem: false,
+  };
 }
 
 describe('rates pill', () => {
   it.each<[string, ExchangeRate[], number, number]>([
     ['the table rates', [rate('SYP', 1), rate('USD', 14500), rate('TRY', 350.25)], 14500, 350.25],
-    ['the reference rate for a zero rate', [rate('SYP', 1), rate('USD', 0), rate('TRY', 3.5)], 130, 3.5],
+    [
+      'the reference rate for a zero rate',
+      [rate('SYP', 1), rate('USD', 0), rate('TRY', 3.5)],
+      130,
+      3.5,
+    ],
     ['the reference rate for a missing entry', [rate('SYP', 1), rate('USD', 150)], 150, 2.8],
   ])('shows %s', (_, rates, usd, lira) => {
     act(() => householdStore.setState({ exchangeRates: rates }));
@@ -90,12 +109,18 @@ describe('hide-amounts switch', () => {
 
 describe('header buttons', () => {
   it('counts the unread reminders on the bell', () => {
-    const bellBadge = () => screen.getByTitle('الإشعارات والتذكيرات').querySelector('.app-header__badge');
+    const bellBadge = () =>
+      screen.getByTitle('الإشعارات والتذكيرات').querySelector('.app-header__badge');
     render(<AppHeader />);
     expect(bellBadge()).toBeNull();
     act(() =>
       householdStore.setState({
-        reminders: [reminder('a', false), reminder('b', true), reminder('c', false), reminder('d', false)],
+        reminders: [
+          reminder('a', false),
+          reminder('b', true),
+          reminder('c', false),
+          reminder('d', false),
+        ],
       }),
     );
     expect(bellBadge()?.textContent).toBe('3');
@@ -141,10 +166,16 @@ describe('header buttons', () => {
     render(<AppHeader />);
     const settings = screen.getByTitle('الإعدادات والأمان');
     expect(settings.querySelector('.app-header__shield')).toBeNull();
-    act(() => householdStore.setState({ security: { ...householdStore.getState().security, isPinEnabled: true } }));
+    act(() =>
+      householdStore.setState({
+        security: { ...householdStore.getState().security, isPinEnabled: true },
+      }),
+    );
     expect(settings.querySelector('.app-header__shield')).not.toBeNull();
     openHelpPage.mockRejectedValueOnce(new Error('نوع الرابط غير مسموح.'));
-    await act(async () => fireEvent.click(screen.getByTitle('دليل الاستخدام الشامل — يعمل بلا إنترنت')));
+    await act(async () =>
+      fireEvent.click(screen.getByTitle('دليل الاستخدام الشامل — يعمل بلا إنترنت')),
+    );
     expect(openHelpPage).toHaveBeenCalledWith('index');
     expect(householdStore.getState().actionError).toBeNull();
   });

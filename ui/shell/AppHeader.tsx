@@ -112,7 +112,11 @@ export function AppHeader({ showBrand = true }: AppHeaderProps) {
             disabled={isBusy}
             onClick={toggleHiddenAmounts}
           >
-            {hideAmounts ? <EyeOff size={18} aria-hidden="true" /> : <Eye size={18} aria-hidden="true" />}
+            {hideAmounts ? (
+              <EyeOff size={18} aria-hidden="true" />
+            ) : (
+              <Eye size={18} aria-hidden="true" />
+            )}
           </button>
 
           {/* The news and product dialogs arrive with the channels. */}
@@ -134,9 +138,7 @@ export function AppHeader({ showBrand = true }: AppHeaderProps) {
             onClick={() => state().setIsRemindersOpen(true)}
           >
             <Bell size={18} aria-hidden="true" />
-            {unreadReminders > 0 && (
-              <span className="app-header__badge">{unreadReminders}</span>
-            )}
+            {unreadReminders > 0 && <span className="app-header__badge">{unreadReminders}</span>}
           </button>
 
           <button
@@ -152,7 +154,12 @@ export function AppHeader({ showBrand = true }: AppHeaderProps) {
             )}
           </button>
 
-          <button type="button" className="app-header__button" title={guideTooltip} onClick={openGuide}>
+          <button
+            type="button"
+            className="app-header__button"
+            title={guideTooltip}
+            onClick={openGuide}
+          >
             <CircleHelp size={18} aria-hidden="true" />
           </button>
 

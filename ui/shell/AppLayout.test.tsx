@@ -125,15 +125,15 @@ describe('switching layouts', () => {
     expect(screen.getByText('debts 0')).toBeTruthy();
     expect(screen.getByText('overlay 0')).toBeTruthy();
     expect(screen.queryByText('home 0')).toBeNull();
-    expect(screen.getByRole('button', { name: 'الديون والمستحقات' }).getAttribute('aria-current')).toBe(
-      'page',
-    );
+    expect(
+      screen.getByRole('button', { name: 'الديون والمستحقات' }).getAttribute('aria-current'),
+    ).toBe('page');
 
     act(() => resizeWindow(860));
     expect(shownLayout()).toBe('sidebar');
-    expect(screen.getByRole('button', { name: 'ديون على الأسرة' }).getAttribute('aria-current')).toBe(
-      'page',
-    );
+    expect(
+      screen.getByRole('button', { name: 'ديون على الأسرة' }).getAttribute('aria-current'),
+    ).toBe('page');
     unmount();
     expect(mediaListenerCount()).toBe(0);
   });

@@ -140,9 +140,9 @@ describe('start-up gate', () => {
     await advanceTo(3000);
     expect(shownScreen()).toBe('error');
     expect(
-      screen.getByRole('alert').contains(
-        screen.getByText('تعذر تحميل البيانات: database disk image is malformed'),
-      ),
+      screen
+        .getByRole('alert')
+        .contains(screen.getByText('تعذر تحميل البيانات: database disk image is malformed')),
     ).toBe(true);
 
     backend.failNext('load', new Error('locked'));

@@ -11,14 +11,20 @@ vi.mock('../core/householdStore', async (original) =>
   (await import('./testing/swappableStore')).withSwappableStore(await original()),
 );
 
+const openHelpPage = vi.hoisted(() => vi.fn<(page?: string) => Promise<void>>());
+vi.mock('../core/links', async (original) => ({
+  ...(await original<typeof import('../core/links')>()),
+  openHelpPage,
+}));
+
 function bar(): HTMLElement {
   return document.querySelector('.bottom-nav__bar') as HTMLElement;
 }
 
 function highlighted(): string[] {
-  return [...document.querySelectorAll('.bottom-nav__tab--active, .bottom-nav__shortcut--active')].map(
-    (el) => el.textContent ?? '',
-  );
+  return [
+    ...document.querySelectorAll('.bottom-nav__tab--active, .bottom-nav__shortcut--active'),
+  ].map((el) => el.textContent ?? '');
 }
 
 function sheet(): HTMLElement | null {
@@ -51,7 +57,10 @@ describe('BottomNav', () => {
   it('opens the commitments tab on its default tab and keeps it lit on debts and associations', () => {
     render(<BottomNav />);
     fireEvent.click(within(bar()).getByRole('button', { name: 'الالتزامات' }));
-    expect(householdStore.getState()).toMatchObject({ currentView: 'recurring', viewTab: 'recurring' });
+    expect(householdStore.getState()).toMatchObject({
+      currentView: 'recurring',
+      viewTab: 'recurring',
+    });
     expect(highlighted()).toEqual(['الالتزامات']);
     fireEvent.click(screen.getByRole('button', { name: 'الديون والمستحقات' }));
     expect(householdStore.getState()).toMatchObject({ currentView: 'debts', viewTab: 'payable' });
@@ -101,7 +110,10 @@ describe('SectionsSheet', () => {
       [...dialog.querySelectorAll('.sections-sheet__item--active')].map((el) => el.textContent),
     ).toEqual(['التموين والطاقة']);
     fireEvent.click(within(dialog).getByRole('button', { name: 'أموال للأسرة لدى الغير' }));
-    expect(householdStore.getState()).toMatchObject({ currentView: 'debts', viewTab: 'receivables' });
+    expect(householdStore.getState()).toMatchObject({
+      currentView: 'debts',
+      viewTab: 'receivables',
+    });
     expect(sheet()).toBeNull();
   });
 
@@ -116,6 +128,17 @@ describe('SectionsSheet', () => {
     expect(householdStore.getState().currentView).toBe('dashboard');
   });
 
+  it('opens the whole guide from the sheet and closes it', async () => {
+    openHelpPage.mockRejectedValueOnce('No help page index');
+    render(<BottomNav variant="mobile" />);
+    const dialog = openSheet();
+    const guide = within(dialog).getByRole('button', { name: 'دليل الاستخدام الشامل' });
+    expect(guide.title).toBe('دليل الاستخدام الشامل — يعمل بلا إنترنت');
+    await act(async () => fireEvent.click(guide));
+    expect(openHelpPage).toHaveBeenCalledWith('index');
+    expect(sheet()).toBeNull();
+  });
+
   it('closes from the dimmed backdrop, and a dialog item opens its dialog alone', () => {
     render(<BottomNav variant="mobile" />);
     openSheet();
@@ -123,7 +146,10 @@ describe('SectionsSheet', () => {
     expect(sheet()).toBeNull();
     act(() => householdStore.setState({ isAboutOpen: true }));
     fireEvent.click(within(openSheet()).getByRole('button', { name: 'أسعار الصرف والحاسبة' }));
-    expect(householdStore.getState()).toMatchObject({ isExchangeModalOpen: true, isAboutOpen: false });
+    expect(householdStore.getState()).toMatchObject({
+      isExchangeModalOpen: true,
+      isAboutOpen: false,
+    });
     expect(sheet()).toBeNull();
   });
 });

@@ -104,9 +104,7 @@ export function BottomNav({ variant = 'classic' }: BottomNavProps) {
         {variant === 'mobile' && (
           <button
             type="button"
-            className={
-              coveredByTab ? 'bottom-nav__tab' : 'bottom-nav__tab bottom-nav__tab--active'
-            }
+            className={coveredByTab ? 'bottom-nav__tab' : 'bottom-nav__tab bottom-nav__tab--active'}
             disabled={isSaving}
             onClick={() => setIsSheetOpen(true)}
           >

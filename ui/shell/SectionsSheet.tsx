@@ -30,7 +30,12 @@ export function SectionsSheet({ open, onClose }: SectionsSheetProps) {
 
   return (
     <>
-      <button type="button" className="sections-sheet__backdrop" aria-label="إغلاق" onClick={onClose} />
+      <button
+        type="button"
+        className="sections-sheet__backdrop"
+        aria-label="إغلاق"
+        onClick={onClose}
+      />
       <div className="sections-sheet" role="dialog" aria-modal="true" aria-labelledby={headingId}>
         <div className="sections-sheet__handle" aria-hidden="true" />
         <h2 className="sections-sheet__heading" id={headingId}>
@@ -60,7 +65,9 @@ export function SectionsSheet({ open, onClose }: SectionsSheetProps) {
                     key={item.id}
                     type="button"
                     className={
-                      active ? 'sections-sheet__item sections-sheet__item--active' : 'sections-sheet__item'
+                      active
+                        ? 'sections-sheet__item sections-sheet__item--active'
+                        : 'sections-sheet__item'
                     }
                     aria-current={active ? 'page' : undefined}
                     onClick={() => choose(item)}

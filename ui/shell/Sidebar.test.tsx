@@ -12,7 +12,12 @@ vi.mock('../core/householdStore', async (original) =>
   (await import('./testing/swappableStore')).withSwappableStore(await original()),
 );
 
-const dialogFlags = ['isSettingsOpen', 'isExchangeModalOpen', 'isAboutOpen', 'isRemindersOpen'] as const;
+const dialogFlags = [
+  'isSettingsOpen',
+  'isExchangeModalOpen',
+  'isAboutOpen',
+  'isRemindersOpen',
+] as const;
 
 function openFlags(): string[] {
   const state = householdStore.getState();
@@ -20,7 +25,9 @@ function openFlags(): string[] {
 }
 
 function currentItems(): string[] {
-  return [...document.querySelectorAll('.sidebar [aria-current="page"]')].map((el) => el.textContent ?? '');
+  return [...document.querySelectorAll('.sidebar [aria-current="page"]')].map(
+    (el) => el.textContent ?? '',
+  );
 }
 
 beforeEach(() => {
@@ -32,7 +39,9 @@ afterEach(cleanup);
 describe('Sidebar', () => {
   it('lists the four groups and seventeen items in order', () => {
     render(<Sidebar />);
-    const titles = [...document.querySelectorAll('.sidebar__group-title')].map((el) => el.textContent);
+    const titles = [...document.querySelectorAll('.sidebar__group-title')].map(
+      (el) => el.textContent,
+    );
     expect(titles).toEqual(['المتابعة اليومية', 'المالية', 'الأسرة', 'النظام']);
     const labels = [...document.querySelectorAll('.sidebar-item')].map((el) => el.textContent);
     expect(labels).toEqual(navGroups.flatMap((group) => group.items.map((item) => item.label)));
@@ -48,7 +57,10 @@ describe('Sidebar', () => {
     expect(householdStore.getState()).toMatchObject({ currentView: 'budgets', viewTab: 'overall' });
     expect(currentItems()).toEqual(['الميزانية العامة']);
     fireEvent.click(screen.getByRole('button', { name: 'المصاريف الدورية' }));
-    expect(householdStore.getState()).toMatchObject({ currentView: 'recurring', viewTab: 'recurring' });
+    expect(householdStore.getState()).toMatchObject({
+      currentView: 'recurring',
+      viewTab: 'recurring',
+    });
     act(() => householdStore.getState().setViewTab('annual'));
     expect(currentItems()).toEqual(['السنوية والموسمية']);
   });
@@ -70,9 +82,9 @@ describe('Sidebar', () => {
     const items = within(nav).getAllByRole('button');
     expect(items).toHaveLength(17);
     expect(items.every((item) => (item as HTMLButtonElement).disabled)).toBe(true);
-    expect((screen.getByTitle('تسجيل عملية سريعة (مصروف أو دخل)') as HTMLButtonElement).disabled).toBe(
-      true,
-    );
+    expect(
+      (screen.getByTitle('تسجيل عملية سريعة (مصروف أو دخل)') as HTMLButtonElement).disabled,
+    ).toBe(true);
     act(() => householdStore.setState({ isSaving: false }));
     fireEvent.click(screen.getByTitle('تسجيل عملية سريعة (مصروف أو دخل)'));
     expect(householdStore.getState().isQuickAddOpen).toBe(true);

@@ -5,7 +5,10 @@ import { householdStore } from '../core/householdStore';
 export function StoreProvider({ children }: { children: ReactNode }) {
   useEffect(() => {
     // A failure reaches the screen through the container's initialization error.
-    householdStore.getState().initialize().catch(() => undefined);
+    householdStore
+      .getState()
+      .initialize()
+      .catch(() => undefined);
   }, []);
   return children;
 }

@@ -10,7 +10,9 @@ import { chromium } from '../../../ui/node_modules/playwright-core/index.mjs';
 import { serveFolder } from './server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const distFolder = resolve(process.argv[2] ?? process.env.QELVO_UI_DIST ?? join(here, '../../../ui/dist'));
+const distFolder = resolve(
+  process.argv[2] ?? process.env.QELVO_UI_DIST ?? join(here, '../../../ui/dist'),
+);
 const outputFolder = resolve(process.env.QELVO_E2E_OUTPUT ?? join(here, 'output'));
 
 const chromiumArgs = [
@@ -115,7 +117,10 @@ const cases = [
           const splash = page.getByRole('status').filter({ hasText: 'انقر للتخطي' });
           await splash.waitFor();
           await page.getByText(splashReady).waitFor();
-          check(await page.getByText('Trevanholm', { exact: true }).first().isVisible(), 'maker name');
+          check(
+            await page.getByText('Trevanholm', { exact: true }).first().isVisible(),
+            'maker name',
+          );
           check(
             await page.getByRole('heading', { name: 'Qelvora' }).isVisible(),
             'product name on the splash',
@@ -153,8 +158,14 @@ const cases = [
         await openLayout(page);
         const sidebar = page.locator('.sidebar');
         await sidebar.waitFor();
-        check((await page.locator('.bottom-nav').count()) === 0, 'bottom bar in the sidebar layout');
-        check((await page.locator('.app-header__brand').count()) === 0, 'header brand beside the sidebar');
+        check(
+          (await page.locator('.bottom-nav').count()) === 0,
+          'bottom bar in the sidebar layout',
+        );
+        check(
+          (await page.locator('.app-header__brand').count()) === 0,
+          'header brand beside the sidebar',
+        );
         const side = await sidebar.boundingBox();
         const header = await page.locator('.app-header').boundingBox();
         check(Math.round(side.x + side.width) === 1280, `sidebar ends at ${side.x + side.width}`);
@@ -166,8 +177,9 @@ const cases = [
         const ratesText = await page.getByTitle('أسعار الصرف المعتمدة والتعديل اليدوي').innerText();
         check(ratesText.includes('$ USD:') && ratesText.includes('₺ TRY:'), `rates: ${ratesText}`);
         check(
-          await page.getByRole('button', { name: 'الرئيسية' }).evaluate((el) => el.getAttribute('aria-current')) ===
-            'page',
+          (await page
+            .getByRole('button', { name: 'الرئيسية' })
+            .evaluate((el) => el.getAttribute('aria-current'))) === 'page',
           'dashboard item not current',
         );
         check(await cairoIsRendered(page), 'the Cairo font did not load');
@@ -185,7 +197,12 @@ const cases = [
         const labels = ['الرئيسية', 'العمليات', 'الالتزامات', 'التقارير'];
         const boxes = [];
         for (const label of labels) {
-          boxes.push(await page.locator('.bottom-nav__bar').getByRole('button', { name: label }).boundingBox());
+          boxes.push(
+            await page
+              .locator('.bottom-nav__bar')
+              .getByRole('button', { name: label })
+              .boundingBox(),
+          );
         }
         for (let i = 1; i < boxes.length; i += 1) {
           check(boxes[i - 1].x > boxes[i].x, `${labels[i - 1]} is not right of ${labels[i]}`);
@@ -197,8 +214,13 @@ const cases = [
         await screenshot(page, 'layout-classic-380x600.png');
         await page.locator('.bottom-nav__bar').getByRole('button', { name: 'الالتزامات' }).click();
         await page.getByRole('button', { name: 'الديون والمستحقات' }).click();
-        const commitments = page.locator('.bottom-nav__bar').getByRole('button', { name: 'الالتزامات' });
-        check((await commitments.getAttribute('aria-current')) === 'page', 'commitments tab not kept on debts');
+        const commitments = page
+          .locator('.bottom-nav__bar')
+          .getByRole('button', { name: 'الالتزامات' });
+        check(
+          (await commitments.getAttribute('aria-current')) === 'page',
+          'commitments tab not kept on debts',
+        );
         await screenshot(page, 'layout-classic-debts-380x600.png');
       }),
   ],
@@ -246,7 +268,10 @@ const cases = [
       withPage({ width: 380, height: 600 }, async (page) => {
         await openLayout(page);
         await page.evaluate(() => {
-          const number = Object.assign(document.createElement('input'), { type: 'number', value: '5' });
+          const number = Object.assign(document.createElement('input'), {
+            type: 'number',
+            value: '5',
+          });
           number.id = 'probe-number';
           const spacer = Object.assign(document.createElement('div'), { id: 'probe-spacer' });
           spacer.style.height = '3000px';
@@ -261,9 +286,18 @@ const cases = [
         // The field's own listener has seen the event, so its default action is over.
         await page.waitForFunction(() => window.__wheels.length > 0);
         const wheels = await page.evaluate(() => window.__wheels);
-        check(wheels.every((cancelled) => cancelled), `wheel events not cancelled: ${wheels}`);
-        check((await number.inputValue()) === '5', `number changed to ${await number.inputValue()}`);
-        check((await page.evaluate(() => window.scrollY)) === 0, 'page scrolled over the number field');
+        check(
+          wheels.every((cancelled) => cancelled),
+          `wheel events not cancelled: ${wheels}`,
+        );
+        check(
+          (await number.inputValue()) === '5',
+          `number changed to ${await number.inputValue()}`,
+        );
+        check(
+          (await page.evaluate(() => window.scrollY)) === 0,
+          'page scrolled over the number field',
+        );
         // Away from the field the wheel still scrolls the page.
         await page.locator('#probe-spacer').hover({ position: { x: 100, y: 200 } });
         await page.mouse.wheel(0, 240);
@@ -276,7 +310,10 @@ const cases = [
       withPage({ width: 1280, height: 860 }, async (page) => {
         await openLayout(page);
         await page.evaluate(() => {
-          const money = Object.assign(document.createElement('input'), { type: 'text', value: '1250' });
+          const money = Object.assign(document.createElement('input'), {
+            type: 'text',
+            value: '1250',
+          });
           money.id = 'probe-money';
           money.setAttribute('data-money', '');
           document.querySelector('.app-layout__content').append(money);
@@ -311,7 +348,9 @@ async function main() {
         console.log(`ok   ${name}`);
       } catch (error) {
         failed += 1;
-        console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).replace(/\n/g, '\n     ')}`);
+        console.log(
+          `FAIL ${name}\n     ${String(error?.stack ?? error).replace(/\n/g, '\n     ')}`,
+        );
       }
     }
   } finally {

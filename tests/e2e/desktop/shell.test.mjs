@@ -1,0 +1,151 @@
+// The interface in the real program: the splash gives way to the layout, and a change made in the
+// header is saved through the host into qelvo.sqlite and is there again after a restart. Run
+// under xvfb-run with QELVORA_BINARY naming the built program, like desktop.test.mjs.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  rmSync,
+  watch,
+  writeFileSync,
+} from 'node:fs';
+import { readFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Driver } from './webdriver.mjs';
+
+const binary = process.env.QELVORA_BINARY;
+const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
+const artifacts = process.env.QELVO_E2E_ARTIFACTS;
+const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
+
+if (!binary) throw new Error('QELVORA_BINARY must name the built program');
+if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
+
+const hideTitle = 'إخفاء المبالغ المالية للحماية';
+const showTitle = 'إظهار المبالغ المالية';
+
+const roots = [];
+after(() => {
+  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+});
+
+function portableCopy() {
+  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-shell-'));
+  roots.push(root);
+  for (const name of ['app', 'home']) mkdirSync(join(root, name));
+  mkdirSync(join(root, 'run'), { mode: 0o700 });
+  const exe = join(root, 'app', 'qelvora');
+  copyFileSync(binary, exe);
+  chmodSync(exe, 0o755);
+  writeFileSync(join(root, 'app', 'portable.flag'), '');
+  const env = {
+    PATH: process.env.PATH,
+    DISPLAY: process.env.DISPLAY,
+    HOME: join(root, 'home'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+    NO_AT_BRIDGE: '1',
+    QELVO_TEST_AUTOMATION: '1',
+  };
+  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  return { exe, env, run: join(root, 'run') };
+}
+
+// Resolves with the first truthy value of `expression` in the page, re-evaluated on every change
+// of the document (the driver's script timeout bounds the wait).
+function whenPage(session, expression) {
+  return session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    const probe = () => { try { return ${expression}; } catch { return null; } };
+    const first = probe();
+    if (first) { done(first); return; }
+    const observer = new MutationObserver(() => {
+      const value = probe();
+      if (value) { observer.disconnect(); done(value); }
+    });
+    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });`);
+}
+
+function whenFolderSettles(folder, check, ms = 10_000) {
+  return new Promise((resolve, reject) => {
+    const watcher = watch(folder);
+    const timer = setTimeout(() => {
+      watcher.close();
+      reject(new Error(`condition not met within ${ms} ms in ${folder}`));
+    }, ms);
+    const probe = () => {
+      if (!check()) return;
+      clearTimeout(timer);
+      watcher.close();
+      resolve();
+    };
+    watcher.on('change', probe);
+    probe();
+  });
+}
+
+async function storedSnapshot(session) {
+  const answer = await session.invoke('load_snapshot', {});
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  return answer.value;
+}
+
+test('the interface starts on the splash, shows the layout and saves through the host', async (t) => {
+  const copy = portableCopy();
+
+  await t.test('the splash gives way to the sidebar layout after 3,000 ms', async (tt) => {
+    const driver = await Driver.start(copy.env);
+    tt.after(() => driver.stop());
+    const session = await driver.session(copy.exe);
+    await session.loaded();
+    const splash = await whenPage(
+      session,
+      `document.querySelector('[role="status"]')?.textContent.includes('انقر للتخطي') &&
+       document.querySelector('[role="status"]').textContent`,
+    );
+    assert.ok(splash.includes('Qelvora') && splash.includes('الإصدار 1.2.0'), splash);
+    const shownAt = await whenPage(
+      session,
+      `document.querySelector('.app-layout') && performance.now()`,
+    );
+    assert.ok(shownAt >= 3000, `layout shown at ${shownAt} ms`);
+    assert.equal(await session.run(`return document.querySelector('.sidebar') !== null;`), true);
+    if (artifacts) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, 'shell-layout.png'), await session.screenshot());
+    }
+
+    // The first start saved the defaults; the switch saves once more.
+    const before = await storedSnapshot(session);
+    assert.equal(before.revision, 1);
+    assert.equal(before.data.security.hideAmountsOnHome, false);
+    await session.run(`document.querySelector('[title="${hideTitle}"]').click(); return true;`);
+    await whenPage(
+      session,
+      `document.querySelector('[title="${showTitle}"]') && !document.querySelector('.saving-status')`,
+    );
+    const afterSwitch = await storedSnapshot(session);
+    assert.equal(afterSwitch.revision, 2);
+    assert.equal(afterSwitch.data.security.hideAmountsOnHome, true);
+
+    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+    await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  });
+
+  await t.test('after a restart the switch is still on, read from qelvo.sqlite', async (tt) => {
+    const driver = await Driver.start(copy.env);
+    tt.after(() => driver.stop());
+    const session = await driver.session(copy.exe);
+    await session.loaded();
+    await whenPage(session, `document.querySelector('[role="status"]')`);
+    await session.run(`document.querySelector('[role="status"]').click(); return true;`);
+    await whenPage(session, `document.querySelector('[title="${showTitle}"]')`);
+    assert.equal((await storedSnapshot(session)).revision, 2);
+    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+    await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  });
+});
