@@ -7,16 +7,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "storage/poisonable_lock.h"
+#include "files/auto_backup.h"
 #include "storage/storage.h"
 
 namespace qelvo {
-
-// The backup lock guards nothing but itself: it serialises the automatic backups.
-using BackupLock = storage::PoisonableLock<std::monostate>;
-inline constexpr std::string_view kBackupLockPoisoned = "Backup lock is poisoned";
 
 struct AppState {
   std::string database;  // full path of "qelvo.sqlite" in the data folder
@@ -24,7 +19,8 @@ struct AppState {
   std::string cache;     // full path of the folder "cache"
   // The database lock, which owns the opened snapshot database.
   std::shared_ptr<storage::DatabaseLock> store;
-  std::shared_ptr<BackupLock> backup_lock;
+  // The backup lock: it guards nothing but itself and serialises the automatic backups.
+  std::shared_ptr<files::BackupLock> backup_lock;
   bool portable = false;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 
 #include "lib/assets.h"
@@ -86,6 +87,13 @@ desktop::HttpResponse answer_asset(const AppContext& context, std::string_view p
                                   std::move(served->content_security_policy));
   }
   return response;
+}
+
+// Help pages live in "resources/help" beside the executable, which is also our resource folder.
+links::HelpFolders help_folders(const std::optional<std::string>& executable) {
+  if (!executable) return {};
+  const std::string folder = std::filesystem::path(*executable).parent_path().string();
+  return {folder, folder};
 }
 
 std::vector<std::string> page_scripts() {
@@ -200,7 +208,11 @@ int run() {
     CommandRouter router(pool,
                          [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
     router_ref = &router;
-    add_host_commands(router, {state, [&guard, &executable] { restart(guard, executable); }});
+    add_host_commands(
+        router,
+        {state, [&guard, &executable] { restart(guard, executable); },
+         links::effective_link_opener(std::getenv(std::string(links::kTestOpenerVariable).c_str())),
+         help_folders(executable)});
 
     (*shell)->watch(guard.listen_fd(), [&app, &guard] {
       while (guard.accept_handover()) bring_main_window_forward(app);
@@ -244,7 +256,7 @@ std::expected<void, std::string> setup_application(Application& app) {
   state.backups = opened->backups_path();
   state.cache = opened->cache_path();
   state.store = storage::make_database_lock(std::move(*opened));
-  state.backup_lock = std::make_shared<BackupLock>(std::string(kBackupLockPoisoned));
+  state.backup_lock = files::make_backup_lock();
   state.portable = location->portable;
   app.state.publish(std::move(state));
 

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "cache/cache.h"
+#include "files/auto_backup.h"
 #include "lib/command_args.h"
+#include "links/links.h"
 #include "storage/storage.h"
 
 namespace qelvo {
@@ -68,6 +71,7 @@ CommandBody with_state(const AppStateRegistry& registry, std::string_view name, 
 
 }  // namespace
 
+// Commands of the table not added here (their module is not in this build yet) are not found.
 void add_host_commands(CommandRouter& router, const HostCommandServices& services) {
   const AppStateRegistry& state = services.state;
   router.add("load_snapshot", Runs::kTask,
@@ -92,6 +96,57 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
     restart();
     return Answer(json::Value());  // not reached: the process has ended
   });
+  router.add(
+      "save_channel_cache", Runs::kTask,
+      with_state(state, "save_channel_cache", [](const AppState& s, const CommandArgs& args) {
+        auto name = args.text("name");
+        if (!name) return Answer(std::unexpect, name.error());
+        auto json = args.text("json");
+        if (!json) return Answer(std::unexpect, json.error());
+        auto saved = cache::save_channel_cache(s.cache, *name, *json);
+        if (!saved) return Answer(std::unexpect, saved.error());
+        return Answer(json::Value());
+      }));
+  router.add(
+      "load_channel_cache", Runs::kTask,
+      with_state(state, "load_channel_cache", [](const AppState& s, const CommandArgs& args) {
+        auto name = args.text("name");
+        if (!name) return Answer(std::unexpect, name.error());
+        auto text = cache::load_channel_cache(s.cache, *name);
+        if (!text) return Answer(std::unexpect, text.error());
+        if (!*text) return Answer(json::Value());
+        return Answer(json::Value::string(std::move(**text)));
+      }));
+  router.add("save_auto_backup", Runs::kTask,
+             with_state(state, "save_auto_backup", [](const AppState& s, const CommandArgs& args) {
+               auto content = args.text("content");
+               if (!content) return Answer(std::unexpect, content.error());
+               auto keep = args.optional_uint64("keep");
+               if (!keep) return Answer(std::unexpect, keep.error());
+               auto path = files::save_auto_backup(*s.backup_lock, s.backups, *content, *keep);
+               if (!path) return Answer(std::unexpect, path.error());
+               return Answer(json::Value::string(std::move(*path)));
+             }));
+  router.add("open_external", Runs::kTask,
+             [opener = services.link_opener](const json::Value& json) -> Answer {
+               auto url = CommandArgs("open_external", json).text("url");
+               if (!url) return std::unexpected(url.error());
+               auto opened = links::open_external(*url, opener);
+               if (!opened) return std::unexpected(opened.error());
+               return json::Value();
+             });
+  router.add("open_help", Runs::kQuick,
+             [opener = services.link_opener,
+              folders = services.help_folders](const json::Value& json) -> Answer {
+               auto page = CommandArgs("open_help", json).text("page");
+               if (!page) return std::unexpected(page.error());
+               auto path = links::open_help_page(*page, folders, opener);
+               if (!path) return std::unexpected(path.error());
+               if (!is_valid_utf8(*path)) {
+                 return std::unexpected("path contains invalid UTF-8 characters");
+               }
+               return json::Value::string(std::move(*path));
+             });
 }
 
 }  // namespace qelvo

@@ -6,6 +6,7 @@
 
 #include "lib/app_state.h"
 #include "lib/router.h"
+#include "links/links.h"
 
 namespace qelvo {
 
@@ -21,6 +22,9 @@ struct HostCommandServices {
   const AppStateRegistry& state;
   // Asks the shell to restart the program; does not return.
   std::function<void()> restart;
+  // The link opener and the folders of the help pages, decided once at start.
+  std::string link_opener;
+  links::HelpFolders help_folders;
 };
 
 // Adds every host command that this build has to the router.

@@ -314,8 +314,8 @@ TEST_F(DecodingTest, ArgumentTable) {
   }
 }
 
-// The store's two commands through the router, on a real database in a folder of its own.
-class StoreCommandsTest : public RouterTest {
+// The host's commands through the router, on a real data folder of their own.
+class HostCommandsOnDiskTest : public RouterTest {
  protected:
   void SetUp() override {
     std::string pattern = (std::filesystem::temp_directory_path() / "qelvo-router-XXXXXX").string();
@@ -325,25 +325,37 @@ class StoreCommandsTest : public RouterTest {
     ASSERT_TRUE(db) << db.error();
     AppState state;
     state.database = db->database_path();
+    state.backups = db->backups_path();
+    state.cache = db->cache_path();
     state.store = storage::make_database_lock(std::move(*db));
+    state.backup_lock = files::make_backup_lock();
     registry_.publish(std::move(state));
-    add_host_commands(router_, {registry_, [] {}});
 
-    const char* source = std::getenv("QELVO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::ifstream file(std::string(source) + "/tests/fixtures/snapshot-minimal.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    snapshot_ = json::write(*json::parse(text.str()));
+    // A help page beside a pretend executable, opened by an opener that succeeds at once.
+    std::filesystem::create_directories(folder_ + "/app/resources/help");
+    std::ofstream(folder_ + "/app/resources/help/ledger.html") << "<p>help</p>";
+    add_host_commands(router_,
+                      {registry_, [] {}, "/bin/true", {folder_ + "/app", folder_ + "/app"}});
+
+    snapshot_ = json::write(*json::parse(fixture("snapshot-minimal.json")));
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  static std::string fixture(const std::string& name) {
+    const char* source = std::getenv("QELVO_SOURCE_DIR");
+    EXPECT_NE(source, nullptr);
+    std::ifstream file(std::string(source ? source : ".") + "/tests/fixtures/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
 
   std::string folder_;
   AppStateRegistry registry_;
   std::string snapshot_;
 };
 
-TEST_F(StoreCommandsTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefused) {
+TEST_F(HostCommandsOnDiskTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefused) {
   EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
   EXPECT_EQ(call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":"3"})"),
             Result(std::unexpect,
@@ -363,13 +375,46 @@ TEST_F(StoreCommandsTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefus
   EXPECT_EQ(*json::parse(*loaded), *json::parse(R"({"data":)" + snapshot_ + R"(,"revision":1})"));
 }
 
+TEST_F(HostCommandsOnDiskTest, ChannelCacheBackupsAndLinks) {
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result("null"));
+  EXPECT_EQ(call("save_channel_cache", R"({"name":"news","json":"{\"items\":[]}"})"),
+            Result("null"));
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result(R"("{\"items\":[]}")"));
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"../news"})"),
+            Result(std::unexpect, "Unknown cache channel"));
+  EXPECT_EQ(call("save_channel_cache", R"({"name":"news"})"),
+            Result(std::unexpect,
+                   "invalid args `json` for command `save_channel_cache`: command "
+                   "save_channel_cache missing required key json"));
+
+  EXPECT_EQ(call("save_auto_backup", R"({"content":"{}","keep":"7"})"),
+            Result(std::unexpect,
+                   "invalid args `keep` for command `save_auto_backup`: invalid type: string "
+                   "\"7\", expected u64"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/Data/Backups"));
+  const std::string content = fixture("backup-valid.json");
+  Result saved = call("save_auto_backup", "{\"content\":" + json::quote(content) + "}");
+  ASSERT_TRUE(saved) << saved.error();
+  const std::string path = json::parse(*saved)->as_string();
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), folder_ + "/Data/Backups");
+  EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("qelvo_backup_"));
+
+  EXPECT_EQ(call("open_help", R"({"page":"ledger"})"),
+            Result(json::quote(folder_ + "/app/resources/help/ledger.html")));
+  EXPECT_EQ(call("open_help", R"({"page":"../x"})"),
+            Result(std::unexpect, "Unknown help page: ../x"));
+  EXPECT_EQ(call("open_external", R"({"url":"https://www.trevanholm.com/"})"), Result("null"));
+  EXPECT_EQ(call("open_external", R"({"url":"file:///etc/passwd"})"),
+            Result(std::unexpect, "External URL scheme must be http, https, mailto or tel"));
+}
+
 TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
   MainLoop loop;
   WorkerPool pool(1);
   CommandRouter router(pool, loop.poster());
   AppStateRegistry registry;
   int restarts = 0;
-  add_host_commands(router, {registry, [&] { ++restarts; }});
+  add_host_commands(router, {registry, [&] { ++restarts; }, "/bin/true", {}});
 
   Replies replies;
   // Before setup has published the state.
