@@ -1,0 +1,156 @@
+import { Lock } from 'lucide-react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type Ref } from 'react';
+import { householdStore } from '../core/householdStore';
+import { isPlainPin, pinMatches } from '../core/pin';
+import { productInfo } from '../core/productInfo';
+import { useHouseholdStore } from './hooks';
+import { keepTabInside, makeBeneathInert } from './inertBeneath';
+import './LockScreen.css';
+
+/** A PIN has at most this many digits; the keypad takes no more. */
+export const maxTypedDigits = 6;
+/** How long a wrong entry stays on the dots before they are emptied. */
+export const wrongEntryClearMs = 500;
+const dotCount = 4;
+
+export type TypedDigitsVerdict = 'typing' | 'unlock' | 'wrong';
+
+/**
+ * What the digits typed so far mean against the stored PIN. A plain PIN from older data has a
+ * known length, so it is decided exactly there. A hash hides the length: every length a PIN may
+ * have is tried, and only the longest decides a wrong entry.
+ */
+export function judgeTypedDigits(typed: string, stored: string): TypedDigitsVerdict {
+  if (isPlainPin(stored)) {
+    if (typed.length < stored.length) return 'typing';
+    if (typed.length > stored.length) return 'wrong';
+    return pinMatches(typed, stored) ? 'unlock' : 'wrong';
+  }
+  if (typed.length >= 4 && pinMatches(typed, stored)) return 'unlock';
+  return typed.length >= maxTypedDigits ? 'wrong' : 'typing';
+}
+
+const keypadDigits = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
+
+function LockLayer() {
+  const layerRef = useRef<HTMLDivElement>(null);
+  const cardRef = useRef<HTMLDivElement>(null);
+  const firstKeyRef = useRef<HTMLButtonElement>(null);
+  const headingId = useId();
+  // The ref is the truth between two key presses; the state only draws it.
+  const typedRef = useRef('');
+  const [typed, setTyped] = useState('');
+  const [isWrong, setIsWrong] = useState(false);
+  const clearings = useRef(new Set<ReturnType<typeof setTimeout>>());
+
+  // Before the first paint, so nothing beneath is reachable even for a moment.
+  useLayoutEffect(() => makeBeneathInert(layerRef.current!), []);
+
+  useEffect(() => {
+    firstKeyRef.current?.focus();
+    const pending = clearings.current;
+    return () => {
+      for (const timer of pending) clearTimeout(timer);
+      pending.clear();
+    };
+  }, []);
+
+  const showTyped = (next: string) => {
+    typedRef.current = next;
+    setTyped(next);
+  };
+
+  const pressDigit = (digit: string) => {
+    if (typedRef.current.length >= maxTypedDigits) return;
+    const next = typedRef.current + digit;
+    showTyped(next);
+    setIsWrong(false);
+    const verdict = judgeTypedDigits(next, householdStore.getState().security.pinCode);
+    if (verdict === 'unlock') {
+      showTyped('');
+      householdStore.getState().setIsLocked(false);
+    } else if (verdict === 'wrong') {
+      setIsWrong(true);
+      // Each wrong entry empties the dots on its own schedule, with whatever was typed since.
+      const timer = setTimeout(() => {
+        clearings.current.delete(timer);
+        showTyped('');
+      }, wrongEntryClearMs);
+      clearings.current.add(timer);
+    }
+  };
+
+  const pressDelete = () => {
+    showTyped(typedRef.current.slice(0, -1));
+    setIsWrong(false);
+  };
+
+  const key = (digit: string, ref?: Ref<HTMLButtonElement>) => (
+    <button
+      key={digit}
+      ref={ref}
+      type="button"
+      className="lock-screen__key"
+      onClick={() => pressDigit(digit)}
+    >
+      {digit}
+    </button>
+  );
+
+  return (
+    <div
+      className="lock-screen"
+      ref={layerRef}
+      // A click on the backdrop must not take the focus out of the card.
+      onMouseDown={(event) => {
+        if (event.target === layerRef.current) event.preventDefault();
+      }}
+    >
+      <div
+        className="lock-screen__card"
+        ref={cardRef}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={headingId}
+        onKeyDown={(event) => keepTabInside(cardRef.current!, event)}
+      >
+        <div className="lock-screen__icon" aria-hidden="true">
+          <Lock size={28} />
+        </div>
+        <h2 className="lock-screen__heading" id={headingId}>
+          {`${productInfo.headerNameAr} مغلق`}
+        </h2>
+        <p className="lock-screen__hint">أدخل رمز PIN لفتح حماية البيانات المالية</p>
+        <div className="lock-screen__dots" aria-hidden="true">
+          {Array.from({ length: dotCount }, (_, index) => (
+            <span
+              key={index}
+              className={
+                typed.length > index ? 'lock-screen__dot lock-screen__dot--filled' : 'lock-screen__dot'
+              }
+            />
+          ))}
+        </div>
+        {isWrong && (
+          <p className="lock-screen__error" role="alert">
+            رمز PIN غير صحيح، حاول مجدداً
+          </p>
+        )}
+        <div className="lock-screen__keypad">
+          {keypadDigits.map((digit, index) => key(digit, index === 0 ? firstKeyRef : undefined))}
+          <span className="lock-screen__gap" aria-hidden="true" />
+          {key('0')}
+          <button type="button" className="lock-screen__key lock-screen__key--delete" onClick={pressDelete}>
+            حذف
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+
+/** Covers the whole program until the household's PIN is typed on its keypad. */
+export function LockScreen() {
+  const isLocked = useHouseholdStore((state) => state.isLocked);
+  return isLocked ? <LockLayer /> : null;
+}
