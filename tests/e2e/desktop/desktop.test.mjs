@@ -177,34 +177,38 @@ test('portable copy', async (t) => {
 
   await t.test('loads and saves the snapshot with its revision', async () => {
     const snapshot = fixture('snapshot-minimal.json');
-    assert.deepEqual(await session.invoke('load_snapshot', {}), {
-      ok: true,
-      value: { data: null, revision: 0 },
-    });
+    // The interface saves its default snapshot into a new database at start, racing with this
+    // test: save on the revision just read until no other save came between. Once one of ours
+    // is stored, the page writes nothing more by itself.
+    let base;
+    let saved;
+    for (let attempt = 0; attempt < 5 && !saved?.ok; attempt += 1) {
+      const loaded = await session.invoke('load_snapshot', {});
+      assert.equal(loaded.ok, true, loaded.error);
+      base = loaded.value.revision;
+      saved = await session.invoke('save_snapshot', { data: snapshot, expectedRevision: base });
+    }
+    assert.deepEqual(saved, { ok: true, value: base + 1 });
+
     assert.deepEqual(
-      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: '3' }),
+      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: String(base) }),
       {
         ok: false,
         type: 'string',
-        error:
-          'invalid args `expectedRevision` for command `save_snapshot`: invalid type: string "3", expected i64',
+        error: `invalid args \`expectedRevision\` for command \`save_snapshot\`: invalid type: string "${base}", expected i64`,
       },
     );
     assert.deepEqual(
-      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: 0 }),
-      { ok: true, value: 1 },
-    );
-    assert.deepEqual(
-      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: 0 }),
+      await session.invoke('save_snapshot', { data: snapshot, expectedRevision: base }),
       {
         ok: false,
         type: 'string',
-        error: 'REVISION_CONFLICT: expected 0, current 1; reload before saving',
+        error: `REVISION_CONFLICT: expected ${base}, current ${base + 1}; reload before saving`,
       },
     );
     assert.deepEqual(await session.invoke('load_snapshot', {}), {
       ok: true,
-      value: { data: snapshot, revision: 1 },
+      value: { data: snapshot, revision: base + 1 },
     });
   });
 
