@@ -72,10 +72,15 @@ if(QELVO_BUILD_TESTS)
 endif()
 
 if(QELVO_BUILD_TESTS)
+  # What a window manager does on a click of the close button, for the desktop tests.
+  pkg_check_modules(QELVO_X11 REQUIRED IMPORTED_TARGET x11)
+  add_executable(send_close_request "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/desktop/send_close_request.cpp")
+  target_link_libraries(send_close_request PRIVATE PkgConfig::QELVO_X11 qelvo_warnings)
+
   # The real program under Xvfb, driven by WebKitWebDriver (both installed by scripts/bootstrap).
   add_test(NAME desktop_e2e
            COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" "${QELVO_NODE}" --test
                    --test-reporter=spec "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/desktop/desktop.test.mjs")
   set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 300 ENVIRONMENT
-                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
+                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
 endif()

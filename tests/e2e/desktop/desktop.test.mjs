@@ -23,6 +23,7 @@ import { join } from 'node:path';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
+const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
 const artifacts = process.env.QELVO_E2E_ARTIFACTS;
 const settings = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
@@ -30,6 +31,7 @@ const identifier = settings.identifier;
 const setupLead = 'Failed to setup app: error encountered during setup hook: ';
 
 if (!binary) throw new Error('QELVORA_BINARY must name the built program');
+if (!closeRequester) throw new Error('QELVO_SEND_CLOSE_REQUEST must name the close-request helper');
 if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
 
 const roots = [];
@@ -59,10 +61,10 @@ function makeCopy({ portable }) {
   return { root, exe, env, run: join(root, 'run'), data: join(root, 'app', 'Data') };
 }
 
-// Starts the program directly (not through the driver) and waits for it to end.
-async function runDirectly(exe, env) {
+// Starts a program directly (not through the driver) and waits for it to end.
+async function runDirectly(exe, env, args = []) {
   const started = performance.now();
-  const child = spawn(exe, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = spawn(exe, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
@@ -155,6 +157,15 @@ test('portable copy', async (t) => {
       mkdirSync(artifacts, { recursive: true });
       writeFileSync(join(artifacts, 'portable-window.png'), await session.screenshot());
     }
+    // Centred on the 1920 x 1080 screen of the test's X server, and no smaller than 380 x 600.
+    assert.deepEqual(await session.rect(), { x: 320, y: 110, width: 1280, height: 860 });
+    assert.deepEqual(await session.setRect({ width: 200, height: 300 }), {
+      x: 320,
+      y: 110,
+      width: 380,
+      height: 600,
+    });
+    await session.setRect({ width: 1280, height: 860 });
   });
 
   await t.test('keeps its data in Data beside the executable', async () => {
@@ -291,6 +302,21 @@ test('installed copy', async (t) => {
     assert.equal(existsSync(join(copy.root, 'app', 'Data')), false);
 
     // The page closes its window, and with it the program.
+    // The close button: while the page listens, the request goes to the page and the window
+    // stays.
+    await session.runAsync(`const done = arguments[0];
+      window.__closeSeen = new Promise((resolve) => {
+        window.__QELVO_SHELL__.listen('close-requested', resolve).then(() => done(true));
+      });`);
+    const pid = lockPid(copy.run);
+    const asked = await runDirectly(closeRequester, copy.env, [String(pid)]);
+    assert.equal(asked.code, 0, asked.stderr);
+    assert.deepEqual(
+      await session.runAsync('window.__closeSeen.then(arguments[0]);'),
+      { event: 'close-requested', payload: null },
+    );
+    assert.ok(alive(pid) && existsSync(join(copy.run, `${identifier}.sock`)));
+
     // The window may be gone before the driver hears back; only the ending counts.
     await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
     await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));

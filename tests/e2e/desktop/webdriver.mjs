@@ -113,6 +113,12 @@ export class Session {
   url() {
     return request(this.base, 'GET', `${this.path}/url`);
   }
+  rect() {
+    return request(this.base, 'GET', `${this.path}/window/rect`);
+  }
+  setRect(rect) {
+    return request(this.base, 'POST', `${this.path}/window/rect`, rect);
+  }
   navigate(url) {
     return request(this.base, 'POST', `${this.path}/url`, { url });
   }
