@@ -20,7 +20,8 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { Driver } from './webdriver.mjs';
+import { connect } from 'node:net';
+import { Driver, freePort } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
 const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
@@ -258,6 +259,7 @@ test('portable copy', async (t) => {
 
   await t.test('restart_app leaves a new process that is the first instance', async () => {
     const old = lockPid(copy.run);
+    const commandLine = readFileSync(`/proc/${old}/cmdline`);
     // The old process may end before the driver hears back.
     await session
       .run("window.__QELVO_SHELL__.invoke('restart_app', {}); return true;")
@@ -270,6 +272,7 @@ test('portable copy', async (t) => {
     });
     t.after(() => process.kill(fresh, 'SIGTERM'));
     assert.equal(alive(old), false);
+    assert.deepEqual(readFileSync(`/proc/${fresh}/cmdline`), commandLine);
     const third = await runDirectly(copy.exe, copy.env);
     assert.equal(third.code, 0, third.stderr);
     assert.equal(lockPid(copy.run), fresh);
@@ -360,6 +363,33 @@ test('the page comes back when its web process dies', async (t) => {
   assert.ok(
     now.some((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces'),
   );
+});
+
+test('an inherited inspector address opens no port without the automation switch', async (t) => {
+  const copy = makeCopy({ portable: true });
+  const port = await freePort();
+  const child = spawn(copy.exe, [], {
+    env: { ...copy.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}`, QELVO_TEST_STARTUP_TRACE: '1' },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  t.after(() => child.kill('SIGTERM'));
+  let output = '';
+  await new Promise((resolve, reject) => {
+    child.on('exit', () => reject(new Error(`ended early: ${output}`)));
+    child.stderr.on('data', (chunk) => {
+      output += chunk;
+      if (output.includes('qelvo-trace page-loaded')) resolve();
+    });
+  });
+  const refused = await new Promise((resolve) => {
+    const socket = connect(port, '127.0.0.1');
+    socket.on('connect', () => {
+      socket.destroy();
+      resolve(false);
+    });
+    socket.on('error', (error) => resolve(error.code === 'ECONNREFUSED'));
+  });
+  assert.ok(refused, `something listens on ${port}`);
 });
 
 test('a data folder that cannot be created stops the program before any window', async () => {

@@ -8,7 +8,7 @@ import { once } from 'node:events';
 
 const REQUEST_TIMEOUT_MS = 20_000;
 
-async function freePort() {
+export async function freePort() {
   const server = createServer();
   server.listen(0, '127.0.0.1');
   await once(server, 'listening');
