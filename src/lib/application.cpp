@@ -189,8 +189,16 @@ int run() {
   options.page_scripts = page_scripts();
   options.automation = switches.automation;
   options.application_name = context->identity.product_name;
-  std::sscanf(context->identity.version.c_str(), "%d.%d.%d", &options.version_major,
-              &options.version_minor, &options.version_micro);
+  {
+    // "1.2.0": the parts the automation session reports.
+    const std::string& version = context->identity.version;
+    const char* at = version.data();
+    const char* end = version.data() + version.size();
+    for (int* part : {&options.version_major, &options.version_minor, &options.version_micro}) {
+      at = std::from_chars(at, end, *part).ptr;
+      if (at != end && *at == '.') ++at;
+    }
+  }
   if (switches.trace) options.trace = &write_trace;
 
   auto shell = desktop::DesktopShell::open(std::move(options));
