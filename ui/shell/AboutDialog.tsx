@@ -196,7 +196,11 @@ export function AboutDialog() {
               </a>
             ))}
           </div>
-          <button type="button" className="shell-dialog__secondary about-dialog__copy" onClick={copyContacts}>
+          <button
+            type="button"
+            className="shell-dialog__secondary about-dialog__copy"
+            onClick={copyContacts}
+          >
             <Copy size={15} aria-hidden="true" />
             <span>{isCopied ? copiedNotice : 'نسخ معلومات الاتصال بالكامل'}</span>
           </button>

@@ -15,6 +15,7 @@ export const exitSetupFailureLeadIn = 'تعذر تهيئة تأكيد الخرو
 /** The console line of a failed automatic backup; closing goes on all the same. */
 export const exitBackupFailureLog = 'Automatic exit backup failed';
 
+const backupBusyLabel = 'جارٍ حفظ النسخة الاحتياطية...';
 const closingNote =
   'تُحفظ نسخة تلقائية عند الخروج متى أمكن، مع الاحتفاظ بآخر 7 نسخ. النسخة اليدوية تمنحك نسخة إضافية في المكان الذي تختاره.';
 
@@ -155,7 +156,7 @@ export function ExitConfirmDialog() {
             onClick={() => void close(true)}
           >
             <DatabaseBackup size={18} aria-hidden="true" />
-            <span>{isBusy ? 'جارٍ حفظ النسخة الاحتياطية...' : 'نسخ احتياطي للبيانات ثم إغلاق'}</span>
+            <span>{isBusy ? backupBusyLabel : 'نسخ احتياطي للبيانات ثم إغلاق'}</span>
           </button>
           <button
             type="button"

@@ -126,7 +126,9 @@ function LockLayer() {
             <span
               key={index}
               className={
-                typed.length > index ? 'lock-screen__dot lock-screen__dot--filled' : 'lock-screen__dot'
+                typed.length > index
+                  ? 'lock-screen__dot lock-screen__dot--filled'
+                  : 'lock-screen__dot'
               }
             />
           ))}
@@ -140,7 +142,11 @@ function LockLayer() {
           {keypadDigits.map((digit, index) => key(digit, index === 0 ? firstKeyRef : undefined))}
           <span className="lock-screen__gap" aria-hidden="true" />
           {key('0')}
-          <button type="button" className="lock-screen__key lock-screen__key--delete" onClick={pressDelete}>
+          <button
+            type="button"
+            className="lock-screen__key lock-screen__key--delete"
+            onClick={pressDelete}
+          >
             حذف
           </button>
         </div>

@@ -145,7 +145,11 @@ export function OnboardingDialog() {
           <span>فتح الإعدادات لتحميل السيناريو التجريبي بعد حفظ نسخة احتياطية</span>
         </label>
 
-        <button type="submit" className="shell-dialog__primary onboarding-dialog__submit" disabled={isBusy}>
+        <button
+          type="submit"
+          className="shell-dialog__primary onboarding-dialog__submit"
+          disabled={isBusy}
+        >
           {`بدء استخدام ${productInfo.headerNameAr}`}
         </button>
       </form>

@@ -85,7 +85,9 @@ export function TourDialog({ steps = tourSteps }: TourDialogProps) {
               <button
                 key={entry.navId}
                 type="button"
-                className={dot === position ? 'tour-dialog__dot tour-dialog__dot--current' : 'tour-dialog__dot'}
+                className={
+                  dot === position ? 'tour-dialog__dot tour-dialog__dot--current' : 'tour-dialog__dot'
+                }
                 aria-label={`الانتقال إلى البطاقة ${dot + 1}`}
                 aria-current={dot === position ? 'step' : undefined}
                 onClick={() => setIndex(dot)}

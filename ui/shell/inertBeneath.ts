@@ -19,7 +19,8 @@ export function makeBeneathInert(layer: Element): () => void {
 
   const apply = () => {
     for (const node of chain) {
-      for (let sibling = node.previousElementSibling; sibling; sibling = sibling.previousElementSibling) {
+      let sibling = node.previousElementSibling;
+      for (; sibling; sibling = sibling.previousElementSibling) {
         if (!sibling.hasAttribute('inert')) {
           sibling.setAttribute('inert', '');
           marked.add(sibling);

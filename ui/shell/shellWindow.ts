@@ -31,6 +31,8 @@ export async function listenForCloseRequest(handler: () => void): Promise<Unlist
 /** Destroys the page's own window; the process ends with its last window. */
 export async function destroyCurrentWindow(): Promise<void> {
   const shell = windowShell();
-  if (typeof shell?.destroyWindow !== 'function') throw new Error('Window control is not available');
+  if (typeof shell?.destroyWindow !== 'function') {
+    throw new Error('Window control is not available');
+  }
   await shell.destroyWindow();
 }
