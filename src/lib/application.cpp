@@ -23,7 +23,7 @@ namespace qelvo {
 namespace {
 
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
-constexpr std::size_t kWorkerThreads = 4;
+constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all are busy
 
 // Switches that only the test harnesses set, read once at start.
 struct TestSwitches {

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -98,6 +99,33 @@ class RouterTest : public ::testing::Test {
   WorkerPool pool_{3};
   CommandRouter router_{pool_, loop_.poster()};
 };
+
+TEST(WorkerPool, GrowsSoThatBlockedWorkNeverHoldsUpNewWork) {
+  // Eight tasks that each wait until all eight run: only a pool that grows past its first two
+  // threads lets them all finish.
+  constexpr int kTasks = 8;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int finished = 0;
+  bool all_met = true;
+  {
+    WorkerPool pool(2, 16);
+    for (int i = 0; i < kTasks; ++i) {
+      pool.submit([&] {
+        std::unique_lock<std::mutex> hold(mutex);
+        ++running;
+        changed.notify_all();
+        if (!changed.wait_for(hold, std::chrono::seconds(10), [&] { return running == kTasks; })) {
+          all_met = false;
+        }
+        ++finished;
+      });
+    }
+  }  // joins
+  EXPECT_TRUE(all_met);
+  EXPECT_EQ(finished, kTasks);
+}
 
 TEST_F(RouterTest, TakesOnlyNamesThatMatchByteForByte) {
   std::atomic<int> runs = 0;

@@ -1,40 +1,55 @@
 #include "lib/worker_pool.h"
 
+#include <algorithm>
+
 namespace qelvo {
 
-WorkerPool::WorkerPool(std::size_t threads) {
-  threads_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+WorkerPool::WorkerPool(std::size_t initial_threads, std::size_t max_threads)
+    : max_threads_(std::max<std::size_t>(max_threads, 1)) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  const std::size_t count = std::clamp<std::size_t>(initial_threads, 1, max_threads_);
+  for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { run(); });
 }
 
 WorkerPool::~WorkerPool() {
+  std::vector<std::thread> threads;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     stopping_ = true;
+    threads.swap(threads_);
   }
   wake_.notify_all();
-  for (auto& thread : threads_) thread.join();
+  for (auto& thread : threads) thread.join();
 }
 
 void WorkerPool::submit(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> hold(mutex_);
     queue_.push_back(std::move(work));
+    if (idle_ < queue_.size() && threads_.size() < max_threads_) {
+      threads_.emplace_back([this] { run(); });
+    }
   }
   wake_.notify_one();
 }
 
+std::size_t WorkerPool::thread_count() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return threads_.size();
+}
+
 void WorkerPool::run() {
+  std::unique_lock<std::mutex> hold(mutex_);
   for (;;) {
-    std::function<void()> work;
-    {
-      std::unique_lock<std::mutex> hold(mutex_);
-      wake_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
-      if (queue_.empty()) return;  // stopping and drained
-      work = std::move(queue_.front());
-      queue_.pop_front();
-    }
+    ++idle_;
+    wake_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (queue_.empty()) return;  // stopping and drained
+    std::function<void()> work = std::move(queue_.front());
+    queue_.pop_front();
+    hold.unlock();
     work();
+    hold.lock();
   }
 }
 
