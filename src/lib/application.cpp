@@ -232,7 +232,9 @@ int run() {
       }
     });
     (*shell)->run();
-    // Leaving this block waits for the tasks still running: a save that was accepted finishes.
+    // No answer reaches the main thread any more; leaving this block waits for the tasks still
+    // running, so a save that was accepted finishes.
+    (*shell)->discard_posted_work();
   }
   guard.release();
   if (setup_failure) {

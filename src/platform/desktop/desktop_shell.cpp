@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <set>
 
 namespace qelvo::desktop {
@@ -310,9 +311,11 @@ std::expected<void, std::string> make_folder(const std::string& path) {
 
 }  // namespace
 
-DesktopShell::DesktopShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DesktopShell::DesktopShell(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl)), posting_(std::make_unique<Posting>()) {}
 
 DesktopShell::~DesktopShell() {
+  discard_posted_work();
   while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.back()->window);
   g_main_loop_unref(impl_->loop);
 }
@@ -332,9 +335,61 @@ void DesktopShell::at_start(std::function<void()> work) {
   g_idle_add_full(G_PRIORITY_HIGH, &run_posted, new Posted{std::move(work)}, &delete_posted);
 }
 
+// Work posted from other threads waits in `pending` until it runs. Once the loop is over, it is
+// destroyed without running, and so is anything posted later: a worker that waits for an answer
+// from the main thread then learns that none will come, instead of waiting for ever.
+struct DesktopShell::Posting {
+  std::mutex mutex;
+  bool closed = false;
+  std::set<GSource*> pending;
+};
+
+namespace {
+
+struct PostedSource {
+  DesktopShell::Posting* posting;
+  std::function<void()> work;
+  GSource* source = nullptr;
+};
+
+}  // namespace
+
 void DesktopShell::post(std::function<void()> work) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &run_posted, new Posted{std::move(work)},
-                             &delete_posted);
+  auto* posted = new PostedSource{posting_.get(), std::move(work)};
+  std::unique_lock<std::mutex> hold(posting_->mutex);
+  if (posting_->closed) {
+    hold.unlock();
+    delete posted;
+    return;
+  }
+  GSource* source = g_idle_source_new();
+  posted->source = source;
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(
+      source,
+      [](gpointer data) -> gboolean {
+        auto* posted = static_cast<PostedSource*>(data);
+        {
+          std::lock_guard<std::mutex> hold(posted->posting->mutex);
+          posted->posting->pending.erase(posted->source);
+        }
+        posted->work();
+        return G_SOURCE_REMOVE;
+      },
+      posted, [](gpointer data) { delete static_cast<PostedSource*>(data); });
+  posting_->pending.insert(source);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);  // the context holds it until it has run or is destroyed
+}
+
+void DesktopShell::discard_posted_work() {
+  std::set<GSource*> pending;
+  {
+    std::lock_guard<std::mutex> hold(posting_->mutex);
+    posting_->closed = true;
+    pending.swap(posting_->pending);
+  }
+  for (GSource* source : pending) g_source_destroy(source);
 }
 
 void DesktopShell::watch(int fd, std::function<void()> on_readable) {

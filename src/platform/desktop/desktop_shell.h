@@ -79,8 +79,11 @@ class DesktopShell {
 
   // Runs `work` on the main thread once the loop runs.
   void at_start(std::function<void()> work);
-  // Runs `work` on the main thread; callable from any thread.
+  // Runs `work` on the main thread; callable from any thread. Work that has not run when
+  // discard_posted_work() is called, or that is posted afterwards, is destroyed without running.
   void post(std::function<void()> work);
+  // Called once the loop is over, before waiting for the workers.
+  void discard_posted_work();
   // Calls `on_readable` on the main thread whenever `fd` can be read.
   void watch(int fd, std::function<void()> on_readable);
 
@@ -99,10 +102,12 @@ class DesktopShell {
   void quit();
 
   struct Impl;
+  struct Posting;
 
  private:
   explicit DesktopShell(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Posting> posting_;
 };
 
 // The event name of the close request, as the page listens for it.
