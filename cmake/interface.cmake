@@ -44,7 +44,7 @@ if(QELVO_BUILD_TESTS)
              COMMAND "${CMAKE_COMMAND}" -E env "TZ=${tz}"
                      "QELVO_SETTINGS_FILE=${QELVO_GENERATED_DIR}/ui-settings.json"
                      "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/vitest/vitest.mjs" run
-                     --reporter=dot
+                     --reporter=default --silent=passed-only
              WORKING_DIRECTORY "${QELVO_UI_DIR}")
     set_tests_properties(ui_vitest_${tzname} PROPERTIES LABELS "ui" TIMEOUT 900)
   endforeach()

@@ -78,9 +78,12 @@ if(QELVO_BUILD_TESTS)
   target_link_libraries(send_close_request PRIVATE PkgConfig::QELVO_X11 qelvo_warnings)
 
   # The real program under Xvfb, driven by WebKitWebDriver (both installed by scripts/bootstrap).
+  # Every *.test.mjs of the folder, one after another (each starts real program instances).
+  file(GLOB QELVO_DESKTOP_E2E CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/desktop/*.test.mjs")
+  list(SORT QELVO_DESKTOP_E2E)
   add_test(NAME desktop_e2e
            COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" "${QELVO_NODE}" --test
-                   --test-reporter=spec "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/desktop/desktop.test.mjs")
+                   --test-concurrency=1 --test-reporter=spec ${QELVO_DESKTOP_E2E})
   set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 300 ENVIRONMENT
                        "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
 endif()

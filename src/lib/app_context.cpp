@@ -114,13 +114,13 @@ AppContext build_app_context(const EmbeddedAssets& assets) {
        std::vector<std::string>(std::begin(kHostCommands), std::end(kHostCommands))});
   for (auto& p : shell_permissions()) context.permissions.push_back(std::move(p));
 
+  // The page gets the host commands, window events, closing its own window and the update
+  // client, and nothing else: the shell's other default operations stay known but ungranted,
+  // since the interface never calls them.
   context.capabilities = {
       {"main",
        {"main"},
-       strings({"allow-backend", "core:path:default", "core:event:default", "core:window:default",
-                "core:webview:default", "core:app:default", "core:image:default",
-                "core:resources:default", "core:menu:default", "core:tray:default",
-                "core:window:allow-destroy", "opener:default"})},
+       strings({"allow-backend", "core:event:default", "core:window:allow-destroy"})},
       {"desktop", {"main"}, strings({"updater:default"})},
   };
   for (const auto& p : context.permissions) {

@@ -82,12 +82,12 @@ TEST(BuildAppContext, MainWindowGrants) {
     bool granted;
   };
   const Case cases[] = {
-      {"shell:event|listen", true, true},    {"shell:event|unlisten", true, true},
-      {"shell:window|destroy", true, true},  {"shell:window|title", true, true},
-      {"shell:updater|check", true, true},   {"shell:updater|download_and_install", true, true},
-      {"shell:opener|open_url", true, true}, {"shell:dialog|open", true, false},
-      {"shell:dialog|save", true, false},    {"shell:window|set_size", true, false},
-      {"Load_snapshot", false, false},       {"load_snapshot ", false, false},
+      {"shell:event|listen", true, true},     {"shell:event|unlisten", true, true},
+      {"shell:window|destroy", true, true},   {"shell:window|title", true, false},
+      {"shell:updater|check", true, true},    {"shell:updater|download_and_install", true, true},
+      {"shell:opener|open_url", true, false}, {"shell:dialog|open", true, false},
+      {"shell:dialog|save", true, false},     {"shell:window|set_size", true, false},
+      {"Load_snapshot", false, false},        {"load_snapshot ", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_known_command(context, c.command), c.known) << c.command;

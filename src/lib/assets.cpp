@@ -15,7 +15,18 @@ int hex_value(char c) {
   return -1;
 }
 
-// Decodes "%XX" escapes; a "%" not followed by two hexadecimal digits stays as it is.
+bool ends_with_ci(std::string_view s, std::string_view suffix) {
+  if (s.size() < suffix.size()) return false;
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = s[s.size() - suffix.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string percent_decode(std::string_view in) {
   std::string out;
   out.reserve(in.size());
@@ -33,18 +44,6 @@ std::string percent_decode(std::string_view in) {
   }
   return out;
 }
-
-bool ends_with_ci(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = s[s.size() - suffix.size() + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 const EmbeddedFile* find_embedded_file(const EmbeddedAssets& assets, std::string_view table_path) {
   for (const auto& file : assets.files) {

@@ -21,6 +21,9 @@ inline constexpr std::size_t kDecompressBufferSize = 4096;
 // leading "/" removed; then the path itself, else the path with ".html", else "index.html".
 std::string resolve_asset_path(const EmbeddedAssets& assets, std::string_view request_path);
 
+// Decodes "%XX" escapes; a "%" not followed by two hexadecimal digits stays as it is.
+std::string percent_decode(std::string_view in);
+
 const EmbeddedFile* find_embedded_file(const EmbeddedAssets& assets, std::string_view table_path);
 
 // The Content-Type for a file name, by its extension.

@@ -1,17 +1,11 @@
 #include "lib/bridge.h"
 
+#include "lib/assets.h"
 #include "lib/command_args.h"
 #include "lib/navigation.h"
 
 namespace qelvo {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string refused(std::string_view command, std::string_view reason) {
   return "Command " + std::string(command) + std::string(reason);
@@ -54,21 +48,7 @@ bool run_shell_operation(WindowControl& windows, const BridgeCall& call, const R
 
 std::string command_from_request_path(std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size()) {
-      const int hi = hex_value(path[i + 1]);
-      const int lo = hex_value(path[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-        continue;
-      }
-    }
-    out += path[i];
-  }
-  return out;
+  return percent_decode(path);
 }
 
 void handle_bridge_call(const AppContext& context, CommandRouter& router, WindowControl& windows,

@@ -73,7 +73,8 @@ describe('pinMatches', () => {
   it('refuses a count beyond a million rather than hold the lock screen for seconds', () => {
     expect(pinMatches('1', referenceHash('1', salt, 1_000_000))).toBe(true);
     expect(pinMatches('1', referenceHash('1', salt, 1_000_001))).toBe(false);
-  });
+    // Three derivations of a million rounds: seconds of work, more on a loaded machine.
+  }, 120_000);
 
   it('reads the count recorded in the text, not the current one', () => {
     expect(pinMatches('0042', hashPin('0042', 2000))).toBe(true);
