@@ -32,6 +32,8 @@ const char* fs_op_name(FsOp op) {
       return "exists";
     case FsOp::kRandomBytes:
       return "random_bytes";
+    case FsOp::kSyncFile:
+      return "sync_file";
   }
   return "?";
 }
@@ -185,6 +187,11 @@ FsResult<void> FaultInjectingFileSystem::sync_directory(const std::string& path)
     return injected(call.fault->errnum);
   }
   return base_.sync_directory(path);
+}
+
+FsResult<void> FaultInjectingFileSystem::sync_file(const std::string& path) {
+  if (auto call = enter(FsOp::kSyncFile, path); call.fault) return injected(call.fault->errnum);
+  return base_.sync_file(path);
 }
 
 FsResult<void> FaultInjectingFileSystem::remove_file(const std::string& path) {

@@ -30,8 +30,9 @@ enum class FsOp {
   kCreateDirectories,
   kExists,
   kRandomBytes,
+  kSyncFile,
 };
-inline constexpr std::size_t kFsOpCount = 13;
+inline constexpr std::size_t kFsOpCount = 14;
 
 const char* fs_op_name(FsOp op);
 
@@ -70,6 +71,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   FsResult<void> rename_replace(const std::string& from, const std::string& to) override;
   FsResult<void> rename_no_replace(const std::string& from, const std::string& to) override;
   FsResult<void> sync_directory(const std::string& path) override;
+  FsResult<void> sync_file(const std::string& path) override;
   FsResult<void> remove_file(const std::string& path) override;
   FsResult<void> create_directories(const std::string& path) override;
   FsResult<bool> exists(const std::string& path) override;

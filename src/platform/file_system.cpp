@@ -172,6 +172,16 @@ FsResult<void> PosixFileSystem::sync_directory(const std::string& path) {
   return {};
 }
 
+FsResult<void> PosixFileSystem::sync_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  int err = 0;
+  if (::fsync(fd) != 0) err = errno;
+  ::close(fd);
+  if (err != 0) return std::unexpected(os_error(err));
+  return {};
+}
+
 FsResult<void> PosixFileSystem::remove_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return last_error();
   return {};

@@ -65,6 +65,10 @@ class FileSystem {
   // Flushes a folder's entries (a rename in it) to the disk.
   virtual FsResult<void> sync_directory(const std::string& path) = 0;
 
+  // Opens the existing file at `path` for reading and writing, flushes it to the disk and closes
+  // it: for files that another program wrote.
+  virtual FsResult<void> sync_file(const std::string& path) = 0;
+
   virtual FsResult<void> remove_file(const std::string& path) = 0;
 
   // Creates `path` and every missing folder above it; an existing folder is fine, any other
@@ -102,6 +106,7 @@ class PosixFileSystem final : public FileSystem {
   FsResult<void> rename_replace(const std::string& from, const std::string& to) override;
   FsResult<void> rename_no_replace(const std::string& from, const std::string& to) override;
   FsResult<void> sync_directory(const std::string& path) override;
+  FsResult<void> sync_file(const std::string& path) override;
   FsResult<void> remove_file(const std::string& path) override;
   FsResult<void> create_directories(const std::string& path) override;
   FsResult<bool> exists(const std::string& path) override;
