@@ -1,10 +1,14 @@
 import { Fragment, useCallback, useState, type ComponentType, type ReactNode } from 'react';
 import type { ViewId } from '../core/navigation';
 import { isAndroid } from '../core/shellBridge';
+import { AboutDialog } from './AboutDialog';
 import { AppHeader } from './AppHeader';
 import { BottomNav } from './BottomNav';
+import { LockScreen } from './LockScreen';
+import { OnboardingDialog } from './OnboardingDialog';
 import { readNavMode, writeNavMode, type NavMode } from './navMode';
 import { Sidebar } from './Sidebar';
+import { TourDialog } from './TourDialog';
 import { useHouseholdStore } from './hooks';
 import { useMediaQuery } from './useMediaQuery';
 import './AppLayout.css';
@@ -27,7 +31,12 @@ export type OverlayList = ReadonlyArray<(controls: LayoutControls) => ReactNode>
 export const viewTable: ViewTable = [];
 
 /** Mounted with the layout, in this order; each draws nothing while its own flag is off. */
-export const layoutOverlays: OverlayList = [];
+export const layoutOverlays: OverlayList = [
+  () => <AboutDialog />,
+  () => <OnboardingDialog />,
+  () => <LockScreen />,
+  () => <TourDialog />,
+];
 
 function CurrentView({ views }: { views: ViewTable }) {
   const currentView = useHouseholdStore((state) => state.currentView);

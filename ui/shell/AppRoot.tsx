@@ -1,4 +1,5 @@
 import { AppGate } from './AppGate';
+import { ExitConfirmDialog } from './ExitConfirmDialog';
 import { StoreProvider } from './StoreProvider';
 
 /** The top of the component tree. The exit dialog sits beside the gate, so it also answers a
@@ -7,7 +8,7 @@ export function AppRoot() {
   return (
     <StoreProvider>
       <AppGate />
-      {/* ExitConfirmDialog */}
+      <ExitConfirmDialog />
     </StoreProvider>
   );
 }

@@ -7,7 +7,9 @@ import type { HouseholdSnapshot } from '../core/model';
 import { hashPin } from '../core/pin';
 import { removeFakeShell, type ShellCall } from '../core/testing/fakeShell';
 import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
+import { AppRoot } from './AppRoot';
 import { ExitConfirmDialog } from './ExitConfirmDialog';
+import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
 import { freshHouseholdStore } from './testing/swappableStore';
 import { installWindowShell, type WindowShell } from './testing/windowShell';
 
@@ -171,6 +173,34 @@ describe('close-request interception', () => {
       'save_auto_backup',
       'shell:window|destroy',
     ]);
+  });
+
+  it('answers beside the start-up gate: during the splash it opens beneath it', async () => {
+    installWindowWidth(1280);
+    installLocalStorage();
+    backend = memoryStore({ data: storedSnapshot(), revision: 3 });
+    freshHouseholdStore(backend);
+    const load = backend.hold('load');
+    const shell = installWindowShell({ save_auto_backup: () => '' });
+    render(<AppRoot />);
+    await load.reached;
+    await settle();
+    expect(shell.requestClose()).toBe(true);
+    await settle();
+    expect(document.querySelector('.splash')).not.toBeNull();
+    expect(dialogShown()).toBe(true);
+    expect(button(choice1).disabled).toBe(true);
+
+    load.release();
+    await settle();
+    fireEvent.click(button(choice2));
+    await settle();
+    expect(callNames(shell)).toEqual([
+      'shell:event|listen',
+      'save_auto_backup',
+      'shell:window|destroy',
+    ]);
+    vi.unstubAllGlobals();
   });
 
   it('never opens in a plain browser', async () => {

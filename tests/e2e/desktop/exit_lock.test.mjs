@@ -1,0 +1,281 @@
+// The exit dialog and the lock screen in the real program: the window's close button opens the
+// dialog, closing without a manual copy writes an automatic backup (the newest seven are kept) and
+// ends the program; a household with a PIN starts on the lock screen. Run under xvfb-run with
+// QELVORA_BINARY and QELVO_SEND_CLOSE_REQUEST, like desktop.test.mjs.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  watch,
+  writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { Driver } from './webdriver.mjs';
+
+const binary = process.env.QELVORA_BINARY;
+const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
+const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
+const artifacts = process.env.QELVO_E2E_ARTIFACTS;
+const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
+
+if (!binary) throw new Error('QELVORA_BINARY must name the built program');
+if (!closeRequester) throw new Error('QELVO_SEND_CLOSE_REQUEST must name the close-request helper');
+if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
+
+const backupName = /^qelvo_backup_(\d+)\.json$/;
+
+const roots = [];
+after(() => {
+  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+});
+
+function portableCopy() {
+  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-exit-'));
+  roots.push(root);
+  for (const name of ['app', 'home']) mkdirSync(join(root, name));
+  mkdirSync(join(root, 'run'), { mode: 0o700 });
+  const exe = join(root, 'app', 'qelvora');
+  copyFileSync(binary, exe);
+  chmodSync(exe, 0o755);
+  writeFileSync(join(root, 'app', 'portable.flag'), '');
+  const env = {
+    PATH: process.env.PATH,
+    DISPLAY: process.env.DISPLAY,
+    HOME: join(root, 'home'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+    NO_AT_BRIDGE: '1',
+    QELVO_TEST_AUTOMATION: '1',
+  };
+  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  const data = join(root, 'app', 'Data');
+  return { exe, env, run: join(root, 'run'), data, backups: join(data, 'Backups') };
+}
+
+async function runDirectly(exe, env, args = []) {
+  const child = spawn(exe, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const [code] = await once(child, 'exit');
+  return { code, stderr };
+}
+
+// Resolves with the first truthy value of `expression` in the page, re-evaluated on every change
+// of the document (the driver's script timeout bounds the wait).
+function whenPage(session, expression) {
+  return session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    const probe = () => { try { return ${expression}; } catch { return null; } };
+    const first = probe();
+    if (first) { done(first); return; }
+    const observer = new MutationObserver(() => {
+      const value = probe();
+      if (value) { observer.disconnect(); done(value); }
+    });
+    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });`);
+}
+
+function whenFolderSettles(folder, check, ms = 10_000) {
+  return new Promise((resolve, reject) => {
+    const watcher = watch(folder);
+    const timer = setTimeout(() => {
+      watcher.close();
+      reject(new Error(`condition not met within ${ms} ms in ${folder}`));
+    }, ms);
+    const probe = () => {
+      if (!check()) return;
+      clearTimeout(timer);
+      watcher.close();
+      resolve();
+    };
+    watcher.on('change', probe);
+    probe();
+  });
+}
+
+function automaticBackups(copy) {
+  if (!existsSync(copy.backups)) return [];
+  return readdirSync(copy.backups)
+    .filter((name) => backupName.test(name))
+    .sort();
+}
+
+/** Starts the program and waits for the layout, clicking the splash away. */
+async function start(copy) {
+  const driver = await Driver.start(copy.env);
+  try {
+    const session = await driver.session(copy.exe);
+    await session.loaded();
+    await whenPage(session, `document.querySelector('.splash')`);
+    await session.run(`document.querySelector('.splash')?.click(); return true;`);
+    await whenPage(session, `document.querySelector('.app-layout')`);
+    const pid = Number(readFileSync(join(copy.run, `${identifier}.lock`), 'utf8').trim());
+    return { driver, session, pid };
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
+
+function clickButton(session, scope, label) {
+  return session.run(
+    `const button = [...document.querySelectorAll(${JSON.stringify(scope + ' button')})]
+       .find((candidate) => candidate.textContent === arguments[0]);
+     if (!button) return false;
+     button.click();
+     return true;`,
+    label,
+  );
+}
+
+async function storedSnapshot(session) {
+  const answer = await session.invoke('load_snapshot', {});
+  assert.equal(answer.ok, true, JSON.stringify(answer));
+  return answer.value;
+}
+
+/** The window's close button, then "إغلاق بدون نسخة يدوية"; resolves once the program is gone. */
+async function closeWithoutManualCopy(copy, running, screenshotName) {
+  const asked = await runDirectly(closeRequester, copy.env, [String(running.pid)]);
+  assert.equal(asked.code, 0, asked.stderr);
+  const title = await whenPage(
+    running.session,
+    `document.querySelector('[role="dialog"][aria-labelledby="exit-title"]') &&
+     document.getElementById('exit-title').textContent`,
+  );
+  assert.equal(title, 'تأكيد إغلاق التطبيق');
+  if (artifacts && screenshotName) {
+    mkdirSync(artifacts, { recursive: true });
+    writeFileSync(join(artifacts, screenshotName), await running.session.screenshot());
+  }
+  // The window may be gone before the driver hears back; only the ending counts.
+  await clickButton(running.session, '.exit-dialog', 'إغلاق بدون نسخة يدوية').catch(() => {});
+  await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  await running.driver.stop();
+}
+
+test('closing through the exit dialog', async (t) => {
+  const copy = portableCopy();
+  let firstBackup = null;
+
+  await t.test('the close button opens the dialog; closing writes one automatic backup', async () => {
+    const running = await start(copy);
+    const stored = await storedSnapshot(running.session);
+    const before = Date.now();
+    await closeWithoutManualCopy(copy, running, 'exit-dialog.png');
+
+    const names = automaticBackups(copy);
+    assert.equal(names.length, 1, names.join(', '));
+    const stamp = Number(backupName.exec(names[0])[1]);
+    assert.ok(stamp >= before && stamp <= Date.now(), `stamp ${stamp}`);
+    const backup = JSON.parse(readFileSync(join(copy.backups, names[0]), 'utf8'));
+    assert.deepEqual(Object.keys(backup), [
+      'app',
+      'version',
+      'developer',
+      'exportedAt',
+      'schemaVersion',
+      'data',
+    ]);
+    assert.equal(backup.version, '1.2.0');
+    assert.equal(backup.schemaVersion, 1);
+    assert.deepEqual(backup.data, stored.data);
+    firstBackup = join(copy.backups, names[0]);
+  });
+
+  await t.test('the backup is read by the host as a backup: it imports into a new copy', async () => {
+    assert.ok(firstBackup, 'the first case wrote a backup');
+    const fresh = portableCopy();
+    mkdirSync(join(fresh.data, 'legacy'), { recursive: true });
+    copyFileSync(firstBackup, join(fresh.data, 'legacy', 'tauri-migration.json'));
+    const running = await start(fresh);
+    const imported = await storedSnapshot(running.session);
+    const backup = JSON.parse(readFileSync(firstBackup, 'utf8'));
+    assert.deepEqual(imported.data, backup.data);
+    await closeWithoutManualCopy(fresh, running);
+  });
+
+  await t.test('after nine closings exactly the newest seven automatic backups remain', async () => {
+    const written = [automaticBackups(copy)[0]];
+    for (let run = 2; run <= 9; run += 1) {
+      const running = await start(copy);
+      const known = new Set(automaticBackups(copy));
+      await closeWithoutManualCopy(copy, running);
+      const added = automaticBackups(copy).filter((name) => !known.has(name));
+      assert.equal(added.length, 1, `run ${run}: ${added.join(', ')}`);
+      written.push(added[0]);
+      assert.equal(automaticBackups(copy).length, Math.min(run, 7), `after run ${run}`);
+    }
+    assert.deepEqual(automaticBackups(copy), written.slice(2).sort());
+  });
+});
+
+test('a household with a PIN starts on the lock screen', async () => {
+  const copy = portableCopy();
+  const running = await start(copy);
+  const { session } = running;
+  try {
+    // Older data kept the digits themselves; the program still accepts them.
+    const stored = await storedSnapshot(session);
+    const data = {
+      ...stored.data,
+      familyProfile: { ...stored.data.familyProfile, isConfigured: true },
+      security: { ...stored.data.security, isPinEnabled: true, pinCode: '2580' },
+    };
+    const saved = await session.invoke('save_snapshot', {
+      data,
+      expectedRevision: stored.revision,
+    });
+    assert.equal(saved.ok, true, JSON.stringify(saved));
+
+    // The tour would open above the lock screen; this device has seen it already.
+    await session.run(`localStorage.setItem('qelvo_tour_seen', '1'); location.reload(); return true;`);
+    await session.loaded();
+    await whenPage(session, `document.querySelector('.splash')`);
+    await session.run(`document.querySelector('.splash')?.click(); return true;`);
+    const heading = await whenPage(
+      session,
+      `document.querySelector('.lock-screen h2')?.textContent`,
+    );
+    assert.equal(heading, 'Qelvora مغلق');
+    assert.equal(
+      await session.run(
+        `return document.querySelector('.app-header').closest('[inert]') !== null &&
+                document.querySelector('.sidebar').closest('[inert]') !== null;`,
+      ),
+      true,
+    );
+    if (artifacts) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, 'lock-screen.png'), await session.screenshot());
+    }
+
+    for (const digit of '2580') {
+      assert.equal(await clickButton(session, '.lock-screen__keypad', digit), true, digit);
+    }
+    await whenPage(
+      session,
+      `!document.querySelector('.lock-screen') && !document.querySelector('[inert]') &&
+       !document.querySelector('.saving-status')`,
+    );
+    // The digits are replaced by their salted hash in the stored data.
+    const after = await storedSnapshot(session);
+    assert.equal(after.data.security.isPinEnabled, true);
+    assert.match(after.data.security.pinCode, /^pbkdf2-sha256\$/);
+  } finally {
+    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+    await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+    await running.driver.stop();
+  }
+});
