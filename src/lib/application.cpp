@@ -28,7 +28,7 @@ constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all 
 // Switches that only the test harnesses set, read once at start.
 struct TestSwitches {
   bool automation = false;  // QELVO_TEST_AUTOMATION: WebKitWebDriver may drive the window
-  bool trace = false;       // QELVO_TEST_STARTUP_TRACE: start-up milestones on stderr
+  bool trace = false;  // QELVO_TEST_STARTUP_TRACE: start-up milestones and save steps on stderr
 };
 
 bool switch_set(const char* name) {
@@ -174,6 +174,13 @@ int run() {
   options.handle_call = [&](desktop::PageCall call, desktop::PageCallReply reply) {
     BridgeCall bridge{command_from_request_path(call.path), std::move(call.body),
                       std::move(call.origin), std::move(call.page_url), std::move(call.window)};
+    if (switches.trace && bridge.command == "save_snapshot") {
+      write_trace("save_snapshot-received", epoch_ms_now());
+      reply = [reply = std::move(reply)](CallResult result) {
+        write_trace("save_snapshot-answered", epoch_ms_now());
+        reply(std::move(result));
+      };
+    }
     if (switches.trace && !load_snapshot_traced && bridge.command == "load_snapshot") {
       reply = [reply = std::move(reply), &load_snapshot_traced](CallResult result) {
         if (result && !load_snapshot_traced) {
@@ -220,7 +227,9 @@ int run() {
         router,
         {state, [&guard, &executable] { restart(guard, executable); },
          links::effective_link_opener(std::getenv(std::string(links::kTestOpenerVariable).c_str())),
-         help_folders(executable)});
+         help_folders(executable),
+         switches.trace ? [](std::string_view event) { write_trace(event, epoch_ms_now()); }
+                        : std::function<void(std::string_view)>()});
 
     (*shell)->watch(guard.listen_fd(), [&app, &guard] {
       while (guard.accept_handover()) bring_main_window_forward(app);

@@ -79,13 +79,21 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
                return storage::load_snapshot(*s.store);
              }));
   router.add("save_snapshot", Runs::kTask,
-             with_state(state, "save_snapshot", [](const AppState& s, const CommandArgs& args) {
-               auto data = args.any("data");
-               if (!data) return Answer(std::unexpect, data.error());
-               auto expected = args.int64("expectedRevision");
-               if (!expected) return Answer(std::unexpect, expected.error());
-               return storage::save_snapshot(*s.store, **data, *expected);
-             }));
+             with_state(state, "save_snapshot",
+                        [trace = services.trace](const AppState& s, const CommandArgs& args) {
+                          if (trace) trace("save_snapshot-parsed");
+                          auto data = args.any("data");
+                          if (!data) return Answer(std::unexpect, data.error());
+                          auto expected = args.int64("expectedRevision");
+                          if (!expected) return Answer(std::unexpect, expected.error());
+                          storage::SaveTrace steps;
+                          if (trace) {
+                            steps = [&trace](std::string_view step) {
+                              trace("save_snapshot-" + std::string(step));
+                            };
+                          }
+                          return storage::save_snapshot(*s.store, **data, *expected, steps);
+                        }));
   router.add("get_data_paths", Runs::kQuick,
              with_state(state, "get_data_paths",
                         [](const AppState& s, const CommandArgs&) { return get_data_paths(s); }));

@@ -25,6 +25,9 @@ struct HostCommandServices {
   // The link opener and the folders of the help pages, decided once at start.
   std::string link_opener;
   links::HelpFolders help_folders;
+  // Told of the steps of each save ("save_snapshot-parsed", "save_snapshot-validated", ...) for
+  // the save benchmark; empty unless its test switch is on.
+  std::function<void(std::string_view event)> trace = {};
 };
 
 // Adds every host command that this build has to the router.

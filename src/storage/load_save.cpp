@@ -112,10 +112,15 @@ std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotData
 
 std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
                                                                const json::Value& data,
-                                                               std::int64_t expected_revision) {
+                                                               std::int64_t expected_revision,
+                                                               const SaveTrace& trace) {
+  auto step = [&trace](std::string_view name) {
+    if (trace) trace(name);
+  };
   if (auto valid = validation::validate_data(data); !valid) {
     return std::unexpected(std::move(valid.error()));
   }
+  step("validated");
   if (auto imported = import_legacy_once(db); !imported) {
     return std::unexpected(std::move(imported.error()));
   }
@@ -134,9 +139,11 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
   if (auto written = write_snapshot_rows(connection, data, expected_revision + 1); !written) {
     return fail(std::move(written.error()));
   }
+  step("written");
   if (auto committed = sql::commit(connection); !committed) {
     return std::unexpected(std::move(committed.error()));
   }
+  step("committed");
   return expected_revision + 1;
 }
 
@@ -153,9 +160,10 @@ std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {
 }
 
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
-                                                      std::int64_t expected_revision) {
+                                                      std::int64_t expected_revision,
+                                                      const SaveTrace& trace) {
   return store.run([&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
-    auto saved = save_snapshot_checked(db, data, expected_revision);
+    auto saved = save_snapshot_checked(db, data, expected_revision, trace);
     if (!saved) return std::unexpected(std::move(saved.error()));
     return json::Value::integer(*saved);
   });

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -127,6 +128,10 @@ json::Value to_json(RevisionedSnapshot&& snapshot);
 // "DATABASE_VALIDATION_FAILED: " and the validator's text.
 std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotDatabase& db);
 
+// Told of each step of a save as it ends: "validated", "written" (the rows, before the commit)
+// and "committed". Only the benchmarks listen; an empty one costs nothing.
+using SaveTrace = std::function<void(std::string_view step)>;
+
 // Validates `data` (failing with the validator's text before anything is touched), runs the
 // legacy import check, then in one write transaction checks that the stored revision is
 // `expected_revision` ("REVISION_CONFLICT: expected E, current C; reload before saving") and
@@ -134,7 +139,8 @@ std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotData
 // revision, expected_revision + 1. Any failure leaves the stored snapshot as it was.
 std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
                                                                const json::Value& data,
-                                                               std::int64_t expected_revision);
+                                                               std::int64_t expected_revision,
+                                                               const SaveTrace& trace = {});
 
 // Inside a write transaction (which it neither begins nor ends): replaces every collection row,
 // both settings rows and the meta row with `data` at `revision`. Guards of its own: "Snapshot
@@ -182,6 +188,7 @@ std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);
 // save_snapshot (`data`: any JSON value, `expectedRevision`: signed 64-bit integer): the new
 // revision as a JSON integer.
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
-                                                      std::int64_t expected_revision);
+                                                      std::int64_t expected_revision,
+                                                      const SaveTrace& trace = {});
 
 }  // namespace qelvo::storage

@@ -21,6 +21,7 @@ import {
 } from './model';
 import { defaultTabForView, type ViewId } from './navigation';
 import { hashPin, isPlainPin } from './pin';
+import { pageGlobal } from './shellBridge';
 import { chooseStorageAdapter } from './storageAdapter';
 import type { SnapshotStore } from './snapshotStore';
 import { isTourSeen } from './tourFlag';
@@ -79,6 +80,15 @@ export interface HouseholdState extends PublishedSnapshot, DomainMembers {
 }
 
 export type HouseholdStore = StoreApi<HouseholdState>;
+
+// Only a page under remote control (the save benchmark drives the program through WebDriver)
+// leaves User Timing marks of each load and write, and finds the container on the page.
+const isAutomated =
+  (pageGlobal('navigator') as { webdriver?: unknown } | undefined)?.webdriver === true;
+
+function mark(step: string): void {
+  if (isAutomated) performance.mark(`qelvo-${step}`);
+}
 
 type Committed = DeepReadonly<HouseholdSnapshot>;
 type Completion = (committed: Committed) => Partial<HouseholdState>;
@@ -171,6 +181,7 @@ export function createHouseholdStore(
           isOnboardingOpen: !familyProfile.isConfigured,
           isTourOpen: familyProfile.isConfigured && !isTourSeen(),
         });
+        mark('loaded');
         // Older data may still hold the PIN's digits; they are replaced by the hash at once
         // rather than at whatever change comes next.
         if (foundPlainPin) enqueue(() => undefined).catch(() => undefined);
@@ -201,14 +212,18 @@ export function createHouseholdStore(
     ): Promise<void> => {
       try {
         await initialize();
+        mark('write-start');
         const working = structuredClone(committed) as HouseholdSnapshot;
         apply(working);
         protectPin(working);
+        mark('write-applied');
         const revision = await storeInUse().save(working, get().revision);
+        mark('write-saved');
         const snapshot = commit(working);
         set({ ...publishedFields(snapshot), revision, actionError: null });
         lastFailure = null;
         if (completion) set(completion(snapshot));
+        mark('write-committed');
       } catch (error) {
         lastFailure = { error, job };
         set({ actionError: saveFailureLeadIn + errorText(error) });
@@ -321,3 +336,5 @@ export function createHouseholdStore(
 
 /** The container of the page. Its snapshot store is made when it is first needed. */
 export const householdStore: HouseholdStore = createHouseholdStore();
+
+if (isAutomated) (globalThis as Record<string, unknown>).__QELVO_HOUSEHOLD__ = householdStore;

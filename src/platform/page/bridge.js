@@ -4,9 +4,13 @@
 (() => {
   'use strict';
   const channel = 'ipc://localhost/';
+  // A page under remote control (the save benchmark) marks when each call's text was made and
+  // when its answer was read.
+  const mark = navigator.webdriver === true ? (step) => performance.mark(step) : () => {};
 
   async function invoke(name, args) {
     const body = JSON.stringify(args === undefined ? {} : args);
+    mark(`qelvo-${name}-serialised`);
     let response;
     try {
       response = await fetch(channel + encodeURIComponent(String(name)), {
@@ -19,10 +23,13 @@
       throw String(error && error.message ? error.message : error);
     }
     const text = await response.text();
+    mark(`qelvo-${name}-received`);
     if (!response.ok) {
       throw text;
     }
-    return JSON.parse(text);
+    const answer = JSON.parse(text);
+    mark(`qelvo-${name}-parsed`);
+    return answer;
   }
 
   Object.defineProperty(window, '__QELVO_SHELL__', {
