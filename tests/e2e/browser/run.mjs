@@ -96,6 +96,28 @@ async function openLayout(page) {
   await page.goto(origin + '/');
   await page.getByRole('status').filter({ hasText: 'انقر للتخطي' }).click();
   await page.locator('.app-layout').waitFor();
+  await finishFirstRun(page);
+}
+
+// A fresh profile opens first-run setup, then the tour; a configured one opens neither.
+async function finishFirstRun(page) {
+  const familyName = page.getByLabel('اسم الأسرة *');
+  if (await appears(familyName)) {
+    await familyName.fill('عائلة الاختبار');
+    await page.getByLabel('اسم المستخدم الرئيسي / رب الأسرة *').fill('سامر');
+    await page.getByRole('button', { name: 'بدء استخدام Qelvora' }).click();
+  }
+  const closeTour = page.getByRole('button', { name: 'إغلاق الجولة التعريفية' });
+  if (await appears(closeTour)) await closeTour.click();
+}
+
+async function appears(locator) {
+  try {
+    await locator.waitFor({ timeout: 1500 });
+    return true;
+  } catch {
+    return false;
+  }
 }
 
 async function cairoIsRendered(page) {
