@@ -484,6 +484,11 @@ bool DesktopShell::has_window(std::string_view label) const {
   return impl_->find(label);
 }
 
+WebKitWebView* DesktopShell::web_view(std::string_view label) const {
+  Window* window = impl_->find(label);
+  return window ? window->view : nullptr;
+}
+
 void DesktopShell::bring_forward(std::string_view label) {
   Window* window = impl_->find(label);
   if (!window) return;

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+typedef struct _WebKitWebView WebKitWebView;
+
 namespace qelvo::desktop {
 
 struct HttpResponse {
@@ -90,6 +92,8 @@ class DesktopShell {
   // Builds and shows a window with its web view, loading `url`.
   std::expected<void, std::string> create_window(const WindowOptions& options);
   bool has_window(std::string_view label) const;
+  // The window's web view, or nullptr once the window is gone. Main thread only.
+  WebKitWebView* web_view(std::string_view label) const;
   // Shows the window, takes it out of the minimised state and gives it the focus.
   void bring_forward(std::string_view label);
   // The page listens for a window event; the close request is forwarded only while it does.
