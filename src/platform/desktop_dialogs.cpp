@@ -1,6 +1,7 @@
 #include "platform/desktop_dialogs.h"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <list>
 #include <optional>
@@ -15,7 +16,8 @@ namespace {
 
 class GtkDialogs final : public files::NativeDialogs {
  public:
-  explicit GtkDialogs(std::function<GtkWindow*()> owner) : owner_(std::move(owner)) {}
+  GtkDialogs(const DesktopShell& shell, std::string owner)
+      : shell_(shell), owner_(std::move(owner)) {}
   GtkDialogs(const GtkDialogs&) = delete;
   GtkDialogs& operator=(const GtkDialogs&) = delete;
 
@@ -43,9 +45,16 @@ class GtkDialogs final : public files::NativeDialogs {
     gulong handler = 0;
   };
 
+  GtkWindow* owner_window() const {
+    WebKitWebView* view = shell_.web_view(owner_);
+    if (view == nullptr) return nullptr;
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  }
+
   GtkFileChooserNative* new_dialog(GtkFileChooserAction action, const files::DialogFilter& filter) {
     GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(nullptr, owner_ ? owner_() : nullptr, action, nullptr, nullptr);
+        gtk_file_chooser_native_new(nullptr, owner_window(), action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_local_only(chooser, TRUE);
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
@@ -91,15 +100,17 @@ class GtkDialogs final : public files::NativeDialogs {
     open_.remove_if([&open](const std::unique_ptr<Open>& o) { return o.get() == &open; });
   }
 
-  std::function<GtkWindow*()> owner_;
+  const DesktopShell& shell_;
+  std::string owner_;
   std::list<std::unique_ptr<Open>> open_;
 };
 
 }  // namespace
 
-std::unique_ptr<files::NativeDialogs> make_native_dialogs(std::function<GtkWindow*()> owner) {
+std::unique_ptr<files::NativeDialogs> make_native_dialogs(const DesktopShell& shell,
+                                                          std::string owner) {
   if (auto scripted = files::scripted_dialogs_from_environment()) return scripted;
-  return std::make_unique<GtkDialogs>(std::move(owner));
+  return std::make_unique<GtkDialogs>(shell, std::move(owner));
 }
 
 }  // namespace qelvo::desktop

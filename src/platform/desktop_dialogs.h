@@ -9,18 +9,18 @@
 //   away answer "gone", so no command waits for ever.
 #pragma once
 
-#include <functional>
 #include <memory>
+#include <string>
 
 #include "files/dialogs.h"
-
-typedef struct _GtkWindow GtkWindow;
+#include "platform/desktop/desktop_shell.h"
 
 namespace qelvo::desktop {
 
 // The program's dialogs: the scripted ones when QELVO_TEST_DIALOG names a script (the switch is
-// read now, at start-up), else GTK's. `owner` gives the window to own each dialog when it is
-// shown; nullptr shows it without an owner.
-std::unique_ptr<files::NativeDialogs> make_native_dialogs(std::function<GtkWindow*()> owner);
+// read now, at start-up), else GTK's, owned by the shell's window `owner` as it is when each
+// dialog is shown (none when that window is gone). `shell` must outlive the dialogs.
+std::unique_ptr<files::NativeDialogs> make_native_dialogs(const DesktopShell& shell,
+                                                          std::string owner);
 
 }  // namespace qelvo::desktop
