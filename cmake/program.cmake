@@ -51,7 +51,7 @@ target_link_libraries(qelvo_embedded PUBLIC qelvo_lib)
 
 # The start-up wiring: the host's logic, the embedded interface and the desktop layer together.
 add_library(qelvo_app STATIC "${QELVO_SRC_DIR}/lib/application.cpp")
-target_link_libraries(qelvo_app PUBLIC qelvo_lib qelvo_embedded qelvo_desktop
+target_link_libraries(qelvo_app PUBLIC qelvo_lib qelvo_embedded qelvo_desktop qelvo_desktop_dialogs
                                PRIVATE qelvo_warnings)
 
 add_executable(qelvora "${QELVO_SRC_DIR}/lib/main.cpp")

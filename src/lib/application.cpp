@@ -15,6 +15,8 @@
 #include "lib/navigation.h"
 #include "lib/router.h"
 #include "lib/worker_pool.h"
+#include "files/dialogs.h"
+#include "platform/desktop_dialogs.h"
 #include "platform/desktop/instance_guard.h"
 #include "platform/desktop/process.h"
 #include "qelvo/build_settings.h"
@@ -223,13 +225,19 @@ int run() {
     CommandRouter router(pool,
                          [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
     router_ref = &router;
+    // Declared after the pool, so that dialogs still open go (and answer "gone") before the pool
+    // waits for the workers that wait for them.
+    auto native_dialogs = desktop::make_native_dialogs(**shell, "main");
+    files::MainThreadDialogs dialogs(
+        *native_dialogs, [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
     add_host_commands(
         router,
         {state, [&guard, &executable] { restart(guard, executable); },
          links::effective_link_opener(std::getenv(std::string(links::kTestOpenerVariable).c_str())),
          help_folders(executable),
          switches.trace ? [](std::string_view event) { write_trace(event, epoch_ms_now()); }
-                        : std::function<void(std::string_view)>()});
+                        : std::function<void(std::string_view)>(),
+         &dialogs});
 
     (*shell)->watch(guard.listen_fd(), [&app, &guard] {
       while (guard.accept_handover()) bring_main_window_forward(app);

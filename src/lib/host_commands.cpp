@@ -4,6 +4,7 @@
 
 #include "cache/cache.h"
 #include "files/auto_backup.h"
+#include "files/documents.h"
 #include "lib/command_args.h"
 #include "links/links.h"
 #include "storage/storage.h"
@@ -135,6 +136,28 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
                if (!path) return Answer(std::unexpect, path.error());
                return Answer(json::Value::string(std::move(*path)));
              }));
+  if (services.dialogs != nullptr) {
+    router.add("save_document", Runs::kTask,
+               [dialogs = services.dialogs](const json::Value& json) -> Answer {
+                 CommandArgs args("save_document", json);
+                 auto kind = args.text("kind");
+                 if (!kind) return std::unexpected(kind.error());
+                 auto content = args.text("content");
+                 if (!content) return std::unexpected(content.error());
+                 auto default_name = args.text("defaultName");
+                 if (!default_name) return std::unexpected(default_name.error());
+                 auto path = files::save_document(*dialogs, *kind, *content, *default_name);
+                 if (!path) return std::unexpected(path.error());
+                 if (!*path) return json::Value();
+                 return json::Value::string(std::move(**path));
+               });
+    router.add("read_backup", Runs::kTask, [dialogs = services.dialogs](const json::Value&) -> Answer {
+      auto file = files::read_backup(*dialogs);
+      if (!file) return std::unexpected(file.error());
+      if (!*file) return json::Value();
+      return files::to_json(**file);
+    });
+  }
   router.add("open_external", Runs::kTask,
              [opener = services.link_opener](const json::Value& json) -> Answer {
                auto url = CommandArgs("open_external", json).text("url");

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "files/dialogs.h"
 #include "lib/app_state.h"
 #include "lib/router.h"
 #include "links/links.h"
@@ -28,6 +29,8 @@ struct HostCommandServices {
   // Told of the steps of each save ("save_snapshot-parsed", "save_snapshot-validated", ...) for
   // the save benchmark; empty unless its test switch is on.
   std::function<void(std::string_view event)> trace = {};
+  // The open and save dialogs of the main window, shown on the main thread for a worker.
+  files::Dialogs* dialogs = nullptr;
 };
 
 // Adds every host command that this build has to the router.

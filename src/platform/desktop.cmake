@@ -31,3 +31,9 @@ if(QELVO_BUILD_TESTS)
   set_tests_properties(print_to_pdf_test PROPERTIES LABELS "host" TIMEOUT 180
                        ENVIRONMENT "NO_AT_BRIDGE=1")
 endif()
+
+# The native open and save dialogs: GTK's file chooser, or the scripted test mode.
+add_library(qelvo_desktop_dialogs "${CMAKE_CURRENT_LIST_DIR}/desktop_dialogs.cpp")
+target_include_directories(qelvo_desktop_dialogs PUBLIC "${QELVO_SRC_DIR}")
+target_link_libraries(qelvo_desktop_dialogs PUBLIC qelvo_file_commands qelvo_desktop
+                                            PRIVATE PkgConfig::QELVO_WEBKIT qelvo_warnings)

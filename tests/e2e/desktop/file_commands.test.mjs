@@ -154,55 +154,51 @@ test('channel cache', async (t) => {
   assert.equal(existsSync(join(copy.cache, 'news.json')), false);
 });
 
-test(
-  'documents and backup files through the scripted dialogs',
-  { todo: 'save_document and read_backup are not routed to the dialogs yet' },
-  async (t) => {
-    const copy = portableCopy();
-    const picked = join(copy.out, 'picked.json');
-    writeFileSync(picked, '\uFEFF' + backupText);
-    writeFileSync(
-      copy.answers,
-      [`path ${join(copy.out, 'summary')}`, 'cancel', `path ${picked}`, 'drop'].join('\n') + '\n',
-    );
-    const session = await start(t, copy);
+test('documents and backup files through the scripted dialogs', async (t) => {
+  const copy = portableCopy();
+  const picked = join(copy.out, 'picked.json');
+  writeFileSync(picked, '\uFEFF' + backupText);
+  writeFileSync(
+    copy.answers,
+    [`path ${join(copy.out, 'summary')}`, 'cancel', `path ${picked}`, 'drop'].join('\n') + '\n',
+  );
+  const session = await start(t, copy);
 
-    const csv = 'التاريخ,المبلغ\r\n2026-09-10,1.50\r\n';
-    assert.deepEqual(
-      await session.invoke('save_document', {
-        kind: 'csv',
-        content: csv,
-        defaultName: 'statement.txt',
-      }),
-      { ok: true, value: join(copy.out, 'summary.csv') },
-    );
-    assert.equal(readFileSync(join(copy.out, 'summary.csv'), 'utf8'), csv);
+  const csv = 'التاريخ,المبلغ\r\n2026-09-10,1.50\r\n';
+  assert.deepEqual(
+    await session.invoke('save_document', {
+      kind: 'csv',
+      content: csv,
+      defaultName: 'statement.txt',
+    }),
+    { ok: true, value: join(copy.out, 'summary.csv') },
+  );
+  assert.equal(readFileSync(join(copy.out, 'summary.csv'), 'utf8'), csv);
 
-    // Refused before any dialog: the log keeps its one line.
-    assert.deepEqual(
-      await session.invoke('save_document', { kind: 'JSON', content: '{}', defaultName: 'b' }),
-      { ok: false, error: 'kind must be json or csv', type: 'string' },
-    );
-    assert.equal(shownDialogs(copy).length, 1);
+  // Refused before any dialog: the log keeps its one line.
+  assert.deepEqual(
+    await session.invoke('save_document', { kind: 'JSON', content: '{}', defaultName: 'b' }),
+    { ok: false, error: 'kind must be json or csv', type: 'string' },
+  );
+  assert.equal(shownDialogs(copy).length, 1);
 
-    assert.deepEqual(await session.invoke('read_backup', {}), { ok: true, value: null });
-    assert.deepEqual(await session.invoke('read_backup', {}), {
-      ok: true,
-      value: { name: 'picked.json', contents: '\uFEFF' + backupText },
-    });
-    assert.deepEqual(await session.invoke('read_backup', {}), {
-      ok: false,
-      error: 'channel closed',
-      type: 'string',
-    });
-    assert.deepEqual(
-      shownDialogs(copy).map((shown) => [shown.dialog, shown.suggestedName, shown.filter]),
-      [
-        ['save', 'statement.csv', { name: 'CSV', extensions: ['csv'] }],
-        ['open', undefined, { name: 'JSON', extensions: ['json'] }],
-        ['open', undefined, { name: 'JSON', extensions: ['json'] }],
-        ['open', undefined, { name: 'JSON', extensions: ['json'] }],
-      ],
-    );
-  },
-);
+  assert.deepEqual(await session.invoke('read_backup', {}), { ok: true, value: null });
+  assert.deepEqual(await session.invoke('read_backup', {}), {
+    ok: true,
+    value: { name: 'picked.json', contents: '\uFEFF' + backupText },
+  });
+  assert.deepEqual(await session.invoke('read_backup', {}), {
+    ok: false,
+    error: 'channel closed',
+    type: 'string',
+  });
+  assert.deepEqual(
+    shownDialogs(copy).map((shown) => [shown.dialog, shown.suggestedName, shown.filter]),
+    [
+      ['save', 'statement.csv', { name: 'CSV', extensions: ['csv'] }],
+      ['open', undefined, { name: 'JSON', extensions: ['json'] }],
+      ['open', undefined, { name: 'JSON', extensions: ['json'] }],
+      ['open', undefined, { name: 'JSON', extensions: ['json'] }],
+    ],
+  );
+});
