@@ -136,7 +136,8 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
   if (!current) return fail(std::move(current.error()));
   if (expected_revision != *current) return fail(conflict_text(expected_revision, *current));
   if (expected_revision > kMaxRevision - 1) return fail("REVISION_EXHAUSTED");
-  if (auto written = write_snapshot_rows(connection, data, expected_revision + 1); !written) {
+  if (auto written = write_changed_snapshot_rows(connection, data, expected_revision + 1);
+      !written) {
     return fail(std::move(written.error()));
   }
   step("written");
@@ -156,6 +157,14 @@ std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {
     auto loaded = load_stored_snapshot(db);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     return to_json(std::move(*loaded));
+  });
+}
+
+void checkpoint_snapshot_log(DatabaseLock& store) {
+  (void)store.run([](SnapshotDatabase& db) -> std::expected<void, std::string> {
+    sqlite3_wal_checkpoint_v2(db.connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                              nullptr);
+    return {};
   });
 }
 

@@ -165,12 +165,14 @@ TEST_F(LoadSaveTest, AnEngineFailureInsideTheWriteRollsBackEveryRowAndTheRevisio
   ASSERT_EQ(save(make_household(4), 0), 1);
   const std::string before = dump(c());
   // Temporary triggers live in this connection only and make one statement of the write fail
-  // after the earlier ones have already changed rows.
+  // after the earlier ones have already changed rows: one of each kind the save runs.
   const std::vector<std::string> triggers = {
-      "BEFORE INSERT ON main.familyMembers",
+      "BEFORE DELETE ON main.transactions",
       "BEFORE INSERT ON main.transactions WHEN NEW.position=3",
+      "BEFORE UPDATE ON main.wallets WHEN NEW.position<3",  // after a row was parked
+      "BEFORE UPDATE OF payload ON main.exchangeRates",
       "BEFORE INSERT ON main.reminders",
-      "BEFORE INSERT ON main.settings WHEN NEW.name='security'",
+      "BEFORE UPDATE ON main.settings WHEN NEW.name='security'",
       "BEFORE UPDATE ON main.meta",
   };
   for (const std::string& when : triggers) {
@@ -178,7 +180,13 @@ TEST_F(LoadSaveTest, AnEngineFailureInsideTheWriteRollsBackEveryRowAndTheRevisio
     ASSERT_EQ(exec(c(), "CREATE TEMP TRIGGER fail_write " + when +
                             " BEGIN SELECT RAISE(ABORT,'injected write failure'); END"),
               "");
+    // Other transactions, the first and last wallets swapped, a rate and the security settings
+    // changed, one more reminder.
     json::Value next = make_household(6, 2);
+    json::Array& wallets = next.find("wallets")->items();
+    std::swap(wallets.front(), wallets.back());
+    next.find("exchangeRates")->items()[1].set("rateToSYP", *json::Value::number("131"));
+    next.find("security")->set("hideAmountsOnHome", json::Value::boolean(true));
     next.find("reminders")
         ->items()
         .push_back(parse(
@@ -392,6 +400,48 @@ TEST(StoreCommandsTest, TheCommandsAnswerJsonAndAThrowUnderTheLockPoisonsThemFor
   // Nothing ran: the stored revision is still 1.
   SnapshotDatabase other = open_or_die(dir / "data", dir / "legacy.json");
   EXPECT_EQ(rows(other.connection(), "SELECT revision FROM meta"), "1\n");
+}
+
+// What the database file itself holds, leaving the write-ahead log aside.
+std::string revision_in_file(const std::string& database) {
+  sqlite3* file = nullptr;
+  const std::string uri = "file:" + database + "?immutable=1";
+  EXPECT_EQ(sqlite3_open_v2(uri.c_str(), &file, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr),
+            SQLITE_OK);
+  std::string revision = rows(file, "SELECT revision FROM meta");
+  sqlite3_close(file);
+  return revision;
+}
+
+TEST(StoreCommandsTest, ASaveLeavesItsLogForTheCheckpointThatFollowsIt) {
+  TestFolder dir;
+  std::shared_ptr<DatabaseLock> store =
+      make_database_lock(open_or_die(dir / "data", dir / "legacy.json"));
+  const std::string database = dir / "data/qelvo.sqlite";
+  ASSERT_TRUE(save_snapshot(*store, make_household(12000), 0));
+  checkpoint_snapshot_log(*store);
+  EXPECT_EQ(revision_in_file(database), "1\n");
+  // The commit only appends to the log, however much it wrote (here more than the engine's own
+  // checkpoints would let grow)...
+  ASSERT_TRUE(save_snapshot(*store, make_household(12000, 1), 1));
+  EXPECT_EQ(revision_in_file(database), "1\n");
+  auto loaded = load_snapshot(*store);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(json::write(*loaded->find("revision")), "2");
+  // ...and the checkpoint brings the file up to date.
+  checkpoint_snapshot_log(*store);
+  EXPECT_EQ(revision_in_file(database), "2\n");
+
+  // Under a poisoned lock it does nothing and throws nothing.
+  std::thread([&] {
+    try {
+      auto guard = store->lock();
+      throw std::runtime_error("stopped half-way");
+    } catch (const std::runtime_error&) {
+    }
+  }).join();
+  checkpoint_snapshot_log(*store);
+  EXPECT_EQ(revision_in_file(database), "2\n");
 }
 
 }  // namespace

@@ -19,6 +19,10 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr const char* kPragmas =
     "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;";
 
+// A commit never folds the log back into the file itself: checkpoint_snapshot_log does, once the
+// save has answered.
+constexpr const char* kNoAutomaticCheckpoint = "PRAGMA wal_autocheckpoint=0;";
+
 constexpr const char* kCreateMetaAndSettings =
     "CREATE TABLE meta ("
     "singleton INTEGER PRIMARY KEY CHECK(singleton=1),"
@@ -140,6 +144,9 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   }
 
   if (auto set = sql::execute(connection, kPragmas); !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+  if (auto set = sql::execute(connection, kNoAutomaticCheckpoint); !set) {
     return std::unexpected(std::move(set.error()));
   }
   if (auto begun = sql::execute(connection, "BEGIN IMMEDIATE"); !begun) {

@@ -135,8 +135,9 @@ using SaveTrace = std::function<void(std::string_view step)>;
 // Validates `data` (failing with the validator's text before anything is touched), runs the
 // legacy import check, then in one write transaction checks that the stored revision is
 // `expected_revision` ("REVISION_CONFLICT: expected E, current C; reload before saving") and
-// below the limit ("REVISION_EXHAUSTED"), rewrites every row and commits. Answers the new
-// revision, expected_revision + 1. Any failure leaves the stored snapshot as it was.
+// below the limit ("REVISION_EXHAUSTED"), brings the rows to `data` with
+// write_changed_snapshot_rows and commits. Answers the new revision, expected_revision + 1. Any
+// failure leaves the stored snapshot as it was.
 std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
                                                                const json::Value& data,
                                                                std::int64_t expected_revision,
@@ -147,6 +148,17 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
 // must be an object", "Snapshot collection must be an array"; the engine refuses the rest.
 std::expected<void, std::string> write_snapshot_rows(sqlite3* connection, const json::Value& data,
                                                      std::int64_t revision);
+
+// The same inside a write transaction, leaving exactly the rows write_snapshot_rows leaves
+// (ids, positions, payload texts, both settings rows, meta) but writing only what differs from
+// what the tables hold: items that are gone are deleted, kept items whose position or text
+// changed are updated, new items inserted. A new item at the front therefore moves every row by
+// one place instead of rewriting them all. Data that the engine would refuse (not an object, an
+// item without a string id, an id twice in one collection, a missing part) goes through
+// write_snapshot_rows itself, so the failure text is the same too.
+std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection,
+                                                             const json::Value& data,
+                                                             std::int64_t revision);
 
 // The one-time import of the legacy migration file into a database that never held a snapshot.
 // Called with no transaction open; runs its own. Decides once and records the decision: nothing
@@ -185,6 +197,12 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 //
 // load_snapshot (no arguments): the snapshot as {"data":...,"revision":N}.
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);
+// The write-ahead log is folded back into the database file only here, never inside a save, so
+// that a save's commit waits for its own log records alone. The command router runs it after
+// each save has answered, under the lock; a poisoned lock, or a failure, leaves the log for the
+// next time (the data is safe in the log either way).
+void checkpoint_snapshot_log(DatabaseLock& store);
+
 // save_snapshot (`data`: any JSON value, `expectedRevision`: signed 64-bit integer): the new
 // revision as a JSON integer.
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
