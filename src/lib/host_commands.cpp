@@ -94,7 +94,13 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
                             };
                           }
                           return storage::save_snapshot(*s.store, **data, *expected, steps);
-                        }));
+                        }),
+             // The log is folded back into the file once the answer is on its way.
+             [registry = &state] {
+               if (auto s = registry->get("save_snapshot")) {
+                 storage::checkpoint_snapshot_log(*(*s)->store);
+               }
+             });
   router.add("get_data_paths", Runs::kQuick,
              with_state(state, "get_data_paths",
                         [](const AppState& s, const CommandArgs&) { return get_data_paths(s); }));

@@ -19,14 +19,24 @@ std::expected<json::Value, std::string> parse_command_args(std::string_view comm
   return std::move(*args);
 }
 
-CallResult run_command_body(std::string_view command, const CommandBody& body,
-                            std::string_view args_json) {
+namespace {
+
+// The parsed arguments and the answer of a call, which the caller keeps: taking a large snapshot
+// apart takes a while, better spent after the answer has been sent.
+struct CallValues {
+  json::Value args;
+  Answer answer;
+};
+
+CallResult run_body(std::string_view command, const CommandBody& body, std::string_view args_json,
+                    CallValues& values) {
   try {
     auto args = parse_command_args(command, args_json);
     if (!args) return std::unexpected(args.error());
-    Answer answer = body(*args);
-    if (!answer) return std::unexpected(answer.error());
-    return json::write(*answer);
+    values.args = std::move(*args);
+    values.answer = body(values.args);
+    if (!values.answer) return std::unexpected(values.answer.error());
+    return json::write(*values.answer);
   } catch (const std::exception& error) {
     return std::unexpected("command `" + std::string(command) +
                            "` ended abnormally: " + error.what());
@@ -35,8 +45,17 @@ CallResult run_command_body(std::string_view command, const CommandBody& body,
   }
 }
 
-void CommandRouter::add(std::string name, Runs runs, CommandBody body) {
-  commands_.push_back({std::move(name), runs, std::move(body)});
+}  // namespace
+
+CallResult run_command_body(std::string_view command, const CommandBody& body,
+                            std::string_view args_json) {
+  CallValues values;
+  return run_body(command, body, args_json, values);
+}
+
+void CommandRouter::add(std::string name, Runs runs, CommandBody body,
+                        std::function<void()> afterwards) {
+  commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards)});
 }
 
 bool CommandRouter::dispatch_command(std::string_view name, std::string args_json, Reply reply) {
@@ -56,9 +75,13 @@ bool CommandRouter::dispatch_command(std::string_view name, std::string args_jso
   // The task holds its own copies: the call outlives this function.
   auto call =
       std::make_shared<std::pair<std::string, std::string>>(command->name, std::move(args_json));
-  pool_.submit([call, body = command->body, reply = std::move(reply), post = post_to_main_] {
-    auto result = std::make_shared<CallResult>(run_command_body(call->first, body, call->second));
+  pool_.submit([call, body = command->body, afterwards = command->afterwards,
+                reply = std::move(reply), post = post_to_main_] {
+    CallValues values;
+    auto result = std::make_shared<CallResult>(run_body(call->first, body, call->second, values));
     post([reply, result] { reply(std::move(*result)); });
+    values = {};
+    if (afterwards) afterwards();
   });
   return true;
 }

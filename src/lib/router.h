@@ -40,8 +40,10 @@ class CommandRouter {
       : pool_(pool), post_to_main_(std::move(post_to_main)) {}
 
   // Makes `name` one of the router's commands. Each module adds its own commands with one call;
-  // a command nobody added is not taken.
-  void add(std::string name, Runs runs, CommandBody body);
+  // a command nobody added is not taken. `afterwards`, for a task command, runs on the same
+  // worker once the answer is on its way to the main thread: housekeeping that the caller need
+  // not wait for. It must not throw.
+  void add(std::string name, Runs runs, CommandBody body, std::function<void()> afterwards = {});
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through
   // `reply`; answers false (and leaves `reply` alone) for every other name.
@@ -52,6 +54,7 @@ class CommandRouter {
     std::string name;
     Runs runs;
     CommandBody body;
+    std::function<void()> afterwards;
   };
 
   WorkerPool& pool_;

@@ -164,6 +164,34 @@ TEST_F(RouterTest, TaskCommandsRunOnAWorkerAndAnswerOnTheMainThread) {
   EXPECT_NE(body_thread, std::this_thread::get_id());
 }
 
+TEST_F(RouterTest, ATasksFollowUpRunsOnItsWorkerOnceTheAnswerIsOnItsWay) {
+  std::promise<void> answered;
+  std::shared_future<void> answer_seen = answered.get_future().share();
+  std::promise<bool> follow_up;
+  std::thread::id body_thread, follow_up_thread;
+  router_.add(
+      "save_snapshot", Runs::kTask,
+      [&](const json::Value&) -> Answer {
+        body_thread = std::this_thread::get_id();
+        return json::Value::integer(2);
+      },
+      [&] {
+        follow_up_thread = std::this_thread::get_id();
+        // Waits for the main thread to have the answer: a follow-up that ran first would wait
+        // in vain, since the answer would not have been posted yet.
+        follow_up.set_value(answer_seen.wait_for(std::chrono::seconds(10)) ==
+                            std::future_status::ready);
+      });
+  Replies replies;
+  ASSERT_TRUE(router_.dispatch_command("save_snapshot", "{}", replies.reply()));
+  loop_.pump_until([&] { return !replies.results.empty(); });
+  answered.set_value();
+  EXPECT_TRUE(follow_up.get_future().get());
+  EXPECT_EQ(Result(replies.results[0]), Result("2"));
+  EXPECT_EQ(follow_up_thread, body_thread);
+  EXPECT_NE(follow_up_thread, std::this_thread::get_id());
+}
+
 TEST_F(RouterTest, AThrowingBodyGivesATextNotAHang) {
   router_.add("load_snapshot", Runs::kTask,
               [](const json::Value&) -> Answer { throw std::runtime_error("disk on fire"); });
