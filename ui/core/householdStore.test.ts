@@ -426,15 +426,39 @@ describe('committed snapshot', () => {
     expect(state.wallets[0].balance).toBe(-10);
   });
 
-  it('publishes new objects on every commit', async () => {
+  it('publishes new objects for what an operation changed and keeps the rest', async () => {
     const { store } = setup({ data: configuredSnapshot(), revision: 1 });
     await store.getState().initialize();
-    const before = store.getState();
+    const first = store.getState();
     await store.getState().deleteTransaction('tx-none');
-    const after = store.getState();
-    expect(after.wallets).not.toBe(before.wallets);
-    expect(after.wallets[0]).not.toBe(before.wallets[0]);
-    expect(after.wallets).toEqual(before.wallets);
+    const second = store.getState();
+    expect(second.revision).toBe(first.revision + 1);
+    expect(second.wallets).toBe(first.wallets);
+    expect(second.transactions).toBe(first.transactions);
+
+    await store.getState().addTransaction(expense(10));
+    const third = store.getState();
+    // The posted wallet and the new transaction are new, and frozen like everything else.
+    expect(third.wallets).not.toBe(second.wallets);
+    expect(third.transactions).not.toBe(second.transactions);
+    expect(Object.isFrozen(third.wallets)).toBe(true);
+    expect(Object.isFrozen(third.transactions)).toBe(true);
+    expect(third.categories).toBe(second.categories);
+    expect(third.wallets[0]).not.toBe(second.wallets[0]);
+    expect(Object.isFrozen(third.wallets[0])).toBe(true);
+    expect(Object.isFrozen(third.transactions[0])).toBe(true);
+    expect(third.wallets.slice(1)).toEqual(second.wallets.slice(1));
+    third.wallets.slice(1).forEach((wallet, i) => expect(wallet).toBe(second.wallets[i + 1]));
+    expect(third.familyProfile).toBe(second.familyProfile);
+
+    // A record replaced between others: it alone is new, and frozen.
+    await store.getState().updateWallet(third.wallets[1].id, { name: 'محفظة السفر' });
+    const fourth = store.getState();
+    expect(fourth.wallets[1]).not.toBe(third.wallets[1]);
+    expect(Object.isFrozen(fourth.wallets[1])).toBe(true);
+    expect([fourth.wallets[0], fourth.wallets[2]]).toEqual([third.wallets[0], third.wallets[2]]);
+    expect(fourth.wallets[0]).toBe(third.wallets[0]);
+    expect(fourth.wallets[2]).toBe(third.wallets[2]);
   });
 
   it('carries an extra top-level key through backups and saves without making it a member', async () => {

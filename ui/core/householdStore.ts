@@ -93,6 +93,58 @@ function mark(step: string): void {
 type Committed = DeepReadonly<HouseholdSnapshot>;
 type Completion = (committed: Committed) => Partial<HouseholdState>;
 
+/**
+ * The copy an operation works on: a new snapshot object with new collection arrays, holding the
+ * committed records themselves, which stay frozen. Operations replace the records they change
+ * and never edit one in place, so what an operation touched is new and the rest is shared; the
+ * commit then freezes only the new objects, and no write has to copy the whole household.
+ */
+function workingCopy(snapshot: Committed): HouseholdSnapshot {
+  const working: Record<string, unknown> = { ...snapshot };
+  for (const [key, value] of Object.entries(working)) {
+    if (Array.isArray(value)) working[key] = value.slice();
+  }
+  return working as unknown as HouseholdSnapshot;
+}
+
+/**
+ * Freezes what a write made new, which is all deepFreeze would freeze: the snapshot object, the
+ * collections the operation changed, and the records in them that are not the committed ones.
+ * Those keep their places at the start and the end of each collection, so only the stretch
+ * between is looked at record by record (asking the engine whether a frozen object is frozen is
+ * slow). A collection that holds just the committed records, in their order, is replaced by the
+ * committed array itself: freezing a large array takes the engine a while.
+ */
+function freezeNewParts(working: HouseholdSnapshot, previous: Committed): Committed {
+  const fields = working as unknown as Record<string, unknown>;
+  const before = previous as unknown as Record<string, unknown>;
+  for (const key of Object.keys(fields)) {
+    const value = fields[key];
+    const old = before[key];
+    if (!Array.isArray(value) || !Array.isArray(old)) {
+      deepFreeze(value);
+      continue;
+    }
+    const shared = Math.min(value.length, old.length);
+    let prefix = 0;
+    while (prefix < shared && value[prefix] === old[prefix]) prefix += 1;
+    if (prefix === value.length && prefix === old.length) {
+      fields[key] = old;
+      continue;
+    }
+    let suffix = 0;
+    while (
+      suffix < shared - prefix &&
+      value[value.length - 1 - suffix] === old[old.length - 1 - suffix]
+    ) {
+      suffix += 1;
+    }
+    for (let i = prefix; i < value.length - suffix; i += 1) deepFreeze(value[i]);
+    Object.freeze(value);
+  }
+  return Object.freeze(working) as Committed;
+}
+
 function publishedFields(snapshot: Committed): PublishedSnapshot {
   const fields: Partial<Record<SnapshotKey, unknown>> = {};
   for (const key of publishedSnapshotKeys) fields[key] = snapshot[key];
@@ -153,8 +205,11 @@ export function createHouseholdStore(
       return snapshotStore;
     };
 
-    const commit = (snapshot: HouseholdSnapshot): Committed => {
-      committed = deepFreeze(snapshot) as Committed;
+    // A write's copy shares the committed records; a loaded snapshot is frozen whole.
+    const commit = (snapshot: HouseholdSnapshot, previous?: Committed): Committed => {
+      committed = previous
+        ? freezeNewParts(snapshot, previous)
+        : (deepFreeze(snapshot) as Committed);
       return committed;
     };
 
@@ -163,7 +218,8 @@ export function createHouseholdStore(
         const loaded = await storeInUse().load();
         let revision = loaded.revision;
         const isFirstStart = loaded.data === null;
-        const working = isFirstStart ? defaultSnapshot() : structuredClone(loaded.data!);
+        // What a store loads is the container's own (a fresh copy), so it is frozen as it is.
+        const working = isFirstStart ? defaultSnapshot() : loaded.data!;
         const foundPlainPin = hasPlainPin(working);
         if (isFirstStart) {
           set({ isSaving: true });
@@ -213,13 +269,14 @@ export function createHouseholdStore(
       try {
         await initialize();
         mark('write-start');
-        const working = structuredClone(committed) as HouseholdSnapshot;
+        const base = committed;
+        const working = workingCopy(base);
         apply(working);
         protectPin(working);
         mark('write-applied');
         const revision = await storeInUse().save(working, get().revision);
         mark('write-saved');
-        const snapshot = commit(working);
+        const snapshot = commit(working, base);
         set({ ...publishedFields(snapshot), revision, actionError: null });
         lastFailure = null;
         if (completion) set(completion(snapshot));

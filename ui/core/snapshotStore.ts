@@ -10,6 +10,7 @@ export interface RevisionedSnapshot {
 }
 
 export interface SnapshotStore {
+  /** The stored snapshot as a fresh copy that the caller owns: it may keep and freeze it. */
   load(): Promise<RevisionedSnapshot>;
   /**
    * Stores the whole snapshot when the stored revision is still the expected one and answers the
