@@ -1,15 +1,26 @@
 // Inside the desktop shell the host owns the database: it validates every save and checks the
-// revision itself, so this store only forwards and passes the host's texts on unchanged.
+// revision itself, so this store only forwards and passes the host's texts on unchanged. It
+// writes each save's text itself, reusing the text of the records the last snapshot it loaded or
+// saved shares with this one (the container keeps untouched records as they were).
 import type { HouseholdSnapshot } from './model';
-import { invokeCommand } from './shellBridge';
+import { invokeCommand, invokeCommandWithText } from './shellBridge';
+import { SnapshotWriter } from './snapshotText';
 import type { RevisionedSnapshot, SnapshotStore } from './snapshotStore';
 
 export class BackendSnapshotStore implements SnapshotStore {
-  load(): Promise<RevisionedSnapshot> {
-    return invokeCommand<RevisionedSnapshot>('load_snapshot');
+  private readonly writer = new SnapshotWriter();
+
+  async load(): Promise<RevisionedSnapshot> {
+    const loaded = await invokeCommand<RevisionedSnapshot>('load_snapshot');
+    if (typeof loaded?.data === 'object' && loaded.data !== null) this.writer.write(loaded.data);
+    return loaded;
   }
 
   save(data: HouseholdSnapshot, expectedRevision: number): Promise<number> {
-    return invokeCommand<number>('save_snapshot', { data, expectedRevision });
+    return invokeCommandWithText<number>(
+      'save_snapshot',
+      { data, expectedRevision },
+      () => `{"data":${this.writer.write(data)},"expectedRevision":${JSON.stringify(expectedRevision)}}`,
+    );
   }
 }

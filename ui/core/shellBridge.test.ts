@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { invokeCommand, isAndroid, isDesktopShell } from './shellBridge';
+import { invokeCommand, invokeCommandWithText, isAndroid, isDesktopShell } from './shellBridge';
 import { installFakeShell, removeFakeShell } from './testing/fakeShell';
 
 afterEach(() => {
@@ -62,5 +62,35 @@ describe('invokeCommand', () => {
 
   it('rejects with a text outside the shell', async () => {
     await expect(invokeCommand('read_backup')).rejects.toBe('Command read_backup needs the desktop shell');
+  });
+});
+
+describe('invokeCommandWithText', () => {
+  it('hands the shell the text when it takes one, and the object when it does not', async () => {
+    const sent: unknown[] = [];
+    vi.stubGlobal('__QELVO_SHELL__', {
+      invoke: async (name: string, args: unknown) => sent.push(['object', name, args]),
+      invokeText: async (name: string, text: string) => sent.push(['text', name, text]),
+    });
+    await invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => '{"x":1}');
+    vi.unstubAllGlobals();
+    const shell = installFakeShell({ save_snapshot: () => 2 });
+    await expect(
+      invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => '{"x":1}'),
+    ).resolves.toBe(2);
+    expect(sent).toEqual([['text', 'save_snapshot', '{"x":1}']]);
+    expect(shell.calls).toEqual([{ name: 'save_snapshot', args: { expectedRevision: 1 } }]);
+  });
+
+  it('rejects with the host text itself', async () => {
+    vi.stubGlobal('__QELVO_SHELL__', {
+      invoke: async () => undefined,
+      invokeText: async () => {
+        throw 'REVISION_EXHAUSTED';
+      },
+    });
+    await expect(invokeCommandWithText('save_snapshot', {}, () => '{}')).rejects.toBe(
+      'REVISION_EXHAUSTED',
+    );
   });
 });

@@ -6,6 +6,8 @@ import { errorText } from './errorText';
 
 export interface ShellBridge {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  /** The same with the argument object already written as JSON text, sent as it is. */
+  invokeText?(name: string, argsText: string): Promise<unknown>;
 }
 
 /** A member of the page's global object; undefined where it does not exist. */
@@ -48,6 +50,25 @@ export async function invokeCommand<T = unknown>(
   }
   try {
     return (await bridge.invoke(name, args)) as T;
+  } catch (failure) {
+    throw typeof failure === 'string' ? failure : errorText(failure);
+  }
+}
+
+/**
+ * invokeCommand for a caller that can write the argument object's JSON text faster than
+ * JSON.stringify: `argsText()` must give exactly JSON.stringify(args), and the shell sends it as
+ * it is. A shell without the text form is handed the object.
+ */
+export async function invokeCommandWithText<T = unknown>(
+  name: string,
+  args: Record<string, unknown>,
+  argsText: () => string,
+): Promise<T> {
+  const bridge = shellBridge();
+  if (bridge === null || typeof bridge.invokeText !== 'function') return invokeCommand(name, args);
+  try {
+    return (await bridge.invokeText(name, argsText())) as T;
   } catch (failure) {
     throw typeof failure === 'string' ? failure : errorText(failure);
   }

@@ -54,6 +54,44 @@ describe('BackendSnapshotStore', () => {
     expect(shell.calls[0].args.expectedRevision).toBe(7);
   });
 
+  it('sends each save as the text JSON.stringify makes of the data and the revision', async () => {
+    // A shell that takes the arguments as text, as the desktop shell's does.
+    const texts: string[] = [];
+    const transactions = [1, 2, 3].map((n) => ({
+      id: `tx-${n}`,
+      type: 'expense' as const,
+      amount: n * 1.5,
+      originalCurrency: 'SYP' as const,
+      exchangeRate: 1,
+      amountInBase: n * 1.5,
+      categoryId: 'cat-home',
+      walletId: 'wal-syp',
+      date: '2026-09-01T10:00:00.000Z',
+      notes: 'خبز "طازج"',
+    }));
+    const loaded = { data: { ...defaultSnapshot(), transactions }, revision: 4 };
+    vi.stubGlobal('__QELVO_SHELL__', {
+      invoke: async (name: string) => (name === 'load_snapshot' ? loaded : undefined),
+      invokeText: async (_name: string, text: string) => {
+        texts.push(text);
+        return 5 + texts.length - 1;
+      },
+    });
+    const store = new BackendSnapshotStore();
+    const { data } = await store.load();
+    // Two saves that keep most records, as the container's writes do.
+    const first = { ...data!, transactions: [{ ...data!.transactions[0] }, ...data!.transactions] };
+    first.wallets = [...data!.wallets.slice(1), { ...data!.wallets[0], balance: -3.25 }];
+    expect(await store.save(first, 4)).toBe(5);
+    const second = { ...first, wallets: first.wallets.slice(1) };
+    expect(await store.save(second, 5)).toBe(6);
+    expect(texts).toEqual([
+      JSON.stringify({ data: first, expectedRevision: 4 }),
+      JSON.stringify({ data: second, expectedRevision: 5 }),
+    ]);
+    vi.unstubAllGlobals();
+  });
+
   it('passes the host failure text on unchanged', async () => {
     installFakeShell({
       save_snapshot: () => {

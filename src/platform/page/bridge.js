@@ -1,6 +1,7 @@
 // Injected at document start in the main frame: the page's only way to reach the host.
-// Each call is one POST of the JSON text of the arguments to the command channel; the host answers
-// with the JSON result (status 200) or with the plain error text (any other status).
+// Each call is one POST of the JSON text of the arguments to the command channel, always a string;
+// the host answers with the JSON result (status 200) or with the plain error text (any other
+// status).
 (() => {
   'use strict';
   const channel = 'ipc://localhost/';
@@ -8,8 +9,17 @@
   // when its answer was read.
   const mark = navigator.webdriver === true ? (step) => performance.mark(step) : () => {};
 
-  async function invoke(name, args) {
-    const body = JSON.stringify(args === undefined ? {} : args);
+  function invoke(name, args) {
+    return send(name, JSON.stringify(args === undefined ? {} : args));
+  }
+
+  // The arguments object already written as JSON text by the caller.
+  function invokeText(name, argsText) {
+    if (typeof argsText !== 'string') return Promise.reject('the arguments must be a JSON text');
+    return send(name, argsText);
+  }
+
+  async function send(name, body) {
     mark(`qelvo-${name}-serialised`);
     let response;
     try {
@@ -33,7 +43,7 @@
   }
 
   Object.defineProperty(window, '__QELVO_SHELL__', {
-    value: { invoke },
+    value: { invoke, invokeText },
     writable: false,
     configurable: true,
     enumerable: false,

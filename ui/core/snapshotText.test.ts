@@ -1,0 +1,86 @@
+import { describe, expect, it } from 'vitest';
+import { SnapshotWriter } from './snapshotText';
+
+type Snapshot = Record<string, unknown>;
+type Item = Record<string, unknown>;
+
+const item = (id: string, extra: Item = {}): Item => Object.freeze({ id, amount: 1.5, ...extra });
+
+function first(): Snapshot {
+  return {
+    familyProfile: { name: 'عائلة "الأمين"', isConfigured: true },
+    transactions: ['a', 'b', 'c', 'd', 'e'].map((id) => item(`tx-${id}`)),
+    wallets: [item('wal-syp', { balance: -0 }), item('wal-usd', { balance: NaN })],
+    reminders: [],
+    security: { pinCode: '', lastUnlockedTime: undefined },
+  };
+}
+
+// Each step makes the next snapshot from the last, keeping the items it does not touch, as the
+// state container's working copy does.
+const steps: [string, (s: Snapshot) => void][] = [
+  ['nothing changed', () => {}],
+  ['added at the front', (s) => (s.transactions as Item[]).unshift(item('tx-new'))],
+  ['added at the end', (s) => (s.transactions as Item[]).push(item('tx-last'))],
+  ['deleted in the middle', (s) => (s.transactions as Item[]).splice(3, 1)],
+  ['deleted first and last', (s) => {
+    const t = s.transactions as Item[];
+    t.shift();
+    t.pop();
+  }],
+  ['edited in the middle', (s) => {
+    const t = s.transactions as Item[];
+    t[1] = { ...t[1], amount: 2, note: 'سطر\nجديد\t"مقتبس"\\' };
+  }],
+  ['two swapped', (s) => {
+    const t = s.transactions as Item[];
+    [t[0], t[2]] = [t[2], t[0]];
+  }],
+  ['every item replaced', (s) => {
+    s.transactions = (s.transactions as Item[]).map((t) => ({ ...t }));
+  }],
+  ['emptied', (s) => (s.transactions = [])],
+  ['filled again', (s) => (s.transactions = [item('tx-x'), item('tx-y')])],
+  ['items without a JSON form', (s) => {
+    (s.reminders as unknown[]).push(undefined, () => 1, Symbol('s'), null, [1, [2]]);
+  }],
+  ['an odd text', (s) => (s.wallets as Item[]).push(item('wal-odd', { name: '\ud800 \u2028 \u0001' }))],
+  ['an extra array first', (s) => {
+    const rest = { ...s };
+    for (const key of Object.keys(s)) delete s[key];
+    Object.assign(s, { note: [1, 'ا'] }, rest);
+  }],
+  ['the extra array grown', (s) => (s.note as unknown[]).push(3)],
+  ['the extra array removed', (s) => delete s.note],
+  ['an object-valued member and a function member', (s) => {
+    s.familyProfile = { ...(s.familyProfile as Item), notes: 'x' };
+    s.helper = () => 0;
+    s.flag = undefined;
+  }],
+];
+
+describe('SnapshotWriter', () => {
+  it('writes every snapshot of a run of edits exactly as JSON.stringify does', () => {
+    const writer = new SnapshotWriter();
+    let snapshot = first();
+    expect(writer.write(snapshot)).toBe(JSON.stringify(snapshot));
+    for (const [name, edit] of steps) {
+      const next: Snapshot = { ...snapshot };
+      for (const [key, value] of Object.entries(next)) {
+        if (Array.isArray(value)) next[key] = value.slice();
+      }
+      edit(next);
+      expect(writer.write(next), name).toBe(JSON.stringify(next));
+      snapshot = next;
+    }
+  });
+
+  it('writes a snapshot that shares nothing with the last as JSON.stringify does', () => {
+    const writer = new SnapshotWriter();
+    writer.write(first());
+    const other = first();
+    other.transactions = [item('tx-z')];
+    expect(writer.write(other)).toBe(JSON.stringify(other));
+    expect(writer.write({})).toBe('{}');
+  });
+});

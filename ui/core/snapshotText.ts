@@ -1,0 +1,96 @@
+// The JSON text of a snapshot, exactly as JSON.stringify writes it, made from the text of the
+// snapshot written before wherever the two share records. The state container's working copy
+// keeps every record an operation did not touch (the same, frozen objects), so a save after one
+// operation writes only the records it touched and copies the rest of the text. That matters:
+// the engine writes frozen objects on a slow path, about twice as slow as the same data unfrozen.
+// Large texts are joined with `+`, which the engine keeps as a rope until the text is read: the
+// household's text is then copied once, when the bridge sends it, not at every join.
+
+/** One array as last written: its items, its text, and where each item's text starts. */
+interface ArrayText {
+  items: readonly unknown[];
+  text: string;
+  // starts[i] is the index of item i's first character; starts[items.length] is text.length.
+  // Item i's text ends one character before starts[i + 1] (a comma or the closing bracket).
+  starts: Int32Array;
+}
+
+/**
+ * Writes snapshots (plain data: no toJSON methods, no getters) as JSON text, remembering the
+ * text of their top-level arrays, so that the next snapshot's arrays are written by reusing the
+ * text of the items they share with the last one at their start and at their end.
+ */
+export class SnapshotWriter {
+  private arrays = new Map<string, ArrayText>();
+
+  /** JSON.stringify(snapshot), exactly; remembers the arrays for the next call. */
+  write(snapshot: object): string {
+    const next = new Map<string, ArrayText>();
+    let members = '';
+    for (const key of Object.keys(snapshot)) {
+      const value: unknown = (snapshot as Record<string, unknown>)[key];
+      let text: string | undefined;
+      if (Array.isArray(value)) {
+        const written = arrayText(value, this.arrays.get(key));
+        next.set(key, written);
+        text = written.text;
+      } else {
+        text = JSON.stringify(value);
+      }
+      if (text === undefined) continue;
+      members = (members === '' ? '' : members + ',') + JSON.stringify(key) + ':' + text;
+    }
+    this.arrays = next;
+    return '{' + members + '}';
+  }
+}
+
+function itemText(item: unknown): string {
+  // As in an array written by JSON.stringify: what has no JSON form is null.
+  return JSON.stringify(item) ?? 'null';
+}
+
+function arrayText(items: readonly unknown[], last: ArrayText | undefined): ArrayText {
+  const count = items.length;
+  let prefix = 0;
+  let suffix = 0;
+  if (last) {
+    const old = last.items;
+    const shared = Math.min(old.length, count);
+    while (prefix < shared && items[prefix] === old[prefix]) prefix += 1;
+    while (suffix < shared - prefix && items[count - 1 - suffix] === old[old.length - 1 - suffix]) {
+      suffix += 1;
+    }
+  }
+  const starts = new Int32Array(count + 1);
+  // The three stretches: items shared at the start, new items, items shared at the end.
+  const pieces: string[] = [];
+  let at = 1; // after the opening bracket
+  if (last && prefix > 0) {
+    pieces.push(last.text.slice(1, last.starts[prefix] - 1));
+    starts.set(last.starts.subarray(0, prefix));
+    at = last.starts[prefix];
+  }
+  const written: string[] = [];
+  for (let i = prefix; i < count - suffix; i += 1) {
+    const text = itemText(items[i]);
+    written.push(text);
+    starts[i] = at;
+    at += text.length + 1;
+  }
+  if (written.length > 0) pieces.push(written.join(','));
+  if (last && suffix > 0) {
+    const from = last.starts[last.items.length - suffix];
+    pieces.push(last.text.slice(from, last.text.length - 1));
+    const shift = at - from;
+    for (let i = 0; i < suffix; i += 1) {
+      starts[count - suffix + i] = last.starts[last.items.length - suffix + i] + shift;
+    }
+    at = last.text.length + shift;
+  }
+  if (count === 0) at = 2;
+  starts[count] = at;
+  let text = '[';
+  for (let i = 0; i < pieces.length; i += 1) text += (i === 0 ? '' : ',') + pieces[i];
+  return { items, text: text + ']', starts };
+}
