@@ -14,7 +14,8 @@
 // copy and apply, the bridge's serialisation and answer), and the host writes a trace line for
 // each step of each save on its error stream (received, parsed, validated, rows written,
 // committed, answered), all on the system's clock. Each figure is the median over the runs
-// after a warm-up.
+// after a warm-up. "total" ends when the container has committed the new revision (its state
+// published); "total to settled" when the operation's promise settles, after the views redrew.
 import {
   chmodSync,
   copyFileSync,
@@ -217,8 +218,11 @@ function stepsOf(run, host) {
     'database write': h('written') - h('validated'),
     commit: h('committed') - h('written'),
     'answer to page': m['qelvo-save_snapshot-received'] - h('committed'),
-    'page commit': run.committed - m['qelvo-save_snapshot-received'],
-    total: run.committed - run.call,
+    'page commit': m['qelvo-write-committed'] - m['qelvo-save_snapshot-received'],
+    // The operation's promise settles after the views' first redraw of the new state.
+    'views redraw': run.committed - m['qelvo-write-committed'],
+    total: m['qelvo-write-committed'] - run.call,
+    'total to settled': run.committed - run.call,
   };
 }
 
@@ -323,9 +327,10 @@ console.log(
   '\nsummary (medians, ms): transactions, start to loaded, then each operation call to commit',
 );
 for (const r of results) {
-  const ops = Object.entries(r.figures).map(
-    ([name, measured]) => `${name} ${fixed(median(measured.map((m) => m.total)))}`,
-  );
+  const ops = Object.entries(r.figures).map(([name, measured]) => {
+    const committed = fixed(median(measured.map((m) => m.total)));
+    return `${name} ${committed} (settled ${fixed(median(measured.map((m) => m['total to settled'])))})`;
+  });
   const loaded = fixed(median(r.loadTimes)).padStart(6);
   console.log(`  ${String(r.size).padStart(6)}  ${loaded}  ${ops.join(', ')}`);
 }

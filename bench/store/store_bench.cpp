@@ -1,11 +1,19 @@
 // The snapshot store's save and load at household sizes, each against a baseline measured in
 // the same run: the same payload rows inserted into a plain SQLite table (no constraints, no
 // indexes, texts already written) in one transaction, on a file with the store's pragmas.
-// Prints the medians and the ratios save/baseline and load/baseline.
+// Two saves: a new snapshot (every row differs from the stored one: the store alternates
+// between two households of the same size) and the save after one change (a transaction added
+// at the front, which moves every stored transaction by one place). Prints the medians and the
+// ratios of each to the baseline.
+//
+// The store folds its write-ahead log back into the file after a save has answered, not inside
+// it; so the baseline's connection does the same (no automatic checkpoint), and every writer
+// here checkpoints between iterations, outside the measured time (the "checkpoint_ms" counter).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -42,6 +50,16 @@ std::string fresh_folder() {
   return pattern;
 }
 
+// Folds the log back into the file between iterations, as the program does after each save.
+void checkpoint(benchmark::State& state, sqlite3* db) {
+  state.PauseTiming();
+  const auto start = std::chrono::steady_clock::now();
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  state.counters["checkpoint_ms"] = took.count();
+  state.ResumeTiming();
+}
+
 const json::Value& household(int transactions) {
   static std::map<int, json::Value> cache;
   auto [it, added] = cache.try_emplace(transactions);
@@ -49,19 +67,59 @@ const json::Value& household(int transactions) {
   return it->second;
 }
 
-void BM_Save(benchmark::State& state) {
-  const json::Value& data = household(static_cast<int>(state.range(0)));
+// The same household with other ids and values in every transaction.
+const json::Value& other_household(int transactions) {
+  static std::map<int, json::Value> cache;
+  auto [it, added] = cache.try_emplace(transactions);
+  if (added) {
+    it->second = storage::testing::make_household(static_cast<std::size_t>(transactions), 1);
+  }
+  return it->second;
+}
+
+void BM_SaveNew(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const json::Value* snapshots[] = {&household(size), &other_household(size)};
   auto db = storage::open_snapshot_database(fresh_folder(), "/nonexistent/legacy.json");
   if (!db) die(db.error());
   std::int64_t revision = 0;
   // The store already holds a snapshot of this size, as it does after the first save.
-  auto first = storage::save_snapshot_checked(*db, data, revision);
+  auto first = storage::save_snapshot_checked(*db, *snapshots[1], revision);
   if (!first) die(first.error());
   revision = *first;
+  sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   for (auto _ : state) {
+    auto saved = storage::save_snapshot_checked(*db, *snapshots[revision % 2], revision);
+    if (!saved) die(saved.error());
+    revision = *saved;
+    checkpoint(state, db->connection());
+  }
+}
+
+// A transaction of the other household, under an id of its own, for the front of the list.
+json::Value new_transaction(std::int64_t n) {
+  json::Value item = other_household(1000).find("transactions")->items()[n % 1000];
+  item.set("id", json::Value::string("tx-bench-" + std::to_string(n)));
+  return item;
+}
+
+void BM_SaveOneChange(benchmark::State& state) {
+  json::Value data = household(static_cast<int>(state.range(0)));
+  auto db = storage::open_snapshot_database(fresh_folder(), "/nonexistent/legacy.json");
+  if (!db) die(db.error());
+  auto first = storage::save_snapshot_checked(*db, data, 0);
+  if (!first) die(first.error());
+  std::int64_t revision = *first;
+  sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  json::Array& transactions = data.find("transactions")->items();
+  for (auto _ : state) {
+    state.PauseTiming();
+    transactions.insert(transactions.begin(), new_transaction(revision));
+    state.ResumeTiming();
     auto saved = storage::save_snapshot_checked(*db, data, revision);
     if (!saved) die(saved.error());
     revision = *saved;
+    checkpoint(state, db->connection());
   }
 }
 
@@ -70,6 +128,7 @@ void BM_Load(benchmark::State& state) {
   auto db = storage::open_snapshot_database(fresh_folder(), "/nonexistent/legacy.json");
   if (!db) die(db.error());
   if (auto saved = storage::save_snapshot_checked(*db, data, 0); !saved) die(saved.error());
+  sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   for (auto _ : state) {
     auto loaded = storage::load_stored_snapshot(*db);
     if (!loaded) die(loaded.error());
@@ -108,7 +167,9 @@ void BM_Baseline(benchmark::State& state) {
     die("cannot open the baseline file");
   }
   sqlite3_busy_timeout(db, 5000);
-  exec(db, "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;");
+  exec(db,
+       "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;"
+       "PRAGMA wal_autocheckpoint=0;");
   exec(db, "CREATE TABLE plain (id TEXT, position INTEGER, payload TEXT)");
   sqlite3_stmt* insert = nullptr;
   if (sqlite3_prepare_v2(db, "INSERT INTO plain (id,position,payload) VALUES (?1,?2,?3)", -1,
@@ -129,7 +190,11 @@ void BM_Baseline(benchmark::State& state) {
     exec(db, "COMMIT");
   };
   write_all();  // the table holds the rows already, like the store after its first save
-  for (auto _ : state) write_all();
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  for (auto _ : state) {
+    write_all();
+    checkpoint(state, db);
+  }
   sqlite3_finalize(insert);
   sqlite3_close(db);
 }
@@ -147,14 +212,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   void print_ratios() const {
-    std::printf("\n%-14s %12s %12s %12s %16s %16s\n", "transactions", "save ms", "load ms",
-                "baseline ms", "save/baseline", "load/baseline");
+    std::printf("\n%-13s %12s %14s %10s %12s %10s %12s %10s\n", "transactions", "baseline ms",
+                "save new ms", "/baseline", "one change ms", "/baseline", "load ms", "/baseline");
     for (int size : kSizes) {
       const std::string n = std::to_string(size);
-      const double save = find("BM_Save/" + n), load = find("BM_Load/" + n),
-                   base = find("BM_Baseline/" + n);
-      std::printf("%-14d %12.1f %12.1f %12.1f %16.2f %16.2f\n", size, save, load, base, save / base,
-                  load / base);
+      const double base = find("BM_Baseline/" + n), save = find("BM_SaveNew/" + n),
+                   change = find("BM_SaveOneChange/" + n), load = find("BM_Load/" + n);
+      std::printf("%-13d %12.1f %14.1f %10.2f %12.1f %10.2f %12.1f %10.2f\n", size, base, save,
+                  save / base, change, change / base, load, load / base);
     }
   }
 
@@ -172,7 +237,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (auto* bench : {benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline),
-                      benchmark::RegisterBenchmark("BM_Save", BM_Save),
+                      benchmark::RegisterBenchmark("BM_SaveNew", BM_SaveNew),
+                      benchmark::RegisterBenchmark("BM_SaveOneChange", BM_SaveOneChange),
                       benchmark::RegisterBenchmark("BM_Load", BM_Load)}) {
     for (int size : kSizes) bench->Arg(size);
     bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
