@@ -18,6 +18,7 @@
 #include "files/dialogs.h"
 #include "platform/desktop_dialogs.h"
 #include "platform/desktop/instance_guard.h"
+#include "platform/desktop/print_to_pdf.h"
 #include "platform/desktop/process.h"
 #include "qelvo/build_settings.h"
 
@@ -230,6 +231,9 @@ int run() {
     auto native_dialogs = desktop::make_native_dialogs(**shell, "main");
     files::MainThreadDialogs dialogs(
         *native_dialogs, [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
+    // The page of the main window prints; in the test mode QELVO_TEST_PRINT, its script decides.
+    auto printer = std::make_unique<desktop::PdfPrinter>(
+        [&shell] { return (*shell)->web_view("main"); }, pdf::print_script_from_environment());
     add_host_commands(
         router,
         {state, [&guard, &executable] { restart(guard, executable); },
@@ -237,7 +241,8 @@ int run() {
          help_folders(executable),
          switches.trace ? [](std::string_view event) { write_trace(event, epoch_ms_now()); }
                         : std::function<void(std::string_view)>(),
-         &dialogs});
+         &dialogs, [&printer](pdf::PrintJob job) { printer->print_page_to_pdf(std::move(job)); },
+         [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); }});
 
     (*shell)->watch(guard.listen_fd(), [&app, &guard] {
       while (guard.accept_handover()) bring_main_window_forward(app);
@@ -252,6 +257,8 @@ int run() {
     // No answer reaches the main thread any more; leaving this block waits for the tasks still
     // running, so a save that was accepted finishes.
     (*shell)->discard_posted_work();
+    // Prints still running answer "channel closed" now, so no worker waits for them.
+    printer.reset();
   }
   guard.release();
   if (setup_failure) {

@@ -7,6 +7,8 @@
 #include "files/documents.h"
 #include "lib/command_args.h"
 #include "links/links.h"
+#include "pdf/pdf.h"
+#include "platform/file_system.h"
 #include "storage/storage.h"
 
 namespace qelvo {
@@ -164,6 +166,22 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
       return files::to_json(**file);
     });
   }
+  if (services.dialogs != nullptr && services.print_page_to_pdf && services.post_to_main) {
+    router.add("export_pdf", Runs::kTask,
+               [pdf = pdf::ExportServices{*services.dialogs, platform::default_file_system(),
+                                          services.post_to_main, services.print_page_to_pdf}](
+                   const json::Value& json) -> Answer {
+                 auto default_name = CommandArgs("export_pdf", json).text("defaultName");
+                 if (!default_name) return std::unexpected(default_name.error());
+                 auto path = pdf::export_pdf(pdf, *default_name);
+                 if (!path) return std::unexpected(path.error());
+                 if (!*path) return json::Value();
+                 return json::Value::string(std::move(**path));
+               });
+  }
+  router.add("print_document", Runs::kTask, [](const json::Value&) -> Answer {
+    return std::unexpected(pdf::print_document().error());
+  });
   router.add("open_external", Runs::kTask,
              [opener = services.link_opener](const json::Value& json) -> Answer {
                auto url = CommandArgs("open_external", json).text("url");

@@ -8,6 +8,7 @@
 #include "lib/app_state.h"
 #include "lib/router.h"
 #include "links/links.h"
+#include "pdf/pdf.h"
 
 namespace qelvo {
 
@@ -31,6 +32,10 @@ struct HostCommandServices {
   std::function<void(std::string_view event)> trace = {};
   // The open and save dialogs of the main window, shown on the main thread for a worker.
   files::Dialogs* dialogs = nullptr;
+  // The PDF export's print step, run on the main thread through `post_to_main`; the export is
+  // offered only with the dialogs and this step.
+  pdf::PrintPageToPdf print_page_to_pdf = {};
+  files::PostToMain post_to_main = {};
 };
 
 // Adds every host command that this build has to the router.

@@ -19,6 +19,8 @@ qelvo_test(instance_guard_test SOURCES "${CMAKE_CURRENT_LIST_DIR}/desktop/instan
 add_library(qelvo_desktop_print "${CMAKE_CURRENT_LIST_DIR}/desktop/print_to_pdf.cpp")
 target_include_directories(qelvo_desktop_print PUBLIC "${QELVO_SRC_DIR}")
 target_link_libraries(qelvo_desktop_print PUBLIC qelvo_pdf PRIVATE PkgConfig::QELVO_WEBKIT qelvo_warnings)
+# The program reaches the print step through the desktop layer.
+target_link_libraries(qelvo_desktop PUBLIC qelvo_desktop_print)
 
 if(QELVO_BUILD_TESTS)
   # Needs a display and a real web view: run under its own X server.
