@@ -70,7 +70,8 @@ function logged(script) {
     .map((line) => JSON.parse(line));
 }
 
-const ownedFiles = (folder) => readdirSync(folder).filter((name) => name.startsWith('.qelvo-owned-'));
+const ownedFiles = (folder) =>
+  readdirSync(folder).filter((name) => name.startsWith('.qelvo-owned-'));
 
 function whenFolderSettles(folder, check, ms = 10_000) {
   return new Promise((resolve, reject) => {
@@ -123,16 +124,18 @@ test('PDF export through the web view', async (t) => {
   const dialog = (line) => appendFileSync(copy.dialogs, line + '\n');
   const print = (line) => appendFileSync(copy.prints, line + '\n');
 
-  await t.test('prints the page on A4 portrait with its background and no header or footer', async () => {
+  await t.test('prints the page on A4 portrait, backgrounds and no header or footer', async () => {
     // The page to print: Arabic text on a coloured background, and print styles of its own.
     await session.run(`
       document.getElementById('root').style.display = 'none';
       const sheet = new CSSStyleSheet();
-      sheet.replaceSync('@media print { .screen-only { display: none } } @media screen { .print-only { display: none } }');
+      sheet.replaceSync('@media print { .screen-only { display: none } }'
+        + ' @media screen { .print-only { display: none } }');
       document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
       const page = document.createElement('main');
       page.id = 'printed';
-      page.style.cssText = 'background: rgb(20, 120, 90); color: white; min-height: 90vh; padding: 24px;';
+      page.style.cssText =
+        'background: rgb(20, 120, 90); color: white; min-height: 90vh; padding: 24px;';
       page.innerHTML = '<h1>كشف حساب الأسرة</h1><p>المصروفات الشهرية</p>'
         + '<p class="screen-only">SCREEN ONLY</p><p class="print-only">PRINT ONLY</p>';
       document.body.appendChild(page);
@@ -170,7 +173,8 @@ test('PDF export through the web view', async (t) => {
     // The background is printed: the middle of the page has the page's colour (pdftoppm at
     // 18 dpi: an A4 page is 149 x 211 pixels).
     const [r, g, b] = pixelOfFirstPage(target, 74, 60);
-    assert.ok(Math.abs(r - 20) < 12 && Math.abs(g - 120) < 12 && Math.abs(b - 90) < 12, `${r},${g},${b}`);
+    const near = (value, wanted) => Math.abs(value - wanted) < 12;
+    assert.ok(near(r, 20) && near(g, 120) && near(b, 90), `${r},${g},${b}`);
 
     assert.deepEqual(ownedFiles(copy.out), []);
     const shown = logged(copy.dialogs).at(-1);
@@ -197,7 +201,7 @@ test('PDF export through the web view', async (t) => {
     assert.deepEqual(ownedFiles(copy.out), []);
   });
 
-  await t.test('a typed name gets ".pdf"; another extension is refused before printing', async () => {
+  await t.test('a typed name gets ".pdf"; another extension is refused at once', async () => {
     dialog('path ' + join(copy.out, 'summary'));
     print('write %PDF-1.7 summary');
     assert.deepEqual(await exportPdf('report'), { ok: true, value: join(copy.out, 'summary.pdf') });
@@ -205,12 +209,16 @@ test('PDF export through the web view', async (t) => {
 
     const printsBefore = logged(copy.prints).length;
     dialog('path ' + join(copy.out, 'summary.docx'));
-    assert.deepEqual(await exportPdf('report'), { ok: false, error: 'Choose a .pdf file', type: 'string' });
+    assert.deepEqual(await exportPdf('report'), {
+      ok: false,
+      error: 'Choose a .pdf file',
+      type: 'string',
+    });
     assert.equal(logged(copy.prints).length, printsBefore);
     assert.equal(existsSync(join(copy.out, 'summary.docx')), false);
   });
 
-  await t.test('a failed print leaves the chosen file as it was and no temporary file', async () => {
+  await t.test('a failed print leaves the chosen file as it was, no temporary file', async () => {
     const target = join(copy.out, 'keep.pdf');
     writeFileSync(target, '%PDF-1.4 the user\'s file');
     const cases = [
@@ -243,12 +251,13 @@ test('PDF export through the web view', async (t) => {
     }
   });
 
-  await t.test('a print still running when the window goes away leaves nothing behind', async () => {
+  await t.test('a print running when the window goes away leaves nothing behind', async () => {
     const target = join(copy.out, 'never.pdf');
     dialog('path ' + target);
     print('never');
     const requests = logged(copy.prints).length;
-    await session.run(`window.__export = window.__QELVO_SHELL__.invoke('export_pdf', { defaultName: 'never' });
+    await session.run(`window.__export =
+        window.__QELVO_SHELL__.invoke('export_pdf', { defaultName: 'never' });
       return true;`);
     await whenFolderSettles(copy.root, () => logged(copy.prints).length > requests);
     const temporary = logged(copy.prints).at(-1).print;
