@@ -84,6 +84,7 @@ if(QELVO_BUILD_TESTS)
   add_test(NAME desktop_e2e
            COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" "${QELVO_NODE}" --test
                    --test-concurrency=1 --test-reporter=spec ${QELVO_DESKTOP_E2E})
-  set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 300 ENVIRONMENT
+  # Alone, so that the real program instances it starts do not compete with the other suites.
+  set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 600 RUN_SERIAL TRUE ENVIRONMENT
                        "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
 endif()
