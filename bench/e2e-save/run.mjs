@@ -273,7 +273,7 @@ async function measureSize(size) {
 
   const loadTimes = [];
   const figures = {};
-  let memory = [];
+  const memory = {};
   for (let start = 0; start <= starts; start += 1) {
     const opened = await open(copy);
     if (start > 0) loadTimes.push(opened.loadedMs); // the first start warms the caches
@@ -282,6 +282,7 @@ async function measureSize(size) {
         'return window.__QELVO_HOUSEHOLD__.getState().transactions.length;',
       );
       if (transactions < size) throw new Error(`${size}: the page holds ${transactions}`);
+      memory.loaded = processTree(opened.pid);
       for (const [name, expression] of Object.entries(operations)) {
         const measured = [];
         for (let i = 0; i < warmUps + runs; i += 1) {
@@ -291,7 +292,7 @@ async function measureSize(size) {
         }
         figures[name] = measured;
       }
-      memory = processTree(opened.pid);
+      memory.afterRuns = processTree(opened.pid);
     }
     await close(opened);
   }
@@ -313,14 +314,19 @@ for (const size of sizes) {
       );
     }
   }
-  console.log('  memory with the household open (MB):');
-  for (const p of result.memory) {
-    const rss = fixed(p.rssMb).padStart(6);
-    console.log(`    ${p.name.padEnd(22)} RSS ${rss}  PSS ${fixed(p.pssMb).padStart(6)}`);
+  for (const [when, tree] of [
+    ['just loaded', result.memory.loaded],
+    ['after the runs', result.memory.afterRuns],
+  ]) {
+    console.log(`  memory with the household open, ${when} (MB):`);
+    for (const p of tree) {
+      const rss = fixed(p.rssMb).padStart(6);
+      console.log(`    ${p.name.padEnd(22)} RSS ${rss}  PSS ${fixed(p.pssMb).padStart(6)}`);
+    }
+    const sum = (key) => tree.reduce((total, p) => total + p[key], 0);
+    const rss = fixed(sum('rssMb')).padStart(6);
+    console.log(`    ${'all'.padEnd(22)} RSS ${rss}  PSS ${fixed(sum('pssMb')).padStart(6)}`);
   }
-  const sum = (key) => result.memory.reduce((total, p) => total + p[key], 0);
-  const rss = fixed(sum('rssMb')).padStart(6);
-  console.log(`    ${'all'.padEnd(22)} RSS ${rss}  PSS ${fixed(sum('pssMb')).padStart(6)}`);
 }
 
 console.log(

@@ -17,10 +17,11 @@ export class BackendSnapshotStore implements SnapshotStore {
   }
 
   save(data: HouseholdSnapshot, expectedRevision: number): Promise<number> {
-    return invokeCommandWithText<number>(
-      'save_snapshot',
-      { data, expectedRevision },
-      () => `{"data":${this.writer.write(data)},"expectedRevision":${JSON.stringify(expectedRevision)}}`,
-    );
+    return invokeCommandWithText<number>('save_snapshot', { data, expectedRevision }, () => {
+      const lead = '{"data":';
+      const text = `${lead}${this.writer.write(data)},"expectedRevision":${JSON.stringify(expectedRevision)}}`;
+      this.writer.settle(text, lead.length);
+      return text;
+    });
   }
 }

@@ -205,11 +205,8 @@ export function createHouseholdStore(
       return snapshotStore;
     };
 
-    // A write's copy shares the committed records; a loaded snapshot is frozen whole.
-    const commit = (snapshot: HouseholdSnapshot, previous?: Committed): Committed => {
-      committed = previous
-        ? freezeNewParts(snapshot, previous)
-        : (deepFreeze(snapshot) as Committed);
+    const commit = (snapshot: HouseholdSnapshot): Committed => {
+      committed = deepFreeze(snapshot) as Committed;
       return committed;
     };
 
@@ -274,9 +271,14 @@ export function createHouseholdStore(
         apply(working);
         protectPin(working);
         mark('write-applied');
-        const revision = await storeInUse().save(working, get().revision);
+        // The store has its copy of the data (or its text) once save returns; the copy is
+        // frozen while the store works, since freezing changes nothing of its content. A failed
+        // save drops it, frozen or not.
+        const saved = storeInUse().save(working, get().revision);
+        const snapshot = freezeNewParts(working, base);
+        const revision = await saved;
         mark('write-saved');
-        const snapshot = commit(working, base);
+        committed = snapshot;
         set({ ...publishedFields(snapshot), revision, actionError: null });
         lastFailure = null;
         if (completion) set(completion(snapshot));

@@ -70,7 +70,10 @@ describe('SnapshotWriter', () => {
         if (Array.isArray(value)) next[key] = value.slice();
       }
       edit(next);
-      expect(writer.write(next), name).toBe(JSON.stringify(next));
+      const text = writer.write(next);
+      expect(text, name).toBe(JSON.stringify(next));
+      // Every other step the text is handed back inside a wrapping, as the store sends it.
+      if (steps.findIndex(([n]) => n === name) % 2 === 0) writer.settle(`{"data":${text}}`, 8);
       snapshot = next;
     }
   });

@@ -10,6 +10,8 @@
 interface ArrayText {
   items: readonly unknown[];
   text: string;
+  // Where the text stands in the snapshot's text.
+  at: number;
   // starts[i] is the index of item i's first character; starts[items.length] is text.length.
   // Item i's text ends one character before starts[i + 1] (a comma or the closing bracket).
   starts: Int32Array;
@@ -29,19 +31,33 @@ export class SnapshotWriter {
     let members = '';
     for (const key of Object.keys(snapshot)) {
       const value: unknown = (snapshot as Record<string, unknown>)[key];
+      const lead = (members === '' ? '' : ',') + JSON.stringify(key) + ':';
       let text: string | undefined;
       if (Array.isArray(value)) {
         const written = arrayText(value, this.arrays.get(key));
+        written.at = 1 + members.length + lead.length;
         next.set(key, written);
         text = written.text;
       } else {
         text = JSON.stringify(value);
       }
-      if (text === undefined) continue;
-      members = (members === '' ? '' : members + ',') + JSON.stringify(key) + ':' + text;
+      if (text !== undefined) members = members + lead + text;
     }
     this.arrays = next;
     return '{' + members + '}';
+  }
+
+  /**
+   * Tells the writer that the text it wrote last stands in `whole` from `offset` on (the caller
+   * wrapped it and is about to send `whole`). `whole` is made flat here, once, and the arrays'
+   * texts become slices of it, so the next write copies nothing of them.
+   */
+  settle(whole: string, offset: number): void {
+    whole.charCodeAt(0); // the engine joins the pieces of a built-up text when it is first read
+    for (const written of this.arrays.values()) {
+      const from = offset + written.at;
+      written.text = whole.slice(from, from + written.text.length);
+    }
   }
 }
 
@@ -92,5 +108,5 @@ function arrayText(items: readonly unknown[], last: ArrayText | undefined): Arra
   starts[count] = at;
   let text = '[';
   for (let i = 0; i < pieces.length; i += 1) text += (i === 0 ? '' : ',') + pieces[i];
-  return { items, text: text + ']', starts };
+  return { items, text: text + ']', at: 0, starts };
 }
