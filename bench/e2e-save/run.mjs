@@ -116,7 +116,27 @@ async function open(copy) {
       if (entry) done(performance.timeOrigin + entry.startTime);
     }).observe({ type: 'mark', buffered: true });`);
   const pid = programPid(copy);
-  return { driver, session, pid, loadedMs: loadedAt - startedAt(copy) };
+  const started = startedAt(copy);
+  // The milestones of the start, in milliseconds from the launch.
+  const marks = await session.run(`
+    const at = (name) => {
+      const entry = performance.getEntriesByName(name)[0];
+      return entry ? performance.timeOrigin + entry.startTime : NaN;
+    };
+    return {
+      page: performance.timeOrigin,
+      asked: at('qelvo-load_snapshot-serialised'),
+      received: at('qelvo-load_snapshot-received'),
+      parsed: at('qelvo-load_snapshot-parsed'),
+    };`);
+  const steps = {
+    'to the page': marks.page - started,
+    'page to the load call': marks.asked - marks.page,
+    'load by the host': marks.received - marks.asked,
+    'answer parsed': marks.parsed - marks.received,
+    'page commit': loadedAt - marks.parsed,
+  };
+  return { driver, session, pid, loadedMs: loadedAt - started, steps };
 }
 
 async function close({ driver, session, pid }) {
@@ -272,11 +292,16 @@ async function measureSize(size) {
   await seed(copy, size);
 
   const loadTimes = [];
+  const loadSteps = [];
   const figures = {};
   const memory = {};
   for (let start = 0; start <= starts; start += 1) {
     const opened = await open(copy);
-    if (start > 0) loadTimes.push(opened.loadedMs); // the first start warms the caches
+    if (start > 0) {
+      // The first start warms the caches.
+      loadTimes.push(opened.loadedMs);
+      loadSteps.push(opened.steps);
+    }
     if (start === starts) {
       const transactions = await opened.session.run(
         'return window.__QELVO_HOUSEHOLD__.getState().transactions.length;',
@@ -296,7 +321,7 @@ async function measureSize(size) {
     }
     await close(opened);
   }
-  return { size, loadTimes, figures, memory };
+  return { size, loadTimes, loadSteps, figures, memory };
 }
 
 const results = [];
@@ -304,6 +329,10 @@ for (const size of sizes) {
   const result = await measureSize(size);
   results.push(result);
   console.log(`\n${size} transactions: start to data loaded ${fixed(median(result.loadTimes))} ms`);
+  for (const step of Object.keys(result.loadSteps[0])) {
+    const values = result.loadSteps.map((m) => m[step]);
+    console.log(`    ${step.padEnd(22)} ${fixed(median(values), 1).padStart(8)}`);
+  }
   for (const [name, measured] of Object.entries(result.figures)) {
     console.log(`  ${name}: median of ${measured.length} runs after ${warmUps} warm-up runs (ms)`);
     for (const step of Object.keys(measured[0])) {

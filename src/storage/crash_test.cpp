@@ -1,7 +1,8 @@
 // A saver killed at any moment loses nothing it committed: after every kill the store opens,
 // loads a valid snapshot, and holds the last revision the saver reported, or the one after it
 // when the kill fell after the commit record reached the log but before the save answered
-// (most often during the final flush, which is where the time goes).
+// (most often during the final flush, which is where the time goes). Kills also land while the
+// log is folded back into the file after a save, which must lose nothing either.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -31,17 +32,23 @@ json::Value snapshot_for(std::int64_t r) {
   return make_household(static_cast<std::size_t>(1 + (r * 7) % 90), static_cast<std::uint64_t>(r));
 }
 
-// The child: saves revision after revision, reporting each one once it is committed.
+// The child: saves revision after revision as the program does, through the lock, reporting each
+// one once it is answered and then folding the log back into the file, so that kills land in
+// saves and in checkpoints alike.
 [[noreturn]] void save_forever(const std::string& data, const std::string& legacy, int report_fd) {
   auto db = open_snapshot_database(data, legacy);
   if (!db) ::_exit(2);
-  auto loaded = load_stored_snapshot(*db);
+  std::shared_ptr<DatabaseLock> store = make_database_lock(std::move(*db));
+  auto loaded = load_snapshot(*store);
   if (!loaded) ::_exit(3);
-  for (std::int64_t revision = loaded->revision;;) {
-    auto saved = save_snapshot_checked(*db, snapshot_for(revision + 1), revision);
+  auto revision = loaded->find("revision")->to_int64();
+  if (!revision) ::_exit(3);
+  for (;;) {
+    auto saved = save_snapshot(*store, snapshot_for(*revision + 1), *revision);
     if (!saved) ::_exit(4);
-    revision = *saved;
-    if (::write(report_fd, &revision, sizeof revision) != sizeof revision) ::_exit(5);
+    revision = saved->to_int64();
+    if (::write(report_fd, &*revision, sizeof *revision) != sizeof *revision) ::_exit(5);
+    checkpoint_snapshot_log(*store);
   }
 }
 
@@ -62,10 +69,12 @@ TEST(StoreCrashTest, ASaverKilledAtRandomMomentsNeverLosesACommittedRevision) {
   Clock::duration span;
   {
     const auto start = Clock::now();
-    SnapshotDatabase db = open_or_die(data, legacy);
-    ASSERT_TRUE(load_stored_snapshot(db));
+    std::shared_ptr<DatabaseLock> store = make_database_lock(open_or_die(data, legacy));
+    ASSERT_TRUE(load_snapshot(*store));
     const auto opened = Clock::now();
-    ASSERT_EQ(save_snapshot_checked(db, snapshot_for(1), 0).value_or(-1), 1);
+    auto saved = save_snapshot(*store, snapshot_for(1), 0);
+    ASSERT_TRUE(saved && json::write(*saved) == "1");
+    checkpoint_snapshot_log(*store);
     span = (opened - start) + 4 * (Clock::now() - opened);
   }
   const auto seed = std::random_device{}();
