@@ -349,7 +349,7 @@ TEST_F(LinksTest, HelpPathThatIsNotAbsoluteIsRefused) {
 }
 
 // The pages the interface asks for: present beside the program in the build tree, the same as
-// the sources, and each a self-contained right-to-left Arabic page.
+// the sources, and each a right-to-left Arabic page that needs nothing but its style sheet.
 TEST(InstalledHelpPages, EveryPageTheInterfaceNamesIsInstalledAndSelfContained) {
   std::vector<std::string> names{"index"};
   for (int code = 0; code <= 18; ++code)
@@ -365,10 +365,24 @@ TEST(InstalledHelpPages, EveryPageTheInterfaceNamesIsInstalledAndSelfContained) 
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(page.find("<title>"), std::string::npos);
     EXPECT_TRUE(is_valid_utf8(page));
+    // The one outside piece a page may name is the shared style sheet beside it.
+    constexpr std::string_view kStyleSheet = "<link rel=\"stylesheet\" href=\"help.css\">";
+    const std::size_t link = page.find(kStyleSheet);
+    EXPECT_NE(link, std::string::npos);
+    const std::string rest = link == std::string::npos
+                                 ? page
+                                 : page.substr(0, link) + page.substr(link + kStyleSheet.size());
     for (const std::string_view outside : {"<script"sv, "javascript:"sv, "http:"sv, "https:"sv,
                                            "//"sv, "src="sv, "@import"sv, "url("sv, "<link"sv}) {
-      EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+      EXPECT_EQ(rest.find(outside), std::string::npos) << outside;
     }
+  }
+  const fs::path style = fs::path(QELVO_BUILD_HELP_DIR) / "help.css";
+  ASSERT_TRUE(fs::is_regular_file(style));
+  const std::string css = read_file(style);
+  EXPECT_EQ(css, read_file(fs::path(QELVO_SOURCE_HELP_DIR) / "help.css"));
+  for (const std::string_view outside : {"@import"sv, "url("sv, "http"sv}) {
+    EXPECT_EQ(css.find(outside), std::string::npos) << outside;
   }
 }
 
