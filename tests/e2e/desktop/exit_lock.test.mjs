@@ -20,6 +20,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { whenPage, whenFolderSettles } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -69,39 +70,6 @@ async function runDirectly(exe, env, args = []) {
   });
   const [code] = await once(child, 'exit');
   return { code, stderr };
-}
-
-// Resolves with the first truthy value of `expression` in the page, re-evaluated on every change
-// of the document (the driver's script timeout bounds the wait).
-function whenPage(session, expression) {
-  return session.runAsync(`
-    const done = arguments[arguments.length - 1];
-    const probe = () => { try { return ${expression}; } catch { return null; } };
-    const first = probe();
-    if (first) { done(first); return; }
-    const observer = new MutationObserver(() => {
-      const value = probe();
-      if (value) { observer.disconnect(); done(value); }
-    });
-    observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });`);
-}
-
-function whenFolderSettles(folder, check, ms = 10_000) {
-  return new Promise((resolve, reject) => {
-    const watcher = watch(folder);
-    const timer = setTimeout(() => {
-      watcher.close();
-      reject(new Error(`condition not met within ${ms} ms in ${folder}`));
-    }, ms);
-    const probe = () => {
-      if (!check()) return;
-      clearTimeout(timer);
-      watcher.close();
-      resolve();
-    };
-    watcher.on('change', probe);
-    probe();
-  });
 }
 
 function automaticBackups(copy) {

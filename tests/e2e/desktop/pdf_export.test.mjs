@@ -20,6 +20,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { whenFolderSettles } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -72,24 +73,6 @@ function logged(script) {
 
 const ownedFiles = (folder) =>
   readdirSync(folder).filter((name) => name.startsWith('.qelvo-owned-'));
-
-function whenFolderSettles(folder, check, ms = 10_000) {
-  return new Promise((resolve, reject) => {
-    const watcher = watch(folder);
-    const timer = setTimeout(() => {
-      watcher.close();
-      reject(new Error(`condition not met within ${ms} ms in ${folder}`));
-    }, ms);
-    const probe = () => {
-      if (!check()) return;
-      clearTimeout(timer);
-      watcher.close();
-      resolve();
-    };
-    watcher.on('change', probe);
-    probe();
-  });
-}
 
 // What pdftotext reads, as letters: Arabic presentation forms folded to the plain letters and
 // the direction marks it adds dropped.
