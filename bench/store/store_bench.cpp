@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,12 @@ std::string fresh_folder() {
   if (::mkdtemp(pattern.data()) == nullptr) die("mkdtemp failed");
   folders.push_back(pattern);
   return pattern;
+}
+
+// Writes out what earlier benchmarks and the setup left in the system's cache, so that no
+// benchmark pays for another's writes.
+void quiet_disk() {
+  ::sync();
 }
 
 // Folds the log back into the file between iterations, as the program does after each save.
@@ -88,6 +95,7 @@ void BM_SaveNew(benchmark::State& state) {
   if (!first) die(first.error());
   revision = *first;
   sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  quiet_disk();
   for (auto _ : state) {
     auto saved = storage::save_snapshot_checked(*db, *snapshots[revision % 2], revision);
     if (!saved) die(saved.error());
@@ -112,6 +120,7 @@ void BM_SaveOneChange(benchmark::State& state) {
   std::int64_t revision = *first;
   sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   json::Array& transactions = data.find("transactions")->items();
+  quiet_disk();
   for (auto _ : state) {
     state.PauseTiming();
     transactions.insert(transactions.begin(), new_transaction(revision));
@@ -129,6 +138,7 @@ void BM_Load(benchmark::State& state) {
   if (!db) die(db.error());
   if (auto saved = storage::save_snapshot_checked(*db, data, 0); !saved) die(saved.error());
   sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  quiet_disk();
   for (auto _ : state) {
     auto loaded = storage::load_stored_snapshot(*db);
     if (!loaded) die(loaded.error());
@@ -191,6 +201,7 @@ void BM_Baseline(benchmark::State& state) {
   };
   write_all();  // the table holds the rows already, like the store after its first save
   sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  quiet_disk();
   for (auto _ : state) {
     write_all();
     checkpoint(state, db);
