@@ -364,7 +364,8 @@ console.log(
 for (const r of results) {
   const ops = Object.entries(r.figures).map(([name, measured]) => {
     const committed = fixed(median(measured.map((m) => m.total)));
-    return `${name} ${committed} (settled ${fixed(median(measured.map((m) => m['total to settled'])))})`;
+    const settled = fixed(median(measured.map((m) => m['total to settled'])));
+    return `${name} ${committed} (settled ${settled})`;
   });
   const loaded = fixed(median(r.loadTimes)).padStart(6);
   console.log(`  ${String(r.size).padStart(6)}  ${loaded}  ${ops.join(', ')}`);

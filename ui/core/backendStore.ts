@@ -19,7 +19,8 @@ export class BackendSnapshotStore implements SnapshotStore {
   save(data: HouseholdSnapshot, expectedRevision: number): Promise<number> {
     return invokeCommandWithText<number>('save_snapshot', { data, expectedRevision }, () => {
       const lead = '{"data":';
-      const text = `${lead}${this.writer.write(data)},"expectedRevision":${JSON.stringify(expectedRevision)}}`;
+      const revision = JSON.stringify(expectedRevision);
+      const text = `${lead}${this.writer.write(data)},"expectedRevision":${revision}}`;
       this.writer.settle(text, lead.length);
       return text;
     });

@@ -44,7 +44,10 @@ const steps: [string, (s: Snapshot) => void][] = [
   ['items without a JSON form', (s) => {
     (s.reminders as unknown[]).push(undefined, () => 1, Symbol('s'), null, [1, [2]]);
   }],
-  ['an odd text', (s) => (s.wallets as Item[]).push(item('wal-odd', { name: '\ud800 \u2028 \u0001' }))],
+  [
+    'an odd text',
+    (s) => (s.wallets as Item[]).push(item('wal-odd', { name: '\ud800 \u2028 \u0001' })),
+  ],
   ['an extra array first', (s) => {
     const rest = { ...s };
     for (const key of Object.keys(s)) delete s[key];
