@@ -76,7 +76,8 @@ describe('serializeBackup', () => {
       snapshot.security = { ...snapshot.security, isPinEnabled: true, pinCode: digits };
       deepFreeze(snapshot);
       const text = serializeBackup(snapshot, fixedMoment);
-      expect(text).not.toContain(digits);
+      // As a text of its own: the random salt and hash may hold the digits by chance.
+      expect(text).not.toContain(`"${digits}"`);
       const written = JSON.parse(text).data.security;
       expect(written.isPinEnabled).toBe(true);
       expect(written.pinCode).not.toMatch(/^[0-9]{4,6}$/);

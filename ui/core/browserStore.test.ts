@@ -205,7 +205,8 @@ describe('BrowserSnapshotStore legacy import', () => {
     expect(local.entries.get('qelvo_security_v1')).toBe(
       JSON.stringify({ ...legacy.security, pinCode: stored }),
     );
-    expect([...local.entries.values()].join()).not.toContain('5501');
+    // As a text of its own: the random salt and hash may hold those four digits by chance.
+    expect([...local.entries.values()].join()).not.toContain('"5501"');
   });
 
   it.each<[string, Record<string, string>, string]>([

@@ -499,7 +499,7 @@ describe('PIN', () => {
     expect(backend.saves).toHaveLength(1);
     expect(backend.stored.revision).toBe(7);
     expect(isPlainPin(stored)).toBe(false);
-    expect(stored).not.toContain('1234');
+    expect(stored).toMatch(/^pbkdf2-sha256\$/);
     expect(pinMatches('1234', stored)).toBe(true);
     expect(pinMatches('4321', stored)).toBe(false);
     expect(store.getState().security.pinCode).toBe(stored);
