@@ -20,7 +20,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { whenPage, whenFolderSettles } from './harness.mjs';
+import { makePortableCopy, whenPage, whenFolderSettles } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -41,25 +41,8 @@ after(() => {
 });
 
 function portableCopy() {
-  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-exit-'));
-  roots.push(root);
-  for (const name of ['app', 'home']) mkdirSync(join(root, name));
-  mkdirSync(join(root, 'run'), { mode: 0o700 });
-  const exe = join(root, 'app', 'qelvora');
-  copyFileSync(binary, exe);
-  chmodSync(exe, 0o755);
-  writeFileSync(join(root, 'app', 'portable.flag'), '');
-  const env = {
-    PATH: process.env.PATH,
-    DISPLAY: process.env.DISPLAY,
-    HOME: join(root, 'home'),
-    XDG_RUNTIME_DIR: join(root, 'run'),
-    NO_AT_BRIDGE: '1',
-    QELVO_TEST_AUTOMATION: '1',
-  };
-  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
-  const data = join(root, 'app', 'Data');
-  return { exe, env, run: join(root, 'run'), data, backups: join(data, 'Backups') };
+  const copy = makePortableCopy('exit', binary, roots);
+  return { ...copy, backups: join(copy.data, 'Backups') };
 }
 
 async function runDirectly(exe, env, args = []) {

@@ -17,6 +17,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { makePortableCopy } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -34,35 +35,15 @@ after(() => {
 
 // A portable copy in a fresh folder, with a dialog script beside it.
 function portableCopy() {
-  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-files-'));
-  roots.push(root);
-  for (const name of ['app', 'home', 'out']) mkdirSync(join(root, name));
-  mkdirSync(join(root, 'run'), { mode: 0o700 });
-  const exe = join(root, 'app', 'qelvora');
-  copyFileSync(binary, exe);
-  chmodSync(exe, 0o755);
-  writeFileSync(join(root, 'app', 'portable.flag'), '');
-  const answers = join(root, 'answers');
-  const env = {
-    PATH: process.env.PATH,
-    DISPLAY: process.env.DISPLAY,
-    HOME: join(root, 'home'),
-    XDG_RUNTIME_DIR: join(root, 'run'),
-    NO_AT_BRIDGE: '1',
-    QELVO_TEST_AUTOMATION: '1',
-    QELVO_TEST_DIALOG: answers,
-  };
-  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
-  const data = join(root, 'app', 'Data');
+  const copy = makePortableCopy('files', binary, roots);
+  const answers = join(copy.root, 'answers');
+  copy.env.QELVO_TEST_DIALOG = answers;
   return {
-    exe,
-    env,
-    run: join(root, 'run'),
-    out: join(root, 'out'),
+    ...copy,
     answers,
     log: answers + '.log',
-    backups: join(data, 'Backups'),
-    cache: join(data, 'cache'),
+    backups: join(copy.data, 'Backups'),
+    cache: join(copy.data, 'cache'),
   };
 }
 

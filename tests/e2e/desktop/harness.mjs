@@ -1,5 +1,7 @@
 // Waiting helpers shared by the desktop end-to-end tests.
-import { watch } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, watch, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 // Resolves with the first truthy value of `expression` in the page, re-checked on every change
 // of the document (the driver's script timeout bounds the wait).
@@ -33,4 +35,36 @@ export function whenFolderSettles(folder, check, ms = 10_000) {
     watcher.on('change', probe);
     probe();
   });
+}
+
+// A throw-away portable copy of the program: the executable beside a "portable.flag" file, a home
+// and a private runtime folder of its own, and an empty folder "out" for the test's files. The
+// copy's root is added to `roots` for the caller to remove; callers add their own switches to
+// `env`.
+export function makePortableCopy(tag, binary, roots) {
+  const root = mkdtempSync(join(tmpdir(), `qelvo-e2e-${tag}-`));
+  roots.push(root);
+  for (const name of ['app', 'home', 'out']) mkdirSync(join(root, name));
+  mkdirSync(join(root, 'run'), { mode: 0o700 });
+  const exe = join(root, 'app', 'qelvora');
+  copyFileSync(binary, exe);
+  chmodSync(exe, 0o755);
+  writeFileSync(join(root, 'app', 'portable.flag'), '');
+  const env = {
+    PATH: process.env.PATH,
+    DISPLAY: process.env.DISPLAY,
+    HOME: join(root, 'home'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+    NO_AT_BRIDGE: '1',
+    QELVO_TEST_AUTOMATION: '1',
+  };
+  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  return {
+    root,
+    exe,
+    env,
+    run: join(root, 'run'),
+    out: join(root, 'out'),
+    data: join(root, 'app', 'Data'),
+  };
 }

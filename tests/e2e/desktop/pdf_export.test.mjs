@@ -20,7 +20,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { whenFolderSettles } from './harness.mjs';
+import { makePortableCopy, whenFolderSettles } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -38,28 +38,11 @@ after(() => {
 
 // A portable copy in a fresh folder, with the dialog and print scripts beside it.
 function portableCopy() {
-  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-pdf-'));
-  roots.push(root);
-  for (const name of ['app', 'home', 'out']) mkdirSync(join(root, name));
-  mkdirSync(join(root, 'run'), { mode: 0o700 });
-  const exe = join(root, 'app', 'qelvora');
-  copyFileSync(binary, exe);
-  chmodSync(exe, 0o755);
-  writeFileSync(join(root, 'app', 'portable.flag'), '');
-  const dialogs = join(root, 'dialogs');
-  const prints = join(root, 'prints');
-  const env = {
-    PATH: process.env.PATH,
-    DISPLAY: process.env.DISPLAY,
-    HOME: join(root, 'home'),
-    XDG_RUNTIME_DIR: join(root, 'run'),
-    NO_AT_BRIDGE: '1',
-    QELVO_TEST_AUTOMATION: '1',
-    QELVO_TEST_DIALOG: dialogs,
-    QELVO_TEST_PRINT: prints,
-  };
-  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
-  return { exe, env, root, run: join(root, 'run'), out: join(root, 'out'), dialogs, prints };
+  const copy = makePortableCopy('pdf', binary, roots);
+  const dialogs = join(copy.root, 'dialogs');
+  const prints = join(copy.root, 'prints');
+  Object.assign(copy.env, { QELVO_TEST_DIALOG: dialogs, QELVO_TEST_PRINT: prints });
+  return { ...copy, dialogs, prints };
 }
 
 // The log lines of a script ("<script>.log"), parsed.

@@ -16,7 +16,7 @@ import {
 import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { whenPage, whenFolderSettles } from './harness.mjs';
+import { makePortableCopy, whenPage, whenFolderSettles } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -36,24 +36,7 @@ after(() => {
 });
 
 function portableCopy() {
-  const root = mkdtempSync(join(tmpdir(), 'qelvo-e2e-shell-'));
-  roots.push(root);
-  for (const name of ['app', 'home']) mkdirSync(join(root, name));
-  mkdirSync(join(root, 'run'), { mode: 0o700 });
-  const exe = join(root, 'app', 'qelvora');
-  copyFileSync(binary, exe);
-  chmodSync(exe, 0o755);
-  writeFileSync(join(root, 'app', 'portable.flag'), '');
-  const env = {
-    PATH: process.env.PATH,
-    DISPLAY: process.env.DISPLAY,
-    HOME: join(root, 'home'),
-    XDG_RUNTIME_DIR: join(root, 'run'),
-    NO_AT_BRIDGE: '1',
-    QELVO_TEST_AUTOMATION: '1',
-  };
-  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
-  return { exe, env, run: join(root, 'run') };
+  return makePortableCopy('shell', binary, roots);
 }
 
 async function storedSnapshot(session) {
