@@ -84,6 +84,8 @@ export type AssociationDraft = Omit<
 export type ReminderDraft = Omit<Reminder, 'id' | 'isRead'> & { id?: string; isRead?: boolean };
 
 const exceedsRemainingMessage = 'مبلغ الدفعة يتجاوز المبلغ المتبقي على الالتزام.';
+const belowSmallestUnitMessage =
+  'مبلغ الدفعة أصغر من أصغر وحدة في عملة الالتزام؛ أدخل مبلغاً أكبر.';
 const lockedKeysMessage = 'لا يمكن تغيير معرّف الالتزام أو حالته أو بيانات سداده يدوياً.';
 const incompleteObligationMessage = 'أكمل اسم الالتزام وتصنيفه وعملته.';
 const invalidDueDateMessage = 'اختر تاريخ استحقاق صالحاً.';
@@ -138,6 +140,33 @@ export function assertWithinRemaining(amount: unknown, remaining: unknown): void
   if (typeof remaining !== 'number' || !Number.isFinite(remaining) || amount > remaining) {
     throw new Error(exceedsRemainingMessage);
   }
+}
+
+/**
+ * A payment as it is posted and credited: rounded to the currency's decimals, so that the wallet,
+ * the posted row and the record settled all move by the same amount. Refused when it is not a
+ * positive amount, or when it rounds to nothing. A currency outside the table is left to the
+ * posting, which refuses it.
+ */
+export function roundedPayment(amount: unknown, currency: string): number {
+  assertPositiveAmount(amount);
+  const rounded = roundToCurrency(amount, currency);
+  if (Number.isNaN(rounded)) return amount;
+  if (rounded <= 0) throw new Error(belowSmallestUnitMessage);
+  return rounded;
+}
+
+/**
+ * A payment towards what remains of a record, as it is posted and credited: rounded to the
+ * currency, and refused when it is not positive, exceeds what remains or rounds to nothing. When
+ * nothing remains at all, that is the refusal, whatever the amount.
+ */
+function paymentWithinRemaining(amount: unknown, remaining: number, currency: string): number {
+  assertPositiveAmount(amount);
+  if (!(remaining > 0)) throw new Error(exceedsRemainingMessage);
+  const payment = roundedPayment(amount, currency);
+  assertWithinRemaining(payment, remaining);
+  return payment;
 }
 
 /** Refuses a patch or new record that names any key outside the allowed ones. */
@@ -283,7 +312,7 @@ export function payRecurringExpense(
   }
   const payment: TransactionDraft = {
     type: 'expense',
-    amount: record.expectedAmount,
+    amount: roundedPayment(record.expectedAmount, record.currency),
     originalCurrency: record.currency,
     exchangeRate: tableRate(snapshot, record.currency),
     categoryId: record.categoryId,
@@ -365,10 +394,10 @@ export function payAnnualExpense(
 ): void {
   const record =
     snapshot.annualExpenses[indexOrThrow(snapshot.annualExpenses, id, annualMissingMessage)];
-  assertWithinRemaining(amount, annualRemaining(snapshot, record));
+  const payment = paymentWithinRemaining(amount, annualRemaining(snapshot, record), record.currency);
   postTransaction(snapshot, {
     type: 'expense',
-    amount,
+    amount: payment,
     originalCurrency: record.currency,
     exchangeRate: tableRate(snapshot, record.currency),
     categoryId: record.categoryId,
@@ -407,6 +436,8 @@ export function undoObligationPayment(snapshot: HouseholdSnapshot, transactionId
 // currency, so that cents adding up in binary never leave a sliver open or refuse the last cent.
 
 interface Settlement {
+  /** The payment as posted: what the record is credited with. */
+  payment: number;
   settled: number;
   remaining: number;
 }
@@ -418,10 +449,14 @@ function settle(
   amount: number,
   currency: Currency,
 ): Settlement {
-  assertWithinRemaining(amount, roundToCurrency(remainingBefore, currency));
-  const settled = roundToCurrency(settledBefore + amount, currency);
+  const payment = paymentWithinRemaining(
+    amount,
+    roundToCurrency(remainingBefore, currency),
+    currency,
+  );
+  const settled = roundToCurrency(settledBefore + payment, currency);
   const remaining = Math.max(0, roundToCurrency(original - settled, currency));
-  return { settled, remaining };
+  return { payment, settled, remaining };
 }
 
 export function addDebtPayable(snapshot: HouseholdSnapshot, debt: DebtDraft): void {
@@ -446,7 +481,7 @@ export function payDebt(
 ): void {
   const index = indexOrThrow(snapshot.debtsPayable, id, debtMissingMessage);
   const debt = snapshot.debtsPayable[index];
-  const { settled, remaining } = settle(
+  const { payment, settled, remaining } = settle(
     debt.originalAmount,
     debt.paidAmount,
     debt.remainingAmount,
@@ -455,7 +490,7 @@ export function payDebt(
   );
   postTransaction(snapshot, {
     type: 'expense',
-    amount,
+    amount: payment,
     originalCurrency: debt.currency,
     exchangeRate: tableRate(snapshot, debt.currency),
     categoryId: 'cat-other',
@@ -497,7 +532,7 @@ export function collectReceivable(
 ): void {
   const index = indexOrThrow(snapshot.receivables, id, receivableMissingMessage);
   const receivable = snapshot.receivables[index];
-  const { settled, remaining } = settle(
+  const { payment, settled, remaining } = settle(
     receivable.originalAmount,
     receivable.collectedAmount,
     receivable.remainingAmount,
@@ -506,7 +541,7 @@ export function collectReceivable(
   );
   postTransaction(snapshot, {
     type: 'income',
-    amount,
+    amount: payment,
     originalCurrency: receivable.currency,
     exchangeRate: tableRate(snapshot, receivable.currency),
     categoryId: 'cat-inc-freelance',
@@ -552,7 +587,7 @@ export function payAssociationInstallment(
   const number = association.paidInstallmentsCount + 1;
   postTransaction(snapshot, {
     type: 'expense',
-    amount: association.payoutTurnAmount,
+    amount: roundedPayment(association.payoutTurnAmount, association.currency),
     originalCurrency: association.currency,
     exchangeRate: tableRate(snapshot, association.currency),
     categoryId: 'cat-other',
@@ -566,7 +601,10 @@ export function payAssociationInstallment(
   snapshot.associations[index] = { ...association, paidInstallmentsCount: number };
 }
 
-/** The payout is every instalment, whatever number of them has been paid so far. */
+/**
+ * The payout is every instalment, whatever number of them has been paid so far: the posted
+ * instalment times their number, so that it equals the sum of a full round of instalments.
+ */
 export function receiveAssociationPayout(
   snapshot: HouseholdSnapshot,
   id: string,
@@ -576,10 +614,11 @@ export function receiveAssociationPayout(
   if (index < 0) return;
   const association = snapshot.associations[index];
   if (association.isPayoutReceived) throw new Error(payoutTakenTwiceMessage);
-  const { payoutTurnAmount: instalment, totalInstallments: total } = association;
+  const { currency, totalInstallments: total } = association;
+  const instalment = roundedPayment(association.payoutTurnAmount, currency);
   postTransaction(snapshot, {
     type: 'income',
-    amount: instalment * total,
+    amount: roundedPayment(instalment * total, currency),
     originalCurrency: association.currency,
     exchangeRate: tableRate(snapshot, association.currency),
     categoryId: 'cat-inc-salary',

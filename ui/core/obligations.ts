@@ -9,6 +9,7 @@ import type {
   RefType,
   Transaction,
 } from './model';
+import { roundToCurrency } from './money';
 
 type SnapshotView<K extends keyof HouseholdSnapshot> = DeepReadonly<Pick<HouseholdSnapshot, K>>;
 
@@ -157,10 +158,15 @@ export function paymentUndoBlocker(
     const anotherPaymentOfCycle = linkedTransactions(snapshot, 'recurring', record.id).some(
       (other) => other.id !== t.id && other.obligationDueDate === record.dueDate,
     );
+    // A bill's payment is its amount rounded to the currency; payments made before that rule
+    // carry the amount as it was stored.
+    const isBillAmount =
+      t.amount === record.expectedAmount ||
+      t.amount === roundToCurrency(record.expectedAmount, record.currency);
     if (
       record.status !== 'paid' ||
       record.currency !== t.originalCurrency ||
-      record.expectedAmount !== t.amount ||
+      !isBillAmount ||
       anotherPaymentOfCycle
     ) {
       return undoCycleMismatchMessage;
