@@ -3,7 +3,7 @@
 // still validates every field when the restored data is saved.
 import { legacyStorageKeys } from './defaults';
 import { saveDocument } from './fileCommands';
-import { hashPin, isPlainPin } from './pin';
+import { hashPin, isPlainPin, withoutUnreadablePin } from './pin';
 import {
   arrayCollections,
   currencies,
@@ -165,11 +165,17 @@ function checkedData(value: unknown): JsonObject | null {
     ) {
       return null;
     }
+    // A restored or imported code that nothing can match would lock the family out for good.
+    data.security = withoutUnreadablePin(security);
   }
   return data;
 }
 
-/** Checks a parsed backup before a restore; never throws. */
+/**
+ * Checks a parsed backup before a restore; never throws. The data of a valid result is what a
+ * restore stores: the storage names folded into their keys, and a PIN that nothing can match
+ * turned into no PIN.
+ */
 export function validateBackup(value: unknown): BackupCheckResult {
   let data: JsonObject | null;
   try {

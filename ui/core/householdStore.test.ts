@@ -96,6 +96,7 @@ describe('householdStore members', () => {
       'isOnboardingOpen',
       'isTourOpen',
       'isLocked',
+      'isPinUnreadable',
       'searchQuery',
       'editingTransaction',
       'initialize',

@@ -20,7 +20,7 @@ import {
   type Transaction,
 } from './model';
 import { defaultTabForView, type ViewId } from './navigation';
-import { hashPin, isPlainPin } from './pin';
+import { hashPin, isPlainPin, storedPinState } from './pin';
 import { pageGlobal } from './shellBridge';
 import { chooseStorageAdapter } from './storageAdapter';
 import type { SnapshotStore } from './snapshotStore';
@@ -58,6 +58,13 @@ export interface HouseholdState extends PublishedSnapshot, DomainMembers {
   isOnboardingOpen: boolean;
   isTourOpen: boolean;
   isLocked: boolean;
+  /**
+   * True while the committed security settings enable a PIN that nothing typed can match (a
+   * stored code of the wrong length, another program's hash, a hash above the iteration limit).
+   * Such a code counts as no PIN, so the lock never shows; the settings can say so and ask for a
+   * new one, and setting or removing the PIN clears it.
+   */
+  isPinUnreadable: boolean;
   searchQuery: string;
   editingTransaction: Transaction | null;
 
@@ -151,6 +158,14 @@ function publishedFields(snapshot: Committed): PublishedSnapshot {
   return fields as PublishedSnapshot;
 }
 
+/** A commit's published state: its fourteen fields and what its stored PIN means. */
+function publishedState(snapshot: Committed): PublishedSnapshot & { isPinUnreadable: boolean } {
+  return {
+    ...publishedFields(snapshot),
+    isPinUnreadable: storedPinState(snapshot.security) === 'unreadable',
+  };
+}
+
 /** The PIN is never saved as its digits: a plain PIN is replaced by its hash before any save. */
 function protectPin(snapshot: HouseholdSnapshot): void {
   const security: unknown = snapshot.security;
@@ -226,11 +241,12 @@ export function createHouseholdStore(
         const snapshot = commit(working);
         const { familyProfile, security } = snapshot;
         set({
-          ...publishedFields(snapshot),
+          ...publishedState(snapshot),
           revision,
           isInitialized: true,
           initializationError: null,
-          isLocked: security.isPinEnabled === true && security.pinCode !== '',
+          // A code that nothing can match would lock the family out for good.
+          isLocked: storedPinState(security) === 'pin',
           isOnboardingOpen: !familyProfile.isConfigured,
           isTourOpen: familyProfile.isConfigured && !isTourSeen(),
         });
@@ -279,7 +295,7 @@ export function createHouseholdStore(
         const revision = await saved;
         mark('write-saved');
         committed = snapshot;
-        set({ ...publishedFields(snapshot), revision, actionError: null });
+        set({ ...publishedState(snapshot), revision, actionError: null });
         lastFailure = null;
         if (completion) set(completion(snapshot));
         mark('write-committed');
@@ -363,6 +379,7 @@ export function createHouseholdStore(
       isOnboardingOpen: false,
       isTourOpen: false,
       isLocked: false,
+      isPinUnreadable: false,
       searchQuery: '',
       editingTransaction: null,
 

@@ -40,6 +40,47 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   return difference === 0;
 }
 
+/** The parts of a stored hash this program reads; null for any other text. */
+function readHash(stored: string): { iterations: number; salt: string; hash: string } | null {
+  const parts = storedPattern.exec(stored);
+  if (parts === null) return null;
+  const iterations = Number(parts[1]);
+  if (iterations > maxIterations) return null;
+  return { iterations, salt: parts[2], hash: parts[3] };
+}
+
+/**
+ * True when some typed digits could match the stored value: plain digits from older data, or a
+ * hash in the form this program writes, within the iteration limit.
+ */
+export function isReadablePin(stored: unknown): boolean {
+  return typeof stored === 'string' && (isPlainPin(stored) || readHash(stored) !== null);
+}
+
+/**
+ * What the stored security settings mean for the lock: "none" when no PIN is enabled or the code
+ * is empty, "pin" for a PIN that can be typed, and "unreadable" for an enabled code that nothing
+ * typed can ever match (a PIN of the wrong length, another program's hash), which must not shut
+ * the family out.
+ */
+export function storedPinState(security: unknown): 'none' | 'pin' | 'unreadable' {
+  if (typeof security !== 'object' || security === null) return 'none';
+  const { isPinEnabled, pinCode } = security as { isPinEnabled?: unknown; pinCode?: unknown };
+  if (isPinEnabled !== true || pinCode === '') return 'none';
+  return isReadablePin(pinCode) ? 'pin' : 'unreadable';
+}
+
+/**
+ * The settings as they are stored when they come from a backup or older data: a code that nothing
+ * can match becomes no PIN at all. Anything else is given back as it is.
+ */
+export function withoutUnreadablePin<T>(security: T): T {
+  if (typeof security !== 'object' || security === null) return security;
+  const { pinCode } = security as { pinCode?: unknown };
+  if (typeof pinCode !== 'string' || pinCode === '' || isReadablePin(pinCode)) return security;
+  return { ...security, isPinEnabled: false, pinCode: '' };
+}
+
 /**
  * True when the typed digits are the PIN of the stored value: equal texts for plain digits from
  * older data, otherwise the same hash with the stored salt and count. An empty or unreadable
@@ -48,10 +89,8 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
 export function pinMatches(digits: string, stored: unknown): boolean {
   if (typeof digits !== 'string' || typeof stored !== 'string') return false;
   if (isPlainPin(stored)) return digits === stored;
-  const parts = storedPattern.exec(stored);
+  const parts = readHash(stored);
   if (parts === null) return false;
-  const iterations = Number(parts[1]);
-  if (iterations > maxIterations) return false;
-  const hash = derive(digits, hexToBytes(parts[2]), iterations);
-  return sameBytes(hash, hexToBytes(parts[3]));
+  const hash = derive(digits, hexToBytes(parts.salt), parts.iterations);
+  return sameBytes(hash, hexToBytes(parts.hash));
 }

@@ -7,6 +7,7 @@ import {
 } from './defaults';
 import { buildDemoDataset } from './demoData';
 import type { HouseholdSnapshot } from './model';
+import { hashPin } from './pin';
 import {
   loadDemoDataset,
   replaceWithBackupData,
@@ -17,7 +18,8 @@ import {
 const invalidBackupMessage =
   'ملف النسخة الاحتياطية غير مكتمل أو غير متوافق؛ لم تتغير البيانات الحالية.';
 
-const pinHash = 'salt$hash-of-the-pin';
+// Few iterations keep the tests quick; the stored text records its own count.
+const pinHash = hashPin('2468', 1000);
 
 type Extra = HouseholdSnapshot & Record<string, unknown>;
 
