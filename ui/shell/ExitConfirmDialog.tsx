@@ -83,6 +83,10 @@ export function ExitConfirmDialog() {
     running.current = true;
     setIsBusy(true);
     setError('');
+    // Before a successful load the committed data are only the defaults; backing them up would
+    // push a real backup out of the kept seven. Whether the data had been drawn is read when the
+    // choice is made: the wait below may itself finish a load the user never saw.
+    const wasLoaded = householdStore.getState().isInitialized;
     try {
       try {
         await householdStore.getState().waitForPendingWrites();
@@ -94,9 +98,7 @@ export function ExitConfirmDialog() {
         const saved = await exportBackupFile(committedSnapshot());
         if (!saved) return;
       }
-      // Before a successful load the committed data are only the defaults; backing them up
-      // would push a real backup out of the kept seven.
-      if (householdStore.getState().isInitialized) {
+      if (wasLoaded) {
         try {
           await saveAutoBackup(serializeBackup(committedSnapshot()));
         } catch (failure) {
