@@ -30,14 +30,17 @@ import { defaultSnapshot } from './defaults';
 import { buildDemoDataset } from './demoData';
 import type {
   Association,
+  Currency,
   DebtPayable,
   HouseholdSnapshot,
   Receivable,
   RecurringExpense,
 } from './model';
+import { roundToCurrency } from './money';
 
 const amountMessage = 'يجب أن يكون المبلغ رقماً صالحاً أكبر من صفر.';
 const exceedsMessage = 'مبلغ الدفعة يتجاوز المبلغ المتبقي على الالتزام.';
+const belowUnitMessage = 'مبلغ الدفعة أصغر من أصغر وحدة في عملة الالتزام؛ أدخل مبلغاً أكبر.';
 const lockedKeysMessage = 'لا يمكن تغيير معرّف الالتزام أو حالته أو بيانات سداده يدوياً.';
 const incompleteMessage = 'أكمل اسم الالتزام وتصنيفه وعملته.';
 const dueDateMessage = 'اختر تاريخ استحقاق صالحاً.';
@@ -905,6 +908,151 @@ describe('cents are settled exactly', () => {
       new Error(exceedsMessage),
     );
   });
+});
+
+describe('payments are rounded to their currency', () => {
+  /** A typed payment and what it credits once rounded; null when it is refused as too small. */
+  type Step = [typed: number, credited: number | null];
+
+  it.each<[string, 'debt' | 'receivable', Currency, number, Step[]]>([
+    ['an SYP debt', 'debt', 'SYP', 6500, [[2000, 2000], [0.4, null], [1.6, 2], [4497.6, 4498]]],
+    ['an SYP receivable', 'receivable', 'SYP', 6500, [[2000, 2000], [0.49, null], [4499.6, 4500]]],
+    [
+      'a USD debt',
+      'debt',
+      'USD',
+      100,
+      [[0.004, null], [0.005, 0.01], [33.333, 33.33], [10.996, 11], [55.664, 55.66]],
+    ],
+    ['a USD receivable', 'receivable', 'USD', 100, [[25, 25], [0.001, null], [74.996, 75]]],
+  ])(
+    '%s: wallet, posted row and record move by the same amount, to the last payment',
+    (_label, kind, currency, original, steps) => {
+      const snapshot = defaultSnapshot();
+      const walletId = currency === 'SYP' ? 'wal-syp' : 'wal-usd';
+      const draft = { currency, originalAmount: original, startDate: '2026-08-01' };
+      if (kind === 'debt') {
+        addDebtPayable(snapshot, { ...draft, creditorName: 'البقالة', dueDate: '2026-09-01' });
+      } else {
+        addReceivable(snapshot, {
+          ...draft,
+          debtorName: 'العميل',
+          expectedCollectionDate: '2026-09-01',
+        });
+      }
+      const record = () =>
+        kind === 'debt'
+          ? { ...snapshot.debtsPayable[0], settled: snapshot.debtsPayable[0].paidAmount }
+          : { ...snapshot.receivables[0], settled: snapshot.receivables[0].collectedAmount };
+      const pay = (amount: number) =>
+        kind === 'debt'
+          ? payDebt(snapshot, record().id, amount, walletId)
+          : collectReceivable(snapshot, record().id, amount, walletId);
+      // An income raises the wallet, a debt payment lowers it.
+      const sign = kind === 'debt' ? -1 : 1;
+
+      for (const [typed, credited] of steps) {
+        const before = { record: record(), balance: balance(snapshot, walletId) };
+        const rows = snapshot.transactions.length;
+        if (credited === null) {
+          expect(() => pay(typed)).toThrow(new Error(belowUnitMessage));
+          expect([record(), balance(snapshot, walletId), snapshot.transactions.length]).toEqual([
+            before.record,
+            before.balance,
+            rows,
+          ]);
+          continue;
+        }
+        pay(typed);
+        const posted = snapshot.transactions[0];
+        const linked = snapshot.transactions.filter((t) => t.refId === record().id);
+        const after = record();
+        expect({
+          posted: posted.amount,
+          wallet: roundToCurrency(sign * (balance(snapshot, walletId) - before.balance), currency),
+          record: roundToCurrency(after.settled - before.record.settled, currency),
+          linkedSum: roundToCurrency(
+            linked.reduce((sum, t) => sum + t.amount, 0),
+            currency,
+          ),
+        }).toEqual({ posted: credited, wallet: credited, record: credited, linkedSum: after.settled });
+        expect(after.remainingAmount).toBe(roundToCurrency(original - after.settled, currency));
+      }
+      expect([record().settled, record().remainingAmount, record().status]).toEqual([
+        original,
+        0,
+        kind === 'debt' ? 'paid' : 'collected',
+      ]);
+    },
+  );
+
+  it('refuses a payment where nothing remains as exceeding it, however small', () => {
+    const snapshot = defaultSnapshot();
+    snapshot.annualExpenses.push({ id: 'ann-winter', ...annualFields() });
+    expect(() => payAnnualExpense(snapshot, 'ann-winter', 0.4, 'wal-syp')).toThrow(
+      new Error(belowUnitMessage),
+    );
+    payAnnualExpense(snapshot, 'ann-winter', 399.6, 'wal-syp');
+    payAnnualExpense(snapshot, 'ann-winter', 600.4, 'wal-syp');
+    expect(snapshot.transactions.map((t) => t.amount)).toEqual([600, 400]);
+    expect(balance(snapshot, 'wal-syp')).toBe(-1000);
+    expect(() => payAnnualExpense(snapshot, 'ann-winter', 0.4, 'wal-syp')).toThrow(
+      new Error(exceedsMessage),
+    );
+  });
+
+  it('posts a bill at its rounded amount, undoes it, and refuses one that rounds to nothing', () => {
+    const snapshot = withBill({ expectedAmount: 100.4 });
+    payRecurringExpense(snapshot, 'rec-bill', 'wal-syp');
+    expect([snapshot.transactions[0].amount, balance(snapshot, 'wal-syp')]).toEqual([100, 9900]);
+    undoObligationPayment(snapshot, snapshot.transactions[0].id);
+    expect([snapshot.transactions, balance(snapshot, 'wal-syp'), bill(snapshot).status]).toEqual([
+      [],
+      10000,
+      'pending',
+    ]);
+
+    const tiny = withBill({ expectedAmount: 0.3 });
+    expect(() => payRecurringExpense(tiny, 'rec-bill', 'wal-syp')).toThrow(
+      new Error(belowUnitMessage),
+    );
+    expect([tiny.transactions, bill(tiny).status]).toEqual([[], 'pending']);
+  });
+
+  it.each<[string, number, Currency, number, number, string]>([
+    ['cents adding up in binary', 0.1, 'USD', 3, 0.3, '0.1 × 3'],
+    ['an instalment finer than the currency', 1000.4, 'SYP', 10, 10000, '1000 × 10'],
+  ])(
+    'pays an association its rounded instalments and their sum as payout: %s',
+    (_label, instalment, currency, total, payout, shown) => {
+      const walletId = currency === 'SYP' ? 'wal-syp' : 'wal-usd';
+      const snapshot = defaultSnapshot();
+      snapshot.associations.push({
+        id: 'assoc-family',
+        title: 'جمعية العائلة',
+        payoutTurnAmount: instalment,
+        currency,
+        frequency: 'monthly',
+        totalInstallments: total,
+        startDate: '2026-08-01',
+        myTurnOrder: 1,
+        expectedPayoutDate: '2026-10-01',
+        paidInstallmentsCount: 0,
+        isPayoutReceived: false,
+      });
+      for (let i = 0; i < total; i += 1) {
+        payAssociationInstallment(snapshot, 'assoc-family', walletId);
+      }
+      const paid = snapshot.transactions.map((t) => t.amount);
+      receiveAssociationPayout(snapshot, 'assoc-family', walletId);
+      expect(paid).toEqual(Array(total).fill(roundToCurrency(instalment, currency)));
+      expect([snapshot.transactions[0].amount, snapshot.transactions[0].notes]).toEqual([
+        payout,
+        `قبض مبلغ الجمعية: جمعية العائلة (${shown} دفعات)`,
+      ]);
+      expect(roundToCurrency(paid.reduce((sum, amount) => sum + amount, 0), currency)).toBe(payout);
+    },
+  );
 });
 
 describe('savings associations', () => {
