@@ -209,6 +209,18 @@ describe('BrowserSnapshotStore legacy import', () => {
     expect([...local.entries.values()].join()).not.toContain('"5501"');
   });
 
+  it('stores an old code that nothing can match as no PIN', async () => {
+    const legacy = configured();
+    legacy.security = { ...legacy.security, isPinEnabled: true, pinCode: '1234567' };
+    installLocalStorage(legacyEntries(legacy));
+    const loaded = await newStore().load();
+    expect(loaded.data!.security).toStrictEqual({
+      ...legacy.security,
+      isPinEnabled: false,
+      pinCode: '',
+    });
+  });
+
   it.each<[string, Record<string, string>, string]>([
     [
       'only the profile',

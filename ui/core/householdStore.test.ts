@@ -519,6 +519,19 @@ describe('PIN', () => {
     expect(store.getState().isLocked).toBe(false);
   });
 
+  it('tells of an unreadable stored code until a new PIN is set, and keeps it stored meanwhile', async () => {
+    const code = 'pbkdf2-sha256$1000001$00$00';
+    const { backend, store } = setup({ data: withPin(true, code), revision: 1 });
+    await store.getState().initialize();
+    expect([store.getState().isLocked, store.getState().isPinUnreadable]).toEqual([false, true]);
+    await store.getState().updateSecurity({ hideAmountsOnHome: true });
+    expect(backend.stored.data!.security.pinCode).toBe(code);
+    expect(store.getState().isPinUnreadable).toBe(true);
+    await store.getState().updateSecurity({ isPinEnabled: true, pinCode: '5731' });
+    expect(pinMatches('5731', store.getState().security.pinCode)).toBe(true);
+    expect([store.getState().isLocked, store.getState().isPinUnreadable]).toEqual([false, false]);
+  });
+
   it.each<[string, boolean, string, boolean]>([
     ['an empty PIN with the flag on', true, '', false],
     ['a hash with the flag off', false, 'pbkdf2-sha256$1$00$00', false],
@@ -526,7 +539,7 @@ describe('PIN', () => {
     const { backend, store } = setup({ data: withPin(enabled, pinCode), revision: 1 });
     await store.getState().initialize();
     await store.getState().waitForPendingWrites();
-    expect(store.getState().isLocked).toBe(locked);
+    expect([store.getState().isLocked, store.getState().isPinUnreadable]).toEqual([locked, false]);
     expect(backend.saves).toHaveLength(0);
   });
 });

@@ -1,6 +1,15 @@
 import { pbkdf2Sync } from 'node:crypto';
 import { describe, expect, it } from 'vitest';
-import { hashPin, isPlainPin, pinHashIterations, pinMatches } from './pin';
+import {
+  hashPin,
+  isPlainPin,
+  isReadablePin,
+  pinHashIterations,
+  pinMatches,
+  storedPinState,
+  withoutUnreadablePin,
+} from './pin';
+import { unreadablePinCodes } from './testing/unreadablePins';
 
 const storedForm = /^pbkdf2-sha256\$(\d+)\$([0-9a-f]{32})\$([0-9a-f]{64})$/;
 
@@ -79,5 +88,36 @@ describe('pinMatches', () => {
   it('reads the count recorded in the text, not the current one', () => {
     expect(pinMatches('0042', hashPin('0042', 2000))).toBe(true);
     expect(pinMatches('0042', hashPin('0042'))).toBe(true);
+  });
+});
+
+describe('stored codes that nothing can match', () => {
+  const security = (isPinEnabled: boolean, pinCode: string) => ({
+    isPinEnabled,
+    pinCode,
+    hideAmountsOnHome: true,
+  });
+
+  it.each(unreadablePinCodes)(
+    '%s: unreadable, never matched, and stored as no PIN',
+    (_, code) => {
+      expect(isReadablePin(code)).toBe(false);
+      expect(pinMatches('1234', code)).toBe(false);
+      expect(storedPinState(security(true, code))).toBe('unreadable');
+      expect(storedPinState(security(false, code))).toBe('none');
+      expect(withoutUnreadablePin(security(true, code))).toStrictEqual(security(false, ''));
+    },
+  );
+
+  it.each<[string, string, boolean, string]>([
+    ['plain digits', '0420', true, 'pin'],
+    ['a hash of this program', hashPin('0420', 10), true, 'pin'],
+    ['a hash at the iteration limit', `pbkdf2-sha256$1000000$${'0'.repeat(32)}$${'0'.repeat(64)}`, true, 'pin'],
+    ['an empty code', '', true, 'none'],
+    ['a code with the PIN off', '0420', false, 'none'],
+  ])('%s: left as it is', (_, code, enabled, state) => {
+    expect(storedPinState(security(enabled, code))).toBe(state);
+    const settings = security(enabled, code);
+    expect(withoutUnreadablePin(settings)).toBe(settings);
   });
 });

@@ -121,6 +121,39 @@ describe('restoreFromBackupData', () => {
     expect(snapshot.security).toStrictEqual(security);
   });
 
+  it.each<[string, (snapshot: HouseholdSnapshot, code: string) => void]>([
+    [
+      'a backup holding it',
+      (snapshot, code) =>
+        restoreFromBackupData(snapshot, {
+          ...backupData(),
+          security: { ...snapshot.security, isPinEnabled: true, pinCode: code },
+        }),
+    ],
+    [
+      'a backup without security over a household holding it',
+      (snapshot, code) => {
+        snapshot.security = { ...snapshot.security, pinCode: code };
+        restoreFromBackupData(snapshot, backupData());
+      },
+    ],
+    [
+      'the demonstration data over a household holding it',
+      (snapshot, code) => {
+        snapshot.security = { ...snapshot.security, pinCode: code };
+        loadDemoDataset(snapshot);
+      },
+    ],
+  ])('stores a code that nothing can match as no PIN: %s', (_, replace) => {
+    const snapshot = householdInUse();
+    replace(snapshot, '$2b$10$N9qo8uLOickgx2ZMRZoMyeIjZAgcfl7p92ldGxad68LJZdL17lhWy');
+    expect(snapshot.security).toStrictEqual({
+      ...householdInUse().security,
+      isPinEnabled: false,
+      pinCode: '',
+    });
+  });
+
   it('keeps nothing shared with the data it was given', () => {
     const snapshot = householdInUse();
     const data = backupData();

@@ -6,6 +6,7 @@ import { householdStore } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
 import { hashPin } from '../core/pin';
 import { memoryStore } from '../core/testing/memoryStore';
+import { unreadablePinCodes } from '../core/testing/unreadablePins';
 import { AppLayout } from './AppLayout';
 import { judgeTypedDigits, LockScreen } from './LockScreen';
 import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
@@ -229,6 +230,21 @@ describe('lock screen keypad', () => {
     render(<LockScreen />);
     expect(screen.queryByRole('dialog')).toBeNull();
   });
+
+  it.each(unreadablePinCodes)(
+    'a stored code nothing can match (%s) counts as no PIN, and the container says so',
+    async (_, pinCode) => {
+      await lockedWith(pinCode);
+      render(<LockScreen />);
+      expect(screen.queryByRole('dialog')).toBeNull();
+      const { isLocked, isPinUnreadable, security } = householdStore.getState();
+      expect({ isLocked, isPinUnreadable, security }).toEqual({
+        isLocked: false,
+        isPinUnreadable: true,
+        security: { ...defaultSnapshot().security, isPinEnabled: true, pinCode },
+      });
+    },
+  );
 
   it('judges typed digits: an unreadable stored value never unlocks', () => {
     expect(judgeTypedDigits('1234', 'not a hash')).toBe('typing');
