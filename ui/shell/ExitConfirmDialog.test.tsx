@@ -448,4 +448,31 @@ describe('close procedure', () => {
     expect(backend.loadCount).toBe(2);
     expect(callNames(shell)).toEqual(['shell:event|listen', 'shell:window|destroy']);
   });
+
+  it.each<[string, boolean]>([
+    ['the first load, still running,', false],
+    ['a load retried after a failure', true],
+  ])(
+    'choice 2 on the splash writes no automatic backup when %s finishes during the close',
+    async (_, failFirst) => {
+      backend = memoryStore({ data: storedSnapshot(), revision: 3 });
+      freshHouseholdStore(backend);
+      if (failFirst) {
+        backend.failNext('load', 'DATABASE_STATE_ERROR: disk I/O error');
+        await householdStore.getState().initialize().catch(() => undefined);
+      }
+      const held = backend.hold('load');
+      if (!failFirst) void householdStore.getState().initialize();
+
+      const shell = installWindowShell({ save_auto_backup: () => '' });
+      await openByCloseRequest(shell);
+      expect(householdStore.getState().isInitialized).toBe(false);
+      fireEvent.click(button(choice2));
+      await held.reached;
+      held.release();
+      await settle();
+      expect(householdStore.getState().isInitialized).toBe(true);
+      expect(callNames(shell)).toEqual(['shell:event|listen', 'shell:window|destroy']);
+    },
+  );
 });
