@@ -975,7 +975,12 @@ describe('payments are rounded to their currency', () => {
             linked.reduce((sum, t) => sum + t.amount, 0),
             currency,
           ),
-        }).toEqual({ posted: credited, wallet: credited, record: credited, linkedSum: after.settled });
+        }).toEqual({
+          posted: credited,
+          wallet: credited,
+          record: credited,
+          linkedSum: after.settled,
+        });
         expect(after.remainingAmount).toBe(roundToCurrency(original - after.settled, currency));
       }
       expect([record().settled, record().remainingAmount, record().status]).toEqual([

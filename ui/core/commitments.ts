@@ -148,7 +148,7 @@ export function assertWithinRemaining(amount: unknown, remaining: unknown): void
  * positive amount, or when it rounds to nothing. A currency outside the table is left to the
  * posting, which refuses it.
  */
-export function roundedPayment(amount: unknown, currency: string): number {
+function roundedPayment(amount: unknown, currency: string): number {
   assertPositiveAmount(amount);
   const rounded = roundToCurrency(amount, currency);
   if (Number.isNaN(rounded)) return amount;
@@ -394,7 +394,8 @@ export function payAnnualExpense(
 ): void {
   const record =
     snapshot.annualExpenses[indexOrThrow(snapshot.annualExpenses, id, annualMissingMessage)];
-  const payment = paymentWithinRemaining(amount, annualRemaining(snapshot, record), record.currency);
+  const remaining = annualRemaining(snapshot, record);
+  const payment = paymentWithinRemaining(amount, remaining, record.currency);
   postTransaction(snapshot, {
     type: 'expense',
     amount: payment,

@@ -98,21 +98,24 @@ describe('stored codes that nothing can match', () => {
     hideAmountsOnHome: true,
   });
 
-  it.each(unreadablePinCodes)(
-    '%s: unreadable, never matched, and stored as no PIN',
-    (_, code) => {
-      expect(isReadablePin(code)).toBe(false);
-      expect(pinMatches('1234', code)).toBe(false);
-      expect(storedPinState(security(true, code))).toBe('unreadable');
-      expect(storedPinState(security(false, code))).toBe('none');
-      expect(withoutUnreadablePin(security(true, code))).toStrictEqual(security(false, ''));
-    },
-  );
+  it.each(unreadablePinCodes)('%s: unreadable, never matched, and stored as no PIN', (_, code) => {
+    expect(isReadablePin(code)).toBe(false);
+    expect(pinMatches('1234', code)).toBe(false);
+    expect(storedPinState(security(true, code))).toBe('unreadable');
+    expect(storedPinState(security(false, code))).toBe('none');
+    expect(withoutUnreadablePin(security(true, code))).toStrictEqual(security(false, ''));
+    expect(withoutUnreadablePin(security(false, code))).toStrictEqual(security(false, ''));
+  });
 
   it.each<[string, string, boolean, string]>([
     ['plain digits', '0420', true, 'pin'],
     ['a hash of this program', hashPin('0420', 10), true, 'pin'],
-    ['a hash at the iteration limit', `pbkdf2-sha256$1000000$${'0'.repeat(32)}$${'0'.repeat(64)}`, true, 'pin'],
+    [
+      'a hash at the iteration limit',
+      `pbkdf2-sha256$1000000$${'0'.repeat(32)}$${'0'.repeat(64)}`,
+      true,
+      'pin',
+    ],
     ['an empty code', '', true, 'none'],
     ['a code with the PIN off', '0420', false, 'none'],
   ])('%s: left as it is', (_, code, enabled, state) => {

@@ -8,7 +8,7 @@ export const unreadablePinCodes: readonly (readonly [label: string, code: string
   ['seven digits', '1234567'],
   ['Arabic-Indic digits', '١٢٣٤'],
   ['digits with a space', '1234 '],
-  ['another program\'s hash', '$2b$10$N9qo8uLOickgx2ZMRZoMyeIjZAgcfl7p92ldGxad68LJZdL17lhWy'],
+  ["another program's hash", '$2b$10$N9qo8uLOickgx2ZMRZoMyeIjZAgcfl7p92ldGxad68LJZdL17lhWy'],
   ['another algorithm', `pbkdf2-sha512$40000$${salt}$${hash}`],
   ['a hash above the iteration limit', `pbkdf2-sha256$1000001$${salt}$${hash}`],
   ['a hash in capitals', `pbkdf2-sha256$40000$${salt.toUpperCase()}$${hash.toUpperCase()}`],
