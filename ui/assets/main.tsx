@@ -9,6 +9,7 @@ import '@fontsource/cairo/latin-700.css';
 import './styles.css';
 import { AppRoot } from '../shell/AppRoot';
 import { installInputBehaviour } from '../shell/inputBehaviour';
+import { layoutOverlays, viewTable } from './views';
 
 installInputBehaviour();
 
@@ -16,7 +17,7 @@ const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <AppRoot />
+      <AppRoot views={viewTable} overlays={layoutOverlays} />
     </StrictMode>,
   );
 }

@@ -82,10 +82,17 @@ describe('about dialog', () => {
     ]);
   });
 
-  it('the close button clears the open flag', () => {
+  it.each([
+    {
+      name: 'the close button',
+      close: () => fireEvent.click(screen.getByRole('button', { name: 'إغلاق' })),
+    },
+    { name: 'Escape', close: () => fireEvent.keyDown(document.activeElement!, { key: 'Escape' }) },
+  ])('$name clears the open flag', ({ close }) => {
     render(<AboutDialog />);
     openAbout();
-    fireEvent.click(screen.getByRole('button', { name: 'إغلاق' }));
+    expect(document.activeElement).toBe(dialog());
+    close();
     expect(householdStore.getState().isAboutOpen).toBe(false);
     expect(screen.queryByRole('dialog')).toBeNull();
   });

@@ -1,12 +1,13 @@
-import { BookOpen, Copy, Globe, Mail, MessageCircle, Phone, RotateCcw, X } from 'lucide-react';
+import { BookOpen, Copy, Globe, Mail, MessageCircle, Phone, RotateCcw } from 'lucide-react';
 import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
 import { openExternalLink, openHelpPage } from '../core/links';
 import { productInfo, productVersionLabel } from '../core/productInfo';
 import { pageGlobal } from '../core/shellBridge';
+import { DialogFrame } from './DialogFrame';
 import { useHouseholdStore } from './hooks';
-import './ShellDialog.css';
+import { layers } from './layers';
 import './AboutDialog.css';
 
 export const copiedNotice = 'تم نسخ معلومات الاتصال!';
@@ -62,7 +63,6 @@ export function AboutDialog() {
   const [isCopied, setIsCopied] = useState(false);
   const copiedTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
   const mounted = useRef(false);
-  const cardRef = useRef<HTMLDivElement>(null);
 
   const stopCopiedTimer = () => {
     if (copiedTimer.current !== null) clearTimeout(copiedTimer.current);
@@ -76,10 +76,6 @@ export function AboutDialog() {
       stopCopiedTimer();
     };
   }, []);
-
-  useEffect(() => {
-    if (isOpen) cardRef.current?.focus();
-  }, [isOpen]);
 
   if (!isOpen) return null;
 
@@ -112,109 +108,93 @@ export function AboutDialog() {
     );
   };
 
+  const close = () => state().setIsAboutOpen(false);
+
   const replayTour = () => {
     state().setIsAboutOpen(false);
     state().setIsTourOpen(true);
   };
 
   return (
-    <div className="shell-dialog__backdrop">
-      <div
-        className="shell-dialog about-dialog"
-        ref={cardRef}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="about-title"
-        tabIndex={-1}
-        dir="rtl"
-      >
-        <div className="shell-dialog__head">
-          <h2 className="shell-dialog__title" id="about-title">
-            حول التطبيق والجهة المطورة
-          </h2>
+    <DialogFrame
+      layer={layers.ordinaryDialogs}
+      className="about-dialog"
+      title="حول التطبيق والجهة المطورة"
+      onClose={close}
+      onEscape={close}
+    >
+      <section className="about-dialog__product">
+        <img
+          className="about-dialog__logo"
+          src={productInfo.logos.app}
+          alt={`شعار ${productInfo.productNameAr}`}
+        />
+        <h1 className="about-dialog__product-name">{productInfo.productNameAr}</h1>
+        <p className="about-dialog__header-name">{productInfo.headerNameAr}</p>
+        <p className="about-dialog__version" dir="ltr">
+          {productVersionLabel}
+        </p>
+        <p className="about-dialog__description">{productInfo.descriptionAr}</p>
+        <div className="about-dialog__actions">
           <button
             type="button"
-            className="shell-dialog__close"
-            aria-label="إغلاق"
-            onClick={() => state().setIsAboutOpen(false)}
+            className="dialog-frame__primary"
+            onClick={() => void openHelpPage('index').catch(() => undefined)}
           >
-            <X size={18} aria-hidden="true" />
+            <BookOpen size={16} aria-hidden="true" />
+            <span>دليل الاستخدام الشامل</span>
+          </button>
+          <button type="button" className="dialog-frame__secondary" onClick={replayTour}>
+            <RotateCcw size={16} aria-hidden="true" />
+            <span>إعادة الجولة التعريفية</span>
           </button>
         </div>
+      </section>
 
-        <section className="about-dialog__product">
-          <img
-            className="about-dialog__logo"
-            src={productInfo.logos.app}
-            alt={`شعار ${productInfo.productNameAr}`}
-          />
-          <h1 className="about-dialog__product-name">{productInfo.productNameAr}</h1>
-          <p className="about-dialog__header-name">{productInfo.headerNameAr}</p>
-          <p className="about-dialog__version" dir="ltr">
-            {productVersionLabel}
-          </p>
-          <p className="about-dialog__description">{productInfo.descriptionAr}</p>
-          <div className="about-dialog__actions">
-            <button
-              type="button"
-              className="shell-dialog__primary"
-              onClick={() => void openHelpPage('index').catch(() => undefined)}
+      <section className="about-dialog__maker">
+        <img
+          className="about-dialog__maker-logo"
+          src={productInfo.logos.company}
+          alt={`شعار شركة ${company.nameAr}`}
+        />
+        <p className="about-dialog__maker-label">الجهة المبرمجة والمالكة:</p>
+        <p className="about-dialog__maker-name">{`${company.nameEn} — ${company.nameAr}`}</p>
+        <p className="about-dialog__slogan">{company.sloganAr}</p>
+        <p className="about-dialog__address">{company.addressAr}</p>
+        <p className="about-dialog__address" dir="ltr">
+          {company.addressEn}
+        </p>
+        <div className="about-dialog__links">
+          {makerLinks.map(({ href, label, icon: Icon }) => (
+            <a
+              key={href}
+              className="about-dialog__link"
+              href={href}
+              onClick={(event) => openLink(event, href)}
             >
-              <BookOpen size={16} aria-hidden="true" />
-              <span>دليل الاستخدام الشامل</span>
-            </button>
-            <button type="button" className="shell-dialog__secondary" onClick={replayTour}>
-              <RotateCcw size={16} aria-hidden="true" />
-              <span>إعادة الجولة التعريفية</span>
-            </button>
-          </div>
-        </section>
-
-        <section className="about-dialog__maker">
-          <img
-            className="about-dialog__maker-logo"
-            src={productInfo.logos.company}
-            alt={`شعار شركة ${company.nameAr}`}
-          />
-          <p className="about-dialog__maker-label">الجهة المبرمجة والمالكة:</p>
-          <p className="about-dialog__maker-name">{`${company.nameEn} — ${company.nameAr}`}</p>
-          <p className="about-dialog__slogan">{company.sloganAr}</p>
-          <p className="about-dialog__address">{company.addressAr}</p>
-          <p className="about-dialog__address" dir="ltr">
-            {company.addressEn}
+              <Icon size={15} aria-hidden="true" />
+              <span>{label}</span>
+            </a>
+          ))}
+        </div>
+        <button
+          type="button"
+          className="dialog-frame__secondary about-dialog__copy"
+          onClick={copyContacts}
+        >
+          <Copy size={15} aria-hidden="true" />
+          <span>{isCopied ? copiedNotice : 'نسخ معلومات الاتصال بالكامل'}</span>
+        </button>
+        {message !== null && (
+          <p className="dialog-frame__alert" role="alert">
+            {message}
           </p>
-          <div className="about-dialog__links">
-            {makerLinks.map(({ href, label, icon: Icon }) => (
-              <a
-                key={href}
-                className="about-dialog__link"
-                href={href}
-                onClick={(event) => openLink(event, href)}
-              >
-                <Icon size={15} aria-hidden="true" />
-                <span>{label}</span>
-              </a>
-            ))}
-          </div>
-          <button
-            type="button"
-            className="shell-dialog__secondary about-dialog__copy"
-            onClick={copyContacts}
-          >
-            <Copy size={15} aria-hidden="true" />
-            <span>{isCopied ? copiedNotice : 'نسخ معلومات الاتصال بالكامل'}</span>
-          </button>
-          {message !== null && (
-            <p className="shell-dialog__alert" role="alert">
-              {message}
-            </p>
-          )}
-        </section>
+        )}
+      </section>
 
-        {/* The maker's channels (news, products and the update check) take their place here. */}
+      {/* The maker's channels (news, products and the update check) take their place here. */}
 
-        <p className="about-dialog__footer">{`© ${new Date().getFullYear()} ${company.nameEn}`}</p>
-      </div>
-    </div>
+      <p className="about-dialog__footer">{`© ${new Date().getFullYear()} ${company.nameEn}`}</p>
+    </DialogFrame>
   );
 }

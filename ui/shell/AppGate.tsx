@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { householdStore } from '../core/householdStore';
-import { AppLayout } from './AppLayout';
+import { AppLayout, type Registrations } from './AppLayout';
 import { InitErrorScreen } from './InitErrorScreen';
 import { SplashScreen } from './SplashScreen';
 import { useHouseholdStore } from './hooks';
@@ -8,7 +8,7 @@ import { useHouseholdStore } from './hooks';
 export const splashMinimumMs = 3000;
 
 /** Shows the load error, else the splash until the data is loaded and the splash is done. */
-export function AppGate() {
+export function AppGate({ views, overlays }: Registrations) {
   const isInitialized = useHouseholdStore((state) => state.isInitialized);
   const initializationError = useHouseholdStore((state) => state.initializationError);
   // Set by the timer or a click, and never cleared again.
@@ -36,5 +36,5 @@ export function AppGate() {
   if (!isInitialized || !splashDone) {
     return <SplashScreen onSkip={() => setSplashDone(true)} isLoadingData={!isInitialized} />;
   }
-  return <AppLayout />;
+  return <AppLayout views={views} overlays={overlays} />;
 }

@@ -1,14 +1,10 @@
 import { Fragment, useCallback, useState, type ComponentType, type ReactNode } from 'react';
 import type { ViewId } from '../core/navigation';
 import { isAndroid } from '../core/shellBridge';
-import { AboutDialog } from './AboutDialog';
 import { AppHeader } from './AppHeader';
 import { BottomNav } from './BottomNav';
-import { LockScreen } from './LockScreen';
-import { OnboardingDialog } from './OnboardingDialog';
 import { readNavMode, writeNavMode, type NavMode } from './navMode';
 import { Sidebar } from './Sidebar';
-import { TourDialog } from './TourDialog';
 import { useHouseholdStore } from './hooks';
 import { useMediaQuery } from './useMediaQuery';
 import './AppLayout.css';
@@ -24,19 +20,19 @@ export interface LayoutControls {
   canChooseNavMode: boolean;
 }
 
+/** The views by id, in the order the layout tests them; exactly the current one is mounted. */
 export type ViewTable = ReadonlyArray<readonly [ViewId, ComponentType]>;
+/** Mounted with the layout, in this order; each draws nothing while its own flag is off. */
 export type OverlayList = ReadonlyArray<(controls: LayoutControls) => ReactNode>;
 
-/** The views by id, in the order the layout tests them; exactly the current one is mounted. */
-export const viewTable: ViewTable = [];
+/** What the entry point hands the root, and the root the layout. */
+export interface Registrations {
+  views?: ViewTable;
+  overlays?: OverlayList;
+}
 
-/** Mounted with the layout, in this order; each draws nothing while its own flag is off. */
-export const layoutOverlays: OverlayList = [
-  () => <AboutDialog />,
-  () => <OnboardingDialog />,
-  () => <LockScreen />,
-  () => <TourDialog />,
-];
+const noViews: ViewTable = [];
+const noOverlays: OverlayList = [];
 
 function CurrentView({ views }: { views: ViewTable }) {
   const currentView = useHouseholdStore((state) => state.currentView);
@@ -79,14 +75,11 @@ function Overlays({ overlays, controls }: { overlays: OverlayList; controls: Lay
   );
 }
 
-export interface AppLayoutProps {
-  /** Tests hand in their own views and overlays; the program uses the tables above. */
-  views?: ViewTable;
-  overlays?: OverlayList;
-}
-
-/** The frame around the current view: a sidebar beside the header, or a header and bottom bar. */
-export function AppLayout({ views = viewTable, overlays = layoutOverlays }: AppLayoutProps) {
+/**
+ * The frame around the current view: a sidebar beside the header, or a header and bottom bar.
+ * The views and overlays are the entry point's (ui/assets); without them the frame stays empty.
+ */
+export function AppLayout({ views = noViews, overlays = noOverlays }: Registrations) {
   // Read once: the phone never changes, and the stored mode only through the settings dialog.
   const [navMode, setNavMode] = useState<NavMode>(readNavMode);
   const [onAndroid] = useState(isAndroid);

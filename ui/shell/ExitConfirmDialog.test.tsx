@@ -125,6 +125,7 @@ describe('close-request interception', () => {
   it.each([
     { name: 'choice 3', hide: () => fireEvent.click(button(choice3)) },
     { name: 'the head close button', hide: () => fireEvent.click(button('إلغاء الإغلاق')) },
+    { name: 'Escape', hide: () => fireEvent.keyDown(document.activeElement!, { key: 'Escape' }) },
   ])('$name hides the dialog and a new request opens it again', async ({ hide }) => {
     await loadedStore();
     const shell = installWindowShell();
@@ -399,7 +400,8 @@ describe('close procedure', () => {
       button(name).disabled = false;
       fireEvent.click(button(name));
     }
-    // A close request from the window frame only keeps the dialog open.
+    // Neither Escape nor a close request from the window frame hides it meanwhile.
+    fireEvent.keyDown(screen.getByRole('dialog'), { key: 'Escape' });
     shell.requestClose();
     await settle();
     expect(dialogShown()).toBe(true);

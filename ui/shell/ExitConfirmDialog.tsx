@@ -1,4 +1,4 @@
-import { DatabaseBackup, LogOut, TriangleAlert, X } from 'lucide-react';
+import { DatabaseBackup, LogOut, TriangleAlert } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { exportBackupFile, serializeBackup } from '../core/backupFile';
 import { errorText } from '../core/errorText';
@@ -7,7 +7,9 @@ import { householdStore } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
 import { productInfo } from '../core/productInfo';
 import { isDesktopShell } from '../core/shellBridge';
+import { DialogFrame } from './DialogFrame';
 import { useHouseholdStore } from './hooks';
+import { layers } from './layers';
 import { destroyCurrentWindow, listenForCloseRequest } from './shellWindow';
 import './ExitConfirmDialog.css';
 
@@ -47,7 +49,6 @@ export function ExitConfirmDialog() {
   const [error, setError] = useState('');
   // Changed synchronously, so a second click before the next render is turned away too.
   const running = useRef(false);
-  const dialogRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     if (!isDesktopShell()) return;
@@ -73,10 +74,6 @@ export function ExitConfirmDialog() {
       if (unlisten !== null) stopListening(unlisten);
     };
   }, []);
-
-  useEffect(() => {
-    if (isOpen) dialogRef.current?.focus();
-  }, [isOpen]);
 
   const close = async (withManualCopy: boolean): Promise<void> => {
     if (running.current) return;
@@ -119,72 +116,61 @@ export function ExitConfirmDialog() {
   const hide = () => setIsOpen(false);
 
   return (
-    <div className="exit-dialog__backdrop">
-      <div
-        className="exit-dialog"
-        ref={dialogRef}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="exit-title"
-        tabIndex={-1}
-        dir="rtl"
-      >
-        <div className="exit-dialog__head">
-          <span className="exit-dialog__warning" aria-hidden="true">
-            <TriangleAlert size={22} />
-          </span>
-          <h2 className="exit-dialog__title" id="exit-title">
-            تأكيد إغلاق التطبيق
-          </h2>
-          <button
-            type="button"
-            className="exit-dialog__close"
-            aria-label="إلغاء الإغلاق"
-            disabled={isBusy}
-            onClick={hide}
-          >
-            <X size={18} aria-hidden="true" />
-          </button>
-        </div>
-        <p className="exit-dialog__question">
-          هل أنت متأكد من رغبتك في إغلاق تطبيق{' '}
-          <strong className="exit-dialog__name">{productInfo.headerNameAr}</strong>؟
-        </p>
-        <div className="exit-dialog__choices">
-          <button
-            type="button"
-            className="exit-dialog__choice exit-dialog__choice--backup"
-            disabled={isBusy || !isInitialized || isLocked}
-            onClick={() => void close(true)}
-          >
-            <DatabaseBackup size={18} aria-hidden="true" />
-            <span>{isBusy ? backupBusyLabel : 'نسخ احتياطي للبيانات ثم إغلاق'}</span>
-          </button>
-          <button
-            type="button"
-            className="exit-dialog__choice exit-dialog__choice--close"
-            disabled={isBusy}
-            onClick={() => void close(false)}
-          >
-            <LogOut size={18} aria-hidden="true" />
-            <span>إغلاق بدون نسخة يدوية</span>
-          </button>
-          <button
-            type="button"
-            className="exit-dialog__choice exit-dialog__choice--stay"
-            disabled={isBusy}
-            onClick={hide}
-          >
-            إلغاء والعودة للتطبيق
-          </button>
-        </div>
-        {error !== '' && (
-          <p className="exit-dialog__error" role="alert">
-            {error}
-          </p>
-        )}
-        <p className="exit-dialog__note">{closingNote}</p>
+    <DialogFrame
+      layer={layers.exitDialog}
+      className="exit-dialog"
+      icon={
+        <span className="exit-dialog__warning" aria-hidden="true">
+          <TriangleAlert size={22} />
+        </span>
+      }
+      title="تأكيد إغلاق التطبيق"
+      titleId="exit-title"
+      onClose={hide}
+      closeLabel="إلغاء الإغلاق"
+      closeDisabled={isBusy}
+      onEscape={() => {
+        if (!isBusy) hide();
+      }}
+    >
+      <p className="exit-dialog__question">
+        هل أنت متأكد من رغبتك في إغلاق تطبيق{' '}
+        <strong className="exit-dialog__name">{productInfo.headerNameAr}</strong>؟
+      </p>
+      <div className="exit-dialog__choices">
+        <button
+          type="button"
+          className="exit-dialog__choice exit-dialog__choice--backup"
+          disabled={isBusy || !isInitialized || isLocked}
+          onClick={() => void close(true)}
+        >
+          <DatabaseBackup size={18} aria-hidden="true" />
+          <span>{isBusy ? backupBusyLabel : 'نسخ احتياطي للبيانات ثم إغلاق'}</span>
+        </button>
+        <button
+          type="button"
+          className="exit-dialog__choice exit-dialog__choice--close"
+          disabled={isBusy}
+          onClick={() => void close(false)}
+        >
+          <LogOut size={18} aria-hidden="true" />
+          <span>إغلاق بدون نسخة يدوية</span>
+        </button>
+        <button
+          type="button"
+          className="exit-dialog__choice exit-dialog__choice--stay"
+          disabled={isBusy}
+          onClick={hide}
+        >
+          إلغاء والعودة للتطبيق
+        </button>
       </div>
-    </div>
+      {error !== '' && (
+        <p className="exit-dialog__error" role="alert">
+          {error}
+        </p>
+      )}
+      <p className="exit-dialog__note">{closingNote}</p>
+    </DialogFrame>
   );
 }

@@ -1,10 +1,11 @@
 import { Lock } from 'lucide-react';
-import { useEffect, useId, useLayoutEffect, useRef, useState, type Ref } from 'react';
+import { useEffect, useId, useRef, useState, type Ref } from 'react';
 import { householdStore } from '../core/householdStore';
 import { isPlainPin, pinMatches } from '../core/pin';
 import { productInfo } from '../core/productInfo';
+import { DialogFrame } from './DialogFrame';
 import { useHouseholdStore } from './hooks';
-import { keepTabInside, makeBeneathInert } from './inertBeneath';
+import { layers } from './layers';
 import './LockScreen.css';
 
 /** A PIN has at most this many digits; the keypad takes no more. */
@@ -33,8 +34,6 @@ export function judgeTypedDigits(typed: string, stored: string): TypedDigitsVerd
 const keypadDigits = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
 
 function LockLayer() {
-  const layerRef = useRef<HTMLDivElement>(null);
-  const cardRef = useRef<HTMLDivElement>(null);
   const firstKeyRef = useRef<HTMLButtonElement>(null);
   const headingId = useId();
   // The ref is the truth between two key presses; the state only draws it.
@@ -43,11 +42,7 @@ function LockLayer() {
   const [isWrong, setIsWrong] = useState(false);
   const clearings = useRef(new Set<ReturnType<typeof setTimeout>>());
 
-  // Before the first paint, so nothing beneath is reachable even for a moment.
-  useLayoutEffect(() => makeBeneathInert(layerRef.current!), []);
-
   useEffect(() => {
-    firstKeyRef.current?.focus();
     const pending = clearings.current;
     return () => {
       for (const timer of pending) clearTimeout(timer);
@@ -98,60 +93,51 @@ function LockLayer() {
   );
 
   return (
-    <div
-      className="lock-screen"
-      ref={layerRef}
-      // A click on the backdrop must not take the focus out of the card.
-      onMouseDown={(event) => {
-        if (event.target === layerRef.current) event.preventDefault();
-      }}
+    <DialogFrame
+      layer={layers.ordinaryDialogs}
+      backdropClassName="lock-screen"
+      className="lock-screen__card"
+      labelledBy={headingId}
+      initialFocus={firstKeyRef}
+      shutBeneath
     >
-      <div
-        className="lock-screen__card"
-        ref={cardRef}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={headingId}
-        onKeyDown={(event) => keepTabInside(cardRef.current!, event)}
-      >
-        <div className="lock-screen__icon" aria-hidden="true">
-          <Lock size={28} />
-        </div>
-        <h2 className="lock-screen__heading" id={headingId}>
-          {`${productInfo.headerNameAr} مغلق`}
-        </h2>
-        <p className="lock-screen__hint">أدخل رمز PIN لفتح حماية البيانات المالية</p>
-        <div className="lock-screen__dots" aria-hidden="true">
-          {Array.from({ length: dotCount }, (_, index) => (
-            <span
-              key={index}
-              className={
-                typed.length > index
-                  ? 'lock-screen__dot lock-screen__dot--filled'
-                  : 'lock-screen__dot'
-              }
-            />
-          ))}
-        </div>
-        {isWrong && (
-          <p className="lock-screen__error" role="alert">
-            رمز PIN غير صحيح، حاول مجدداً
-          </p>
-        )}
-        <div className="lock-screen__keypad">
-          {keypadDigits.map((digit, index) => key(digit, index === 0 ? firstKeyRef : undefined))}
-          <span className="lock-screen__gap" aria-hidden="true" />
-          {key('0')}
-          <button
-            type="button"
-            className="lock-screen__key lock-screen__key--delete"
-            onClick={pressDelete}
-          >
-            حذف
-          </button>
-        </div>
+      <div className="lock-screen__icon" aria-hidden="true">
+        <Lock size={28} />
       </div>
-    </div>
+      <h2 className="lock-screen__heading" id={headingId}>
+        {`${productInfo.headerNameAr} مغلق`}
+      </h2>
+      <p className="lock-screen__hint">أدخل رمز PIN لفتح حماية البيانات المالية</p>
+      <div className="lock-screen__dots" aria-hidden="true">
+        {Array.from({ length: dotCount }, (_, index) => (
+          <span
+            key={index}
+            className={
+              typed.length > index
+                ? 'lock-screen__dot lock-screen__dot--filled'
+                : 'lock-screen__dot'
+            }
+          />
+        ))}
+      </div>
+      {isWrong && (
+        <p className="lock-screen__error" role="alert">
+          رمز PIN غير صحيح، حاول مجدداً
+        </p>
+      )}
+      <div className="lock-screen__keypad">
+        {keypadDigits.map((digit, index) => key(digit, index === 0 ? firstKeyRef : undefined))}
+        <span className="lock-screen__gap" aria-hidden="true" />
+        {key('0')}
+        <button
+          type="button"
+          className="lock-screen__key lock-screen__key--delete"
+          onClick={pressDelete}
+        >
+          حذف
+        </button>
+      </div>
+    </DialogFrame>
   );
 }
 

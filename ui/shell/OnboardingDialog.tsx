@@ -1,10 +1,11 @@
-import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
+import { useId, useState, type FormEvent } from 'react';
 import { householdStore } from '../core/householdStore';
 import type { Currency } from '../core/model';
 import { productInfo } from '../core/productInfo';
 import { isTourSeen } from '../core/tourFlag';
+import { DialogFrame } from './DialogFrame';
 import { useActionRunner, useHouseholdStore } from './hooks';
-import './ShellDialog.css';
+import { layers } from './layers';
 import './OnboardingDialog.css';
 
 const currencyChoices: ReadonlyArray<readonly [Currency, string]> = [
@@ -36,7 +37,6 @@ export function OnboardingDialog() {
   const { isBusy, runAction } = useActionRunner();
   const [fields, setFields] = useState<SetupFields>(currentFields);
   const [shownOpen, setShownOpen] = useState(isOpen);
-  const cardRef = useRef<HTMLFormElement>(null);
   const ids = useId();
 
   // A data replacement can bring the setup back with another profile: start from that one.
@@ -44,10 +44,6 @@ export function OnboardingDialog() {
     setShownOpen(isOpen);
     if (isOpen) setFields(currentFields());
   }
-
-  useEffect(() => {
-    if (isOpen) cardRef.current?.focus();
-  }, [isOpen]);
 
   if (!isOpen) return null;
 
@@ -74,17 +70,12 @@ export function OnboardingDialog() {
   };
 
   return (
-    <div className="shell-dialog__backdrop">
-      <form
-        className="shell-dialog onboarding-dialog"
-        ref={cardRef}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={`${ids}-title`}
-        tabIndex={-1}
-        dir="rtl"
-        onSubmit={submit}
-      >
+    <DialogFrame
+      layer={layers.ordinaryDialogs}
+      className="onboarding-dialog"
+      labelledBy={`${ids}-title`}
+    >
+      <form className="onboarding-dialog__form" onSubmit={submit}>
         <div className="onboarding-dialog__intro">
           <img
             className="onboarding-dialog__logo"
@@ -94,7 +85,9 @@ export function OnboardingDialog() {
           <h2 className="onboarding-dialog__title" id={`${ids}-title`}>
             {`أهلاً بك في ${productInfo.headerNameAr}`}
           </h2>
-          <p className="onboarding-dialog__lead">إعداد ملف الأسرة والعملة المعتمدة في دقيقة واحدة</p>
+          <p className="onboarding-dialog__lead">
+            إعداد ملف الأسرة والعملة المعتمدة في دقيقة واحدة
+          </p>
         </div>
 
         <label className="onboarding-dialog__field" htmlFor={`${ids}-name`}>
@@ -147,12 +140,12 @@ export function OnboardingDialog() {
 
         <button
           type="submit"
-          className="shell-dialog__primary onboarding-dialog__submit"
+          className="dialog-frame__primary onboarding-dialog__submit"
           disabled={isBusy}
         >
           {`بدء استخدام ${productInfo.headerNameAr}`}
         </button>
       </form>
-    </div>
+    </DialogFrame>
   );
 }

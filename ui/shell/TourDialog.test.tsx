@@ -126,6 +126,12 @@ describe('tour dialog', () => {
     },
     { name: '"تخطّي الجولة"', leave: () => click('تخطّي الجولة'), view: 'dashboard', tab: null },
     {
+      name: 'Escape',
+      leave: () => fireEvent.keyDown(document.activeElement!, { key: 'Escape' }),
+      view: 'dashboard',
+      tab: null,
+    },
+    {
       name: '"ابدأ الاستخدام" on the last card',
       leave: () => {
         click('الانتقال إلى البطاقة 4');
