@@ -103,6 +103,7 @@ describe('householdStore members', () => {
       'waitForPendingWrites',
       'getBackupData',
       'clearActionError',
+      'showActionFailure',
       'setCurrentView',
       'setViewTab',
       'setIsQuickAddOpen',
@@ -165,6 +166,24 @@ describe('householdStore members', () => {
     expect(state.getBackupData()).toEqual(defaults);
     // The store is made when first needed, not when the container is built.
     expect(factoryCalls()).toBe(0);
+  });
+});
+
+describe('showActionFailure', () => {
+  it.each<{ name: string; shown: string | null; error: unknown; after: string | null }>([
+    { name: 'an error object shows its message', shown: null, error: new Error('x'), after: 'x' },
+    { name: 'a plain text shows as it is', shown: '', error: 'لا رصيد', after: 'لا رصيد' },
+    {
+      name: 'a text already shown stays',
+      shown: saveFailureLeadIn + 'locked',
+      error: new Error('later'),
+      after: saveFailureLeadIn + 'locked',
+    },
+  ])('$name', ({ shown, error, after }) => {
+    const { store } = setup();
+    store.setState({ actionError: shown });
+    store.getState().showActionFailure(error);
+    expect(store.getState().actionError).toBe(after);
   });
 });
 

@@ -72,6 +72,11 @@ export interface HouseholdState extends PublishedSnapshot, DomainMembers {
   waitForPendingWrites(): Promise<void>;
   getBackupData(): DeepReadonly<HouseholdSnapshot>;
   clearActionError(): void;
+  /**
+   * Shows a view's failure in the alert banner, unless the banner already holds a text (a failed
+   * write has put its own there, with its lead-in).
+   */
+  showActionFailure(error: unknown): void;
   setCurrentView(view: ViewId, tab?: string | null): void;
   setViewTab(tab: string | null): void;
   setIsQuickAddOpen(open: boolean): void;
@@ -387,6 +392,10 @@ export function createHouseholdStore(
       waitForPendingWrites,
       getBackupData: () => committed,
       clearActionError: () => set({ actionError: null }),
+      showActionFailure: (error) => {
+        const { actionError } = get();
+        if (actionError === null || actionError === '') set({ actionError: errorText(error) });
+      },
       setCurrentView: (view, tab = defaultTabForView(view)) => {
         // Moving away while a save runs would leave a view whose action is still in flight.
         if (get().isSaving) return;

@@ -4,6 +4,7 @@ import {
   hashPin,
   isPlainPin,
   isReadablePin,
+  judgeTypedDigits,
   pinHashIterations,
   pinMatches,
   storedPinState,
@@ -122,5 +123,25 @@ describe('stored codes that nothing can match', () => {
     expect(storedPinState(security(enabled, code))).toBe(state);
     const settings = security(enabled, code);
     expect(withoutUnreadablePin(settings)).toBe(settings);
+  });
+});
+
+describe('judgeTypedDigits', () => {
+  // A low count keeps the table quick; the count is read from the stored text.
+  const hashOf12345 = hashPin('12345', 2);
+
+  it.each<[string, string, string, ReturnType<typeof judgeTypedDigits>]>([
+    ['a plain PIN: shorter is still typing', '123', '1234', 'typing'],
+    ['a plain PIN: its length decides', '1234', '1234', 'unlock'],
+    ['a plain PIN: wrong at its length', '1243', '1234', 'wrong'],
+    ['a plain PIN: longer is wrong at once', '12345', '1234', 'wrong'],
+    ['a plain 6-digit PIN: still typing at 5', '12345', '123456', 'typing'],
+    ['a hash: 4 digits that do not match go on', '1234', hashOf12345, 'typing'],
+    ['a hash: the fifth digit unlocks', '12345', hashOf12345, 'unlock'],
+    ['a hash: 6 digits without a match are wrong', '123456', hashOf12345, 'wrong'],
+    ['an unreadable value: typing up to 5 digits', '1234', 'not a hash', 'typing'],
+    ['an unreadable value never unlocks', '123456', 'not a hash', 'wrong'],
+  ])('%s', (_, typed, stored, verdict) => {
+    expect(judgeTypedDigits(typed, stored)).toBe(verdict);
   });
 });

@@ -94,3 +94,23 @@ export function pinMatches(digits: string, stored: unknown): boolean {
   const hash = derive(digits, hexToBytes(parts.salt), parts.iterations);
   return sameBytes(hash, hexToBytes(parts.hash));
 }
+
+/** A PIN has at most this many digits; the keypad takes no more. */
+export const maxTypedDigits = 6;
+
+export type TypedDigitsVerdict = 'typing' | 'unlock' | 'wrong';
+
+/**
+ * What the digits typed so far mean against the stored PIN. A plain PIN from older data has a
+ * known length, so it is decided exactly there. A hash hides the length: every length a PIN may
+ * have is tried, and only the longest decides a wrong entry.
+ */
+export function judgeTypedDigits(typed: string, stored: string): TypedDigitsVerdict {
+  if (isPlainPin(stored)) {
+    if (typed.length < stored.length) return 'typing';
+    if (typed.length > stored.length) return 'wrong';
+    return pinMatches(typed, stored) ? 'unlock' : 'wrong';
+  }
+  if (typed.length >= 4 && pinMatches(typed, stored)) return 'unlock';
+  return typed.length >= maxTypedDigits ? 'wrong' : 'typing';
+}

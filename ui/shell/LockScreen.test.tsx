@@ -8,7 +8,7 @@ import { hashPin } from '../core/pin';
 import { memoryStore } from '../core/testing/memoryStore';
 import { unreadablePinCodes } from '../core/testing/unreadablePins';
 import { AppLayout } from './AppLayout';
-import { judgeTypedDigits, LockScreen } from './LockScreen';
+import { LockScreen } from './LockScreen';
 import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
 import { freshHouseholdStore } from './testing/swappableStore';
 
@@ -245,12 +245,6 @@ describe('lock screen keypad', () => {
       });
     },
   );
-
-  it('judges typed digits: an unreadable stored value never unlocks', () => {
-    expect(judgeTypedDigits('1234', 'not a hash')).toBe('typing');
-    expect(judgeTypedDigits('123456', 'not a hash')).toBe('wrong');
-    expect(judgeTypedDigits('12345', '1234')).toBe('wrong');
-  });
 });
 
 describe('lock screen over the layout', () => {

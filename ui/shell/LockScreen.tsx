@@ -1,35 +1,16 @@
 import { Lock } from 'lucide-react';
 import { useEffect, useId, useRef, useState, type Ref } from 'react';
 import { householdStore } from '../core/householdStore';
-import { isPlainPin, pinMatches } from '../core/pin';
+import { judgeTypedDigits, maxTypedDigits } from '../core/pin';
 import { productInfo } from '../core/productInfo';
 import { DialogFrame } from './DialogFrame';
 import { useHouseholdStore } from './hooks';
 import { layers } from './layers';
 import './LockScreen.css';
 
-/** A PIN has at most this many digits; the keypad takes no more. */
-export const maxTypedDigits = 6;
 /** How long a wrong entry stays on the dots before they are emptied. */
 export const wrongEntryClearMs = 500;
 const dotCount = 4;
-
-export type TypedDigitsVerdict = 'typing' | 'unlock' | 'wrong';
-
-/**
- * What the digits typed so far mean against the stored PIN. A plain PIN from older data has a
- * known length, so it is decided exactly there. A hash hides the length: every length a PIN may
- * have is tried, and only the longest decides a wrong entry.
- */
-export function judgeTypedDigits(typed: string, stored: string): TypedDigitsVerdict {
-  if (isPlainPin(stored)) {
-    if (typed.length < stored.length) return 'typing';
-    if (typed.length > stored.length) return 'wrong';
-    return pinMatches(typed, stored) ? 'unlock' : 'wrong';
-  }
-  if (typed.length >= 4 && pinMatches(typed, stored)) return 'unlock';
-  return typed.length >= maxTypedDigits ? 'wrong' : 'typing';
-}
 
 const keypadDigits = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
 

@@ -2,7 +2,6 @@
 // the core and knows nothing of React; these hooks are its only binding to the views.
 import { useCallback, useRef, useState } from 'react';
 import { useStore } from 'zustand';
-import { errorText } from '../core/errorText';
 import { householdStore, type HouseholdState } from '../core/householdStore';
 
 /** The whole container state, or one selected part of it; the view re-renders when it changes. */
@@ -21,10 +20,7 @@ export interface ActionRunner {
   runAction(job: () => Promise<unknown>): Promise<void>;
 }
 
-/**
- * One running request per view. A failure shows in the alert banner, unless the banner already
- * holds a text (a failed write has put its own there, with its lead-in).
- */
+/** One running request per view; a failure goes to the container's alert banner. */
 export function useActionRunner(): ActionRunner {
   // The ref guards synchronously, before React has rendered the busy state.
   const busy = useRef(false);
@@ -37,10 +33,7 @@ export function useActionRunner(): ActionRunner {
     try {
       await job();
     } catch (error) {
-      const { actionError } = householdStore.getState();
-      if (actionError === null || actionError === '') {
-        householdStore.setState({ actionError: errorText(error) });
-      }
+      householdStore.getState().showActionFailure(error);
     } finally {
       busy.current = false;
       setIsBusy(false);
