@@ -53,11 +53,13 @@ if(QELVO_BUILD_TESTS)
            WORKING_DIRECTORY "${QELVO_UI_DIR}")
   set_tests_properties(ui_typecheck PROPERTIES LABELS "ui" TIMEOUT 600)
 
-  # Browser end-to-end tests: the built interface in Chromium; screenshots in the build folder.
+  # Browser end-to-end tests: the built interface in Chromium, on Playwright's test runner;
+  # screenshots, traces of failures and the report in the build folder.
   add_test(NAME ui_e2e_browser
            COMMAND "${CMAKE_COMMAND}" -E env "QELVO_E2E_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/e2e-browser"
-                   "${QELVO_NODE}" "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/browser/run.mjs"
-                   "${QELVO_UI_DIST}")
+                   "QELVO_UI_DIST=${QELVO_UI_DIST}"
+                   "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/@playwright/test/cli.js" test
+                   --config "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/browser/playwright.config.mjs")
   set_tests_properties(ui_e2e_browser PROPERTIES LABELS "e2e" TIMEOUT 600
                        REQUIRED_FILES "${QELVO_UI_DIST}/index.html")
 endif()

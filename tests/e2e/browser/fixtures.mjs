@@ -1,0 +1,96 @@
+// What every browser test shares: the served interface as the base address, a page that fails
+// its test on any page error or console error, and the steps that bring a fresh profile to the
+// layout. Tests import `test` and `expect` from here, not from the runner's package.
+import { stat } from 'node:fs/promises';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { expect, test as base } from './packages.mjs';
+import { serveFolder } from './server.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const distFolder = resolve(process.env.QELVO_UI_DIST ?? join(here, '../../../ui/dist'));
+const screensFolder = resolve(process.env.QELVO_E2E_OUTPUT ?? join(here, 'output'), 'screens');
+
+export const test = base.extend({
+  // One server per worker, on a free port of its own.
+  servedOrigin: [
+    // Playwright reads what a fixture needs from its first parameter's pattern: here nothing.
+    async ({}, use) => {
+      try {
+        await stat(join(distFolder, 'index.html'));
+      } catch {
+        throw new Error(`No built interface in ${distFolder}`);
+      }
+      const server = await serveFolder(distFolder);
+      try {
+        await use(server.origin);
+      } finally {
+        await server.close();
+      }
+    },
+    { scope: 'worker' },
+  ],
+  baseURL: async ({ servedOrigin }, use) => use(servedOrigin),
+  page: async ({ page }, use) => {
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+    });
+    await use(page);
+    expect(problems, 'the page reported errors').toEqual([]);
+  },
+});
+
+export { expect };
+
+export const splashLoading = 'جارٍ تحميل بياناتك… · انقر للتخطي';
+export const splashReady = 'جارٍ التحضير… · انقر للتخطي';
+
+/** The splash, found by its skip line whatever it says about loading. */
+export function splash(page) {
+  return page.getByRole('status').filter({ hasText: 'انقر للتخطي' });
+}
+
+/** Stops the page's clock at a fixed time; only the test moves it on. Call before `goto`. */
+export async function stillClock(page, time = new Date('2026-09-10T09:00:00')) {
+  await page.clock.install({ time });
+  await page.clock.pauseAt(time);
+}
+
+/** A named screenshot in the output's screens folder, for people to look at. */
+export async function screenshot(page, name) {
+  await page.screenshot({ path: join(screensFolder, name), animations: 'disabled' });
+}
+
+/** Opens the page and clicks the splash away; the layout shows as soon as the data is loaded. */
+export async function openToLayout(page) {
+  await page.goto('/');
+  await splash(page).click();
+  await page.locator('.app-layout').waitFor();
+}
+
+/** The first-run setup of a fresh profile, filled in and sent; the tour opens after it. */
+export async function finishSetup(page) {
+  await page.getByLabel('اسم الأسرة *').fill('عائلة الاختبار');
+  await page.getByLabel('اسم المستخدم الرئيسي / رب الأسرة *').fill('سامر');
+  await page.getByRole('button', { name: 'بدء استخدام Qelvora' }).click();
+  await page.getByRole('dialog', { name: 'جولة تعريفية في Qelvora' }).waitFor();
+}
+
+/** A fresh profile up to the bare layout: setup done, tour closed. */
+export async function openLayout(page) {
+  await openToLayout(page);
+  await finishSetup(page);
+  await page.getByRole('button', { name: 'إغلاق الجولة التعريفية' }).click();
+  await expect(page.getByRole('dialog')).toHaveCount(0);
+}
+
+/** True when the page shows text in the Cairo web font. */
+export async function cairoIsRendered(page) {
+  return page.evaluate(async () => {
+    await document.fonts.ready;
+    const loaded = [...document.fonts].filter((face) => face.status === 'loaded');
+    return loaded.some((face) => face.family.replace(/["']/g, '') === 'Cairo');
+  });
+}

@@ -1,0 +1,158 @@
+// Every screen of the shell as a user meets it, checked by axe-core and photographed.
+import { expectNoSeriousA11yViolations } from './a11y.mjs';
+import {
+  expect,
+  finishSetup,
+  openLayout,
+  openToLayout,
+  screenshot,
+  splash,
+  splashLoading,
+  test,
+} from './fixtures.mjs';
+
+/**
+ * A stand-in for the desktop shell, installed before the page's own script runs: the host's
+ * snapshot commands over data kept in the page, the automatic backup, window events and window
+ * control. `load` is "answer", "hang" (the load never ends) or a failure text.
+ */
+async function installFakeShell(page, { load = 'answer' } = {}) {
+  await page.addInitScript((loadAnswer) => {
+    let stored = null;
+    let revision = 0;
+    const listeners = new Map();
+    window.__QELVO_SHELL__ = {
+      async invoke(name, args) {
+        if (name === 'load_snapshot') {
+          if (loadAnswer === 'hang') return new Promise(() => undefined);
+          if (loadAnswer !== 'answer') throw loadAnswer;
+          return { data: stored, revision };
+        }
+        if (name === 'save_snapshot') {
+          stored = args.data;
+          revision += 1;
+          return revision;
+        }
+        if (name === 'save_auto_backup') return '/data/Backups/qelvo_backup_1.json';
+        throw `Command ${name} is not offered here`;
+      },
+      async listen(event, handler) {
+        listeners.set(event, handler);
+        return () => listeners.delete(event);
+      },
+      async destroyWindow() {
+        window.__windowDestroyed = true;
+      },
+    };
+    // What the host does when the user closes the window.
+    window.__requestClose = () => listeners.get('close-requested')?.({});
+  }, load);
+}
+
+test.describe('every screen passes axe', () => {
+  test('splash', async ({ page }) => {
+    // The splash stays while the data loads; axe needs the page's own clock running.
+    await installFakeShell(page, { load: 'hang' });
+    await page.goto('/');
+    await expect(splash(page)).toContainText(splashLoading);
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test('first-run setup', async ({ page }) => {
+    await openToLayout(page);
+    const setup = page.getByRole('dialog', { name: 'أهلاً بك في Qelvora' });
+    await expect(setup).toBeVisible();
+    await expect(page.getByLabel('اسم الأسرة *')).toBeVisible();
+    await screenshot(page, 'setup-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test('tour', async ({ page }) => {
+    await openToLayout(page);
+    await finishSetup(page);
+    await expect(page.getByText('بطاقة 1 من 4')).toBeVisible();
+    await screenshot(page, 'tour-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test('layout with the sidebar', async ({ page }) => {
+    await openLayout(page);
+    await page.locator('.sidebar').waitFor();
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test.describe('on a narrow window', () => {
+    test.use({ viewport: { width: 380, height: 600 } });
+
+    test('layout with the bottom bar', async ({ page }) => {
+      await openLayout(page);
+      await page.locator('.bottom-nav__shortcuts').waitFor();
+      await expectNoSeriousA11yViolations(page);
+    });
+
+    test.describe('on the phone', () => {
+      test.use({ userAgent: 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36' });
+
+      test('bottom bar and its sections sheet', async ({ page }) => {
+        await openLayout(page);
+        await page.getByRole('button', { name: 'المزيد' }).click();
+        await expect(page.getByRole('dialog', { name: 'كل أقسام التطبيق' })).toBeVisible();
+        await screenshot(page, 'sections-sheet-phone.png');
+        await expectNoSeriousA11yViolations(page);
+      });
+    });
+  });
+
+  test('about dialog, closed with Escape', async ({ page }) => {
+    await openLayout(page);
+    await page.getByTitle('حول التطبيق والشركة', { exact: true }).click();
+    const about = page.getByRole('dialog', { name: 'حول التطبيق والجهة المطورة' });
+    await expect(about).toBeFocused();
+    await screenshot(page, 'about-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+    await page.keyboard.press('Escape');
+    await expect(about).toHaveCount(0);
+    // The focus is back on the button that opened it.
+    await expect(page.getByTitle('حول التطبيق والشركة', { exact: true })).toBeFocused();
+  });
+
+  test('lock screen, opened by a stored PIN and left with it', async ({ page }) => {
+    await openLayout(page);
+    await page.evaluate(() =>
+      window.__QELVO_HOUSEHOLD__.getState().updateSecurity({ isPinEnabled: true, pinCode: '2468' }),
+    );
+    await page.reload();
+    await splash(page).click();
+    const lock = page.getByRole('dialog', { name: 'Qelvora مغلق' });
+    await expect(lock).toBeVisible();
+    await expect(lock.getByRole('button', { name: '1', exact: true })).toBeFocused();
+    await screenshot(page, 'lock-screen.png');
+    await expectNoSeriousA11yViolations(page);
+    for (const digit of '2468')
+      await lock.getByRole('button', { name: digit, exact: true }).click();
+    await expect(lock).toHaveCount(0);
+    await expect(page.locator('[inert]')).toHaveCount(0);
+  });
+
+  test('exit dialog inside a desktop shell', async ({ page }) => {
+    await installFakeShell(page);
+    await openLayout(page);
+    await page.evaluate(() => window.__requestClose());
+    const exit = page.getByRole('dialog', { name: 'تأكيد إغلاق التطبيق' });
+    await expect(exit).toBeFocused();
+    await screenshot(page, 'exit-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+    await page.getByRole('button', { name: 'إغلاق بدون نسخة يدوية' }).click();
+    await page.waitForFunction(() => window.__windowDestroyed === true);
+  });
+
+  test('load error screen', async ({ page }) => {
+    await installFakeShell(page, { load: 'database disk image is malformed' });
+    await page.goto('/');
+    await expect(
+      page.getByRole('alert').getByText('تعذر تحميل البيانات: database disk image is malformed'),
+    ).toBeVisible();
+    await screenshot(page, 'load-error.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+});
