@@ -53,6 +53,17 @@ if(QELVO_BUILD_TESTS)
            WORKING_DIRECTORY "${QELVO_UI_DIR}")
   set_tests_properties(ui_typecheck PROPERTIES LABELS "ui" TIMEOUT 600)
 
+  # Lint and formatting of the interface and its browser tests; a warning fails too.
+  add_test(NAME ui_lint
+           COMMAND "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/eslint/bin/eslint.js"
+                   --max-warnings 0 . ../tests/e2e/browser
+           WORKING_DIRECTORY "${QELVO_UI_DIR}")
+  add_test(NAME ui_format
+           COMMAND "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/prettier/bin/prettier.cjs"
+                   --check . ../tests/e2e/browser/*.mjs
+           WORKING_DIRECTORY "${QELVO_UI_DIR}")
+  set_tests_properties(ui_lint ui_format PROPERTIES LABELS "ui" TIMEOUT 600)
+
   # Browser end-to-end tests: the built interface in Chromium, on Playwright's test runner;
   # screenshots, traces of failures and the report in the build folder.
   add_test(NAME ui_e2e_browser

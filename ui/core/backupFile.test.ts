@@ -21,6 +21,7 @@ function readText(relative: string): string {
 const sharedFixture = (name: string) => readText(`../../tests/fixtures/${name}`);
 
 // Broken backups are built by editing parsed JSON freely, so the tests use an open type here.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- any member may become anything
 type Json = Record<string, any>;
 
 /** A parsed backup of the default snapshot, changed by the given edit. */
@@ -66,7 +67,14 @@ describe('serializeBackup', () => {
   it('keeps extra top-level keys in their place', () => {
     const snapshot = { note: { a: 1 }, ...defaultSnapshot() } as HouseholdSnapshot;
     const parsed = JSON.parse(serializeBackup(snapshot, fixedMoment));
-    expect(Object.keys(parsed)).toEqual(['app', 'version', 'developer', 'exportedAt', 'schemaVersion', 'data']);
+    expect(Object.keys(parsed)).toEqual([
+      'app',
+      'version',
+      'developer',
+      'exportedAt',
+      'schemaVersion',
+      'data',
+    ]);
     expect(Object.keys(parsed.data).slice(0, 2)).toEqual(['note', 'familyProfile']);
   });
 
@@ -145,7 +153,9 @@ describe('exportBackupFile', () => {
     const shell = installFakeShell({ save_document: () => '/home/u/backup.json' });
     const snapshot = defaultSnapshot();
     snapshot.wallets[1].balance = Number.NaN;
-    await expect(exportBackupFile(snapshot, fixedMoment)).rejects.toThrow(new Error(backupInvalidMessage));
+    await expect(exportBackupFile(snapshot, fixedMoment)).rejects.toThrow(
+      new Error(backupInvalidMessage),
+    );
     expect(shell.calls).toEqual([]);
   });
 
@@ -172,18 +182,42 @@ describe('validateBackup', () => {
   it.each<[string, Json]>([
     ['the default backup', backupWith()],
     ['a backup without security', backupWith((d) => delete d.security)],
-    ['rates that list SYP twice and another code', backupWith((d) => {
-      d.exchangeRates.push({ ...d.exchangeRates[0], id: 'rate-syp-2' }, { id: 'r-eur', code: 'EUR', rateToSYP: 0 });
-    })],
-    ['a negative transaction rate and null in fields the check does not name', backupWith((d) => {
-      d.transactions.push({ id: 't1', type: 'transfer', originalCurrency: 'USD', amount: -5, amountInBase: -650, exchangeRate: -130, date: null, walletId: null });
-      d.familyProfile.primaryUser = null;
-      d.budgets.push({ id: 'b1', monthlyLimit: null });
-    })],
-    ['the same id in two collections', backupWith((d) => d.familyMembers.push({ id: 'wal-syp', name: 'x' }))],
-    ['a key and its storage name holding the same value', backupWith((d) => {
-      d.qelvo_wallets_v1 = structuredClone(d.wallets);
-    })],
+    [
+      'rates that list SYP twice and another code',
+      backupWith((d) => {
+        d.exchangeRates.push(
+          { ...d.exchangeRates[0], id: 'rate-syp-2' },
+          { id: 'r-eur', code: 'EUR', rateToSYP: 0 },
+        );
+      }),
+    ],
+    [
+      'a negative transaction rate and null in fields the check does not name',
+      backupWith((d) => {
+        d.transactions.push({
+          id: 't1',
+          type: 'transfer',
+          originalCurrency: 'USD',
+          amount: -5,
+          amountInBase: -650,
+          exchangeRate: -130,
+          date: null,
+          walletId: null,
+        });
+        d.familyProfile.primaryUser = null;
+        d.budgets.push({ id: 'b1', monthlyLimit: null });
+      }),
+    ],
+    [
+      'the same id in two collections',
+      backupWith((d) => d.familyMembers.push({ id: 'wal-syp', name: 'x' })),
+    ],
+    [
+      'a key and its storage name holding the same value',
+      backupWith((d) => {
+        d.qelvo_wallets_v1 = structuredClone(d.wallets);
+      }),
+    ],
     ['an envelope with only schemaVersion and data', { schemaVersion: 1, data: backupWith().data }],
   ])('accepts %s', (_, backup) => {
     const result = validateBackup(backup);
@@ -193,47 +227,193 @@ describe('validateBackup', () => {
   it.each<[string, unknown]>([
     ['a top-level array', [backupWith()]],
     ['null', null],
-    ['schemaVersion as the text "1"', backupWith((_, b) => { b.schemaVersion = '1'; })],
-    ['schemaVersion 2', backupWith((_, b) => { b.schemaVersion = 2; })],
-    ['no schemaVersion', backupWith((_, b) => { delete b.schemaVersion; })],
-    ['data null', backupWith((_, b) => { b.data = null; })],
-    ['data an array', backupWith((_, b) => { b.data = []; })],
-    ['a key and storage name whose members stand in another order', backupWith((d) => {
-      d.qelvo_wallets_v1 = d.wallets.map((w: Json) => Object.fromEntries(Object.entries(w).reverse()));
-    })],
-    ['a key and storage name with different values', backupWith((d) => {
-      d.qelvo_security_v1 = { ...d.security, hideAmountsOnHome: true };
-    })],
-    ['a profile without a text name', backupWith((d) => { d.familyProfile.name = 7; })],
-    ['a missing collection', backupWith((d) => { delete d.reminders; })],
-    ['a collection that is an object', backupWith((d) => { d.budgets = {}; })],
-    ['an element that is not an object', backupWith((d) => { d.familyMembers.push('mem-1'); })],
-    ['an element with a numeric id', backupWith((d) => { d.categories[0].id = 1; })],
-    ['a duplicate id in one collection', backupWith((d) => { d.categories[1].id = d.categories[0].id; })],
-    ['empty wallets', backupWith((d) => { d.wallets = []; })],
-    ['a wallet in another currency', backupWith((d) => { d.wallets[0].currency = 'EUR'; })],
-    ['a wallet balance written as text', backupWith((d) => { d.wallets[0].balance = '0'; })],
-    ['a wallet without a name', backupWith((d) => { delete d.wallets[2].name; })],
-    ['a zero USD rate', backupWith((d) => { d.exchangeRates[1].rateToSYP = 0; })],
-    ['a negative TRY rate', backupWith((d) => { d.exchangeRates[2].rateToSYP = -2.8; })],
-    ['no TRY rate', backupWith((d) => { d.exchangeRates.pop(); })],
-    ['a transaction of an unknown type', backupWith((d) => {
-      d.transactions.push({ id: 't1', type: 'gift', originalCurrency: 'SYP', amount: 1, amountInBase: 1, exchangeRate: 1 });
-    })],
-    ['a transaction without amountInBase', backupWith((d) => {
-      d.transactions.push({ id: 't1', type: 'income', originalCurrency: 'SYP', amount: 1, exchangeRate: 1 });
-    })],
-    ['security null', backupWith((d) => { d.security = null; })],
-    ['a PIN code that is a number', backupWith((d) => { d.security.pinCode = 1234; })],
-    ['a PIN flag written as text', backupWith((d) => { d.security.isPinEnabled = 'false'; })],
+    [
+      'schemaVersion as the text "1"',
+      backupWith((_, b) => {
+        b.schemaVersion = '1';
+      }),
+    ],
+    [
+      'schemaVersion 2',
+      backupWith((_, b) => {
+        b.schemaVersion = 2;
+      }),
+    ],
+    [
+      'no schemaVersion',
+      backupWith((_, b) => {
+        delete b.schemaVersion;
+      }),
+    ],
+    [
+      'data null',
+      backupWith((_, b) => {
+        b.data = null;
+      }),
+    ],
+    [
+      'data an array',
+      backupWith((_, b) => {
+        b.data = [];
+      }),
+    ],
+    [
+      'a key and storage name whose members stand in another order',
+      backupWith((d) => {
+        d.qelvo_wallets_v1 = d.wallets.map((w: Json) =>
+          Object.fromEntries(Object.entries(w).reverse()),
+        );
+      }),
+    ],
+    [
+      'a key and storage name with different values',
+      backupWith((d) => {
+        d.qelvo_security_v1 = { ...d.security, hideAmountsOnHome: true };
+      }),
+    ],
+    [
+      'a profile without a text name',
+      backupWith((d) => {
+        d.familyProfile.name = 7;
+      }),
+    ],
+    [
+      'a missing collection',
+      backupWith((d) => {
+        delete d.reminders;
+      }),
+    ],
+    [
+      'a collection that is an object',
+      backupWith((d) => {
+        d.budgets = {};
+      }),
+    ],
+    [
+      'an element that is not an object',
+      backupWith((d) => {
+        d.familyMembers.push('mem-1');
+      }),
+    ],
+    [
+      'an element with a numeric id',
+      backupWith((d) => {
+        d.categories[0].id = 1;
+      }),
+    ],
+    [
+      'a duplicate id in one collection',
+      backupWith((d) => {
+        d.categories[1].id = d.categories[0].id;
+      }),
+    ],
+    [
+      'empty wallets',
+      backupWith((d) => {
+        d.wallets = [];
+      }),
+    ],
+    [
+      'a wallet in another currency',
+      backupWith((d) => {
+        d.wallets[0].currency = 'EUR';
+      }),
+    ],
+    [
+      'a wallet balance written as text',
+      backupWith((d) => {
+        d.wallets[0].balance = '0';
+      }),
+    ],
+    [
+      'a wallet without a name',
+      backupWith((d) => {
+        delete d.wallets[2].name;
+      }),
+    ],
+    [
+      'a zero USD rate',
+      backupWith((d) => {
+        d.exchangeRates[1].rateToSYP = 0;
+      }),
+    ],
+    [
+      'a negative TRY rate',
+      backupWith((d) => {
+        d.exchangeRates[2].rateToSYP = -2.8;
+      }),
+    ],
+    [
+      'no TRY rate',
+      backupWith((d) => {
+        d.exchangeRates.pop();
+      }),
+    ],
+    [
+      'a transaction of an unknown type',
+      backupWith((d) => {
+        d.transactions.push({
+          id: 't1',
+          type: 'gift',
+          originalCurrency: 'SYP',
+          amount: 1,
+          amountInBase: 1,
+          exchangeRate: 1,
+        });
+      }),
+    ],
+    [
+      'a transaction without amountInBase',
+      backupWith((d) => {
+        d.transactions.push({
+          id: 't1',
+          type: 'income',
+          originalCurrency: 'SYP',
+          amount: 1,
+          exchangeRate: 1,
+        });
+      }),
+    ],
+    [
+      'security null',
+      backupWith((d) => {
+        d.security = null;
+      }),
+    ],
+    [
+      'a PIN code that is a number',
+      backupWith((d) => {
+        d.security.pinCode = 1234;
+      }),
+    ],
+    [
+      'a PIN flag written as text',
+      backupWith((d) => {
+        d.security.isPinEnabled = 'false';
+      }),
+    ],
   ])('refuses %s', (_, value) => {
     expect(validateBackup(value)).toEqual({ isValid: false, message: backupInvalidMessage });
   });
 
   it('refuses values that are not plain JSON without throwing', () => {
-    const cyclic = backupWith((d) => { d.familyProfile.self = d.familyProfile; d.qelvo_family_profile_v1 = {}; });
-    const bigNumber = backupWith((d) => { d.wallets[0].balance = 10n; });
-    const infinite = backupWith((d) => { d.transactions.push({ id: 't', type: 'income', originalCurrency: 'SYP', amount: Infinity, amountInBase: 1, exchangeRate: 1 }); });
+    const cyclic = backupWith((d) => {
+      d.familyProfile.self = d.familyProfile;
+      d.qelvo_family_profile_v1 = {};
+    });
+    const bigNumber = backupWith((d) => {
+      d.wallets[0].balance = 10n;
+    });
+    const infinite = backupWith((d) => {
+      d.transactions.push({
+        id: 't',
+        type: 'income',
+        originalCurrency: 'SYP',
+        amount: Infinity,
+        amountInBase: 1,
+        exchangeRate: 1,
+      });
+    });
     for (const value of [cyclic, bigNumber, infinite]) {
       expect(validateBackup(value)).toEqual({ isValid: false, message: backupInvalidMessage });
     }
@@ -269,6 +449,8 @@ describe('validateBackup', () => {
   });
 
   it('refuses the file whose schemaVersion is text, as the host does', () => {
-    expect(validateBackup(JSON.parse(sharedFixture('backup-schema-version-text.json'))).isValid).toBe(false);
+    expect(
+      validateBackup(JSON.parse(sharedFixture('backup-schema-version-text.json'))).isValid,
+    ).toBe(false);
   });
 });

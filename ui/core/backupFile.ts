@@ -23,8 +23,7 @@ export const backupValidMessage = 'ملف النسخة الاحتياطية صا
 export type BackupData = Omit<HouseholdSnapshot, 'security'> & { security?: SecuritySettings };
 
 export type BackupCheckResult =
-  | { isValid: true; message: string; data: BackupData }
-  | { isValid: false; message: string };
+  { isValid: true; message: string; data: BackupData } | { isValid: false; message: string };
 
 type JsonObject = Record<string, unknown>;
 

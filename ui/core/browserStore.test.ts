@@ -42,7 +42,10 @@ function installLocalStorage(entries: Record<string, string>): FakeLocalStorage 
 }
 
 /** The legacy values of a snapshot: each part's JSON text under its versioned name. */
-function legacyEntries(snapshot: HouseholdSnapshot, without: string[] = []): Record<string, string> {
+function legacyEntries(
+  snapshot: HouseholdSnapshot,
+  without: string[] = [],
+): Record<string, string> {
   const entries: Record<string, string> = {};
   for (const [key, name] of legacyStorageKeys) {
     if (!without.includes(name)) entries[name] = JSON.stringify(snapshot[key]);
@@ -249,7 +252,10 @@ describe('BrowserSnapshotStore legacy import', () => {
 
   it.each<[string, Record<string, string> | null]>([
     ['there is no local storage', null],
-    ['the old profile value is empty', { ...legacyEntries(configured()), qelvo_family_profile_v1: '' }],
+    [
+      'the old profile value is empty',
+      { ...legacyEntries(configured()), qelvo_family_profile_v1: '' },
+    ],
     ['only other old values exist', legacyEntries(configured(), ['qelvo_family_profile_v1'])],
   ])('imports nothing when %s', async (_, entries) => {
     if (entries !== null) installLocalStorage(entries);

@@ -12,8 +12,7 @@ import type { RevisionedSnapshot, SnapshotStore } from './snapshotStore';
 
 export const defaultBrowserDatabaseName = 'qelvora-v2';
 
-export const staleRevisionMessage =
-  'تغيرت البيانات في نافذة أخرى؛ أعد تحميل التطبيق قبل المحاولة.';
+export const staleRevisionMessage = 'تغيرت البيانات في نافذة أخرى؛ أعد تحميل التطبيق قبل المحاولة.';
 
 interface MetaRow {
   key: string;
@@ -181,7 +180,7 @@ export class BrowserSnapshotStore implements SnapshotStore {
     if (first.data !== null) return first;
 
     const storage = legacyStorage();
-    let profileText: string | null = null;
+    let profileText: string | null;
     try {
       profileText = storage?.getItem(profileLegacyName) ?? null;
     } catch {
@@ -211,10 +210,7 @@ export class BrowserSnapshotStore implements SnapshotStore {
       const hashed = hashPin(pinCode);
       const legacySecurity = JSON.parse(storage.getItem(securityLegacyName) ?? 'null') as unknown;
       if (isPlainObject(legacySecurity)) {
-        storage.setItem(
-          securityLegacyName,
-          JSON.stringify({ ...legacySecurity, pinCode: hashed }),
-        );
+        storage.setItem(securityLegacyName, JSON.stringify({ ...legacySecurity, pinCode: hashed }));
       }
       merged.security = { ...merged.security, pinCode: hashed };
     }

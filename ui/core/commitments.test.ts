@@ -915,16 +915,53 @@ describe('payments are rounded to their currency', () => {
   type Step = [typed: number, credited: number | null];
 
   it.each<[string, 'debt' | 'receivable', Currency, number, Step[]]>([
-    ['an SYP debt', 'debt', 'SYP', 6500, [[2000, 2000], [0.4, null], [1.6, 2], [4497.6, 4498]]],
-    ['an SYP receivable', 'receivable', 'SYP', 6500, [[2000, 2000], [0.49, null], [4499.6, 4500]]],
+    [
+      'an SYP debt',
+      'debt',
+      'SYP',
+      6500,
+      [
+        [2000, 2000],
+        [0.4, null],
+        [1.6, 2],
+        [4497.6, 4498],
+      ],
+    ],
+    [
+      'an SYP receivable',
+      'receivable',
+      'SYP',
+      6500,
+      [
+        [2000, 2000],
+        [0.49, null],
+        [4499.6, 4500],
+      ],
+    ],
     [
       'a USD debt',
       'debt',
       'USD',
       100,
-      [[0.004, null], [0.005, 0.01], [33.333, 33.33], [10.996, 11], [55.664, 55.66]],
+      [
+        [0.004, null],
+        [0.005, 0.01],
+        [33.333, 33.33],
+        [10.996, 11],
+        [55.664, 55.66],
+      ],
     ],
-    ['a USD receivable', 'receivable', 'USD', 100, [[25, 25], [0.001, null], [74.996, 75]]],
+    [
+      'a USD receivable',
+      'receivable',
+      'USD',
+      100,
+      [
+        [25, 25],
+        [0.001, null],
+        [74.996, 75],
+      ],
+    ],
   ])(
     '%s: wallet, posted row and record move by the same amount, to the last payment',
     (_label, kind, currency, original, steps) => {
@@ -1055,7 +1092,12 @@ describe('payments are rounded to their currency', () => {
         payout,
         `قبض مبلغ الجمعية: جمعية العائلة (${shown} دفعات)`,
       ]);
-      expect(roundToCurrency(paid.reduce((sum, amount) => sum + amount, 0), currency)).toBe(payout);
+      expect(
+        roundToCurrency(
+          paid.reduce((sum, amount) => sum + amount, 0),
+          currency,
+        ),
+      ).toBe(payout);
     },
   );
 });

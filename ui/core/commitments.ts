@@ -84,8 +84,7 @@ export type AssociationDraft = Omit<
 export type ReminderDraft = Omit<Reminder, 'id' | 'isRead'> & { id?: string; isRead?: boolean };
 
 const exceedsRemainingMessage = 'مبلغ الدفعة يتجاوز المبلغ المتبقي على الالتزام.';
-const belowSmallestUnitMessage =
-  'مبلغ الدفعة أصغر من أصغر وحدة في عملة الالتزام؛ أدخل مبلغاً أكبر.';
+const belowSmallestUnitMessage = 'مبلغ الدفعة أصغر من أصغر وحدة في عملة الالتزام؛ أدخل مبلغاً أكبر.';
 const lockedKeysMessage = 'لا يمكن تغيير معرّف الالتزام أو حالته أو بيانات سداده يدوياً.';
 const incompleteObligationMessage = 'أكمل اسم الالتزام وتصنيفه وعملته.';
 const invalidDueDateMessage = 'اختر تاريخ استحقاق صالحاً.';

@@ -128,7 +128,9 @@ describe('date display', () => {
     (timestamp) => {
       const p = localParts(new Date(timestamp));
       expect(formatDateDmy(timestamp)).toBe(`${p.day}/${p.month}/${p.year}`);
-      expect(formatDateTimeDmy(timestamp)).toBe(`${p.day}/${p.month}/${p.year} ${p.hour}:${p.minute}`);
+      expect(formatDateTimeDmy(timestamp)).toBe(
+        `${p.day}/${p.month}/${p.year} ${p.hour}:${p.minute}`,
+      );
       expect(formatIsoDate(timestamp)).toBe(`${p.year}-${p.month}-${p.day}`);
       expect(formatIsoDateTimeMinutes(timestamp)).toBe(
         `${p.year}-${p.month}-${p.day}T${p.hour}:${p.minute}`,
@@ -193,11 +195,28 @@ describe('financial month', () => {
   const local = (y: number, m: number, d: number, h = 0) => new Date(y, m - 1, d, h);
 
   it.each([
-    ['day 25 before the start day', 25, local(2026, 8, 10, 12), local(2026, 7, 25), local(2026, 8, 25)],
+    [
+      'day 25 before the start day',
+      25,
+      local(2026, 8, 10, 12),
+      local(2026, 7, 25),
+      local(2026, 8, 25),
+    ],
     ['day 25 exactly at its start', 25, local(2026, 8, 25), local(2026, 8, 25), local(2026, 9, 25)],
-    ['day 25 a moment before its start', 25, new Date(local(2026, 8, 25).getTime() - 1),
-      local(2026, 7, 25), local(2026, 8, 25)],
-    ['day 25 across the year end', 25, local(2027, 1, 5, 12), local(2026, 12, 25), local(2027, 1, 25)],
+    [
+      'day 25 a moment before its start',
+      25,
+      new Date(local(2026, 8, 25).getTime() - 1),
+      local(2026, 7, 25),
+      local(2026, 8, 25),
+    ],
+    [
+      'day 25 across the year end',
+      25,
+      local(2027, 1, 5, 12),
+      local(2026, 12, 25),
+      local(2027, 1, 25),
+    ],
     ['day 28 in December', 28, local(2026, 12, 30, 12), local(2026, 12, 28), local(2027, 1, 28)],
     ['day 1', 1, local(2026, 2, 28, 23), local(2026, 2, 1), local(2026, 3, 1)],
   ])('%s', (_label, startDay, now, start, end) => {

@@ -16,7 +16,8 @@ function nullOrUndefinedPaths(value: unknown, path: string, found: string[]): st
   if (value === null || value === undefined) {
     found.push(path);
   } else if (typeof value === 'object') {
-    for (const [key, inner] of Object.entries(value)) nullOrUndefinedPaths(inner, `${path}.${key}`, found);
+    for (const [key, inner] of Object.entries(value))
+      nullOrUndefinedPaths(inner, `${path}.${key}`, found);
   }
   return found;
 }
@@ -66,7 +67,8 @@ describe('defaultSnapshot', () => {
     expect(snapshot.exchangeRates).toStrictEqual(defaultExchangeRates);
     expect(snapshot.categories).toStrictEqual(defaultCategories);
     for (const key of arrayCollections) {
-      if (!['wallets', 'exchangeRates', 'categories'].includes(key)) expect(snapshot[key]).toEqual([]);
+      if (!['wallets', 'exchangeRates', 'categories'].includes(key))
+        expect(snapshot[key]).toEqual([]);
     }
   });
 
@@ -160,36 +162,123 @@ describe('built-in constants', () => {
         icon: 'Banknote',
         isDefault: true,
       },
-      { id: 'wal-usd', name: 'محفظة الطوارئ ($ دولار)', currency: 'USD', balance: 0, icon: 'DollarSign' },
-      { id: 'wal-try', name: 'محفظة الليرة التركية (₺)', currency: 'TRY', balance: 0, icon: 'Coins' },
+      {
+        id: 'wal-usd',
+        name: 'محفظة الطوارئ ($ دولار)',
+        currency: 'USD',
+        balance: 0,
+        icon: 'DollarSign',
+      },
+      {
+        id: 'wal-try',
+        name: 'محفظة الليرة التركية (₺)',
+        currency: 'TRY',
+        balance: 0,
+        icon: 'Coins',
+      },
     ]);
     expect(Object.keys(defaultWallets[1])).not.toContain('isDefault');
   });
 
   it('hold the eleven default categories with their fifty-three subcategories', () => {
     const table: [string, string, string, string, 'expense' | 'income', string[]][] = [
-      ['cat-home', 'الاحتياجات المنزلية', 'ShoppingBag', '#3b82f6', 'expense',
-        ['مواد غذائية', 'خبز', 'خضار وفواكه', 'لحوم', 'مياه شرب', 'منظفات', 'غاز', 'مستلزمات منزلية']],
-      ['cat-transport-energy', 'المواصلات والطاقة', 'Zap', '#f59e0b', 'expense',
-        ['مواصلات', 'محروقات', 'صيانة مركبة', 'كهرباء', 'مولدة أو أمبيرات', 'طاقة بديلة']],
-      ['cat-telecom', 'الاتصالات والإنترنت', 'Wifi', '#06b6d4', 'expense',
-        ['إنترنت', 'رصيد موبايل', 'اشتراكات اتصالات']],
-      ['cat-health', 'الصحة والعلاج', 'HeartPulse', '#ef4444', 'expense',
-        ['أدوية', 'معاينات', 'تحاليل', 'علاج', 'طوارئ صحية']],
-      ['cat-education', 'التعليم والمدارس', 'GraduationCap', '#8b5cf6', 'expense',
-        ['مدرسة', 'جامعة', 'دورات', 'كتب', 'قرطاسية', 'مواصلات تعليمية']],
-      ['cat-housing', 'السكن والصيانة', 'Home', '#10b981', 'expense',
-        ['إيجار', 'صيانة منزل', 'ماء', 'رسوم', 'أثاث وتجهيزات']],
-      ['cat-family', 'الأسرة والملابس', 'Users', '#ec4899', 'expense',
-        ['ملابس', 'مصروف شخصي', 'أطفال', 'مناسبات', 'ضيافة', 'حاجات أساسية']],
-      ['cat-other', 'التزامات أخرى', 'Layers', '#64748b', 'expense',
-        ['دين مسدد', 'قسط', 'جمعية مالية', 'طوارئ', 'تبرع أو مساعدة', 'مصروف متنوع']],
-      ['cat-inc-salary', 'راتب شهري', 'Briefcase', '#10b981', 'income',
-        ['راتب أساسي', 'مكافأة', 'بدل طبيعة عمل']],
-      ['cat-inc-remittance', 'حوالة مالية خارجية', 'Send', '#3b82f6', 'income',
-        ['حوالة من المغتربين', 'مساعدة عائلية']],
-      ['cat-inc-freelance', 'عمل حر ودخل إضافي', 'TrendingUp', '#f59e0b', 'income',
-        ['مشروع خاص', 'أجر يومي', 'مبيعات خارجية']],
+      [
+        'cat-home',
+        'الاحتياجات المنزلية',
+        'ShoppingBag',
+        '#3b82f6',
+        'expense',
+        [
+          'مواد غذائية',
+          'خبز',
+          'خضار وفواكه',
+          'لحوم',
+          'مياه شرب',
+          'منظفات',
+          'غاز',
+          'مستلزمات منزلية',
+        ],
+      ],
+      [
+        'cat-transport-energy',
+        'المواصلات والطاقة',
+        'Zap',
+        '#f59e0b',
+        'expense',
+        ['مواصلات', 'محروقات', 'صيانة مركبة', 'كهرباء', 'مولدة أو أمبيرات', 'طاقة بديلة'],
+      ],
+      [
+        'cat-telecom',
+        'الاتصالات والإنترنت',
+        'Wifi',
+        '#06b6d4',
+        'expense',
+        ['إنترنت', 'رصيد موبايل', 'اشتراكات اتصالات'],
+      ],
+      [
+        'cat-health',
+        'الصحة والعلاج',
+        'HeartPulse',
+        '#ef4444',
+        'expense',
+        ['أدوية', 'معاينات', 'تحاليل', 'علاج', 'طوارئ صحية'],
+      ],
+      [
+        'cat-education',
+        'التعليم والمدارس',
+        'GraduationCap',
+        '#8b5cf6',
+        'expense',
+        ['مدرسة', 'جامعة', 'دورات', 'كتب', 'قرطاسية', 'مواصلات تعليمية'],
+      ],
+      [
+        'cat-housing',
+        'السكن والصيانة',
+        'Home',
+        '#10b981',
+        'expense',
+        ['إيجار', 'صيانة منزل', 'ماء', 'رسوم', 'أثاث وتجهيزات'],
+      ],
+      [
+        'cat-family',
+        'الأسرة والملابس',
+        'Users',
+        '#ec4899',
+        'expense',
+        ['ملابس', 'مصروف شخصي', 'أطفال', 'مناسبات', 'ضيافة', 'حاجات أساسية'],
+      ],
+      [
+        'cat-other',
+        'التزامات أخرى',
+        'Layers',
+        '#64748b',
+        'expense',
+        ['دين مسدد', 'قسط', 'جمعية مالية', 'طوارئ', 'تبرع أو مساعدة', 'مصروف متنوع'],
+      ],
+      [
+        'cat-inc-salary',
+        'راتب شهري',
+        'Briefcase',
+        '#10b981',
+        'income',
+        ['راتب أساسي', 'مكافأة', 'بدل طبيعة عمل'],
+      ],
+      [
+        'cat-inc-remittance',
+        'حوالة مالية خارجية',
+        'Send',
+        '#3b82f6',
+        'income',
+        ['حوالة من المغتربين', 'مساعدة عائلية'],
+      ],
+      [
+        'cat-inc-freelance',
+        'عمل حر ودخل إضافي',
+        'TrendingUp',
+        '#f59e0b',
+        'income',
+        ['مشروع خاص', 'أجر يومي', 'مبيعات خارجية'],
+      ],
     ];
     expect(defaultCategories).toStrictEqual(
       table.map(([id, name, icon, color, type, subcategories]) => ({
@@ -258,13 +347,14 @@ describe('built-in constants', () => {
     });
     expect(demoFamilyProfile.name).not.toBe('');
     expect(demoFamilyProfile.primaryUser).toBe(demoFamilyMembers[0].name);
-    expect(demoFamilyMembers.map(({ id, relation, isActive, notes }) => [id, relation, isActive, notes]))
-      .toEqual([
-        ['mem-1', 'أب (رب الأسرة)', true, 'مسؤول المصاريف العامة والرئيسية'],
-        ['mem-2', 'أم', true, 'إدارة مؤونة المنزل ومستلزمات الأطفال'],
-        ['mem-3', 'ابن (جامعة)', true, 'طالب في كلية الهندسة'],
-        ['mem-4', 'ابنة (مدرسة)', true, 'طالبة في مرحلة التعليم الأساسي'],
-      ]);
+    expect(
+      demoFamilyMembers.map(({ id, relation, isActive, notes }) => [id, relation, isActive, notes]),
+    ).toEqual([
+      ['mem-1', 'أب (رب الأسرة)', true, 'مسؤول المصاريف العامة والرئيسية'],
+      ['mem-2', 'أم', true, 'إدارة مؤونة المنزل ومستلزمات الأطفال'],
+      ['mem-3', 'ابن (جامعة)', true, 'طالب في كلية الهندسة'],
+      ['mem-4', 'ابنة (مدرسة)', true, 'طالبة في مرحلة التعليم الأساسي'],
+    ]);
     for (const member of demoFamilyMembers) expect(member.name).not.toBe('');
   });
 });

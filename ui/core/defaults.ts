@@ -125,11 +125,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#06b6d4',
     type: 'expense',
     isDefault: true,
-    subcategories: [
-      'إنترنت',
-      'رصيد موبايل',
-      'اشتراكات اتصالات',
-    ],
+    subcategories: ['إنترنت', 'رصيد موبايل', 'اشتراكات اتصالات'],
   },
   {
     id: 'cat-health',
@@ -138,13 +134,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#ef4444',
     type: 'expense',
     isDefault: true,
-    subcategories: [
-      'أدوية',
-      'معاينات',
-      'تحاليل',
-      'علاج',
-      'طوارئ صحية',
-    ],
+    subcategories: ['أدوية', 'معاينات', 'تحاليل', 'علاج', 'طوارئ صحية'],
   },
   {
     id: 'cat-education',
@@ -153,14 +143,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#8b5cf6',
     type: 'expense',
     isDefault: true,
-    subcategories: [
-      'مدرسة',
-      'جامعة',
-      'دورات',
-      'كتب',
-      'قرطاسية',
-      'مواصلات تعليمية',
-    ],
+    subcategories: ['مدرسة', 'جامعة', 'دورات', 'كتب', 'قرطاسية', 'مواصلات تعليمية'],
   },
   {
     id: 'cat-housing',
@@ -169,13 +152,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#10b981',
     type: 'expense',
     isDefault: true,
-    subcategories: [
-      'إيجار',
-      'صيانة منزل',
-      'ماء',
-      'رسوم',
-      'أثاث وتجهيزات',
-    ],
+    subcategories: ['إيجار', 'صيانة منزل', 'ماء', 'رسوم', 'أثاث وتجهيزات'],
   },
   {
     id: 'cat-family',
@@ -184,14 +161,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#ec4899',
     type: 'expense',
     isDefault: true,
-    subcategories: [
-      'ملابس',
-      'مصروف شخصي',
-      'أطفال',
-      'مناسبات',
-      'ضيافة',
-      'حاجات أساسية',
-    ],
+    subcategories: ['ملابس', 'مصروف شخصي', 'أطفال', 'مناسبات', 'ضيافة', 'حاجات أساسية'],
   },
   {
     id: 'cat-other',
@@ -200,14 +170,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#64748b',
     type: 'expense',
     isDefault: true,
-    subcategories: [
-      'دين مسدد',
-      'قسط',
-      'جمعية مالية',
-      'طوارئ',
-      'تبرع أو مساعدة',
-      'مصروف متنوع',
-    ],
+    subcategories: ['دين مسدد', 'قسط', 'جمعية مالية', 'طوارئ', 'تبرع أو مساعدة', 'مصروف متنوع'],
   },
   {
     id: 'cat-inc-salary',
@@ -216,11 +179,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#10b981',
     type: 'income',
     isDefault: true,
-    subcategories: [
-      'راتب أساسي',
-      'مكافأة',
-      'بدل طبيعة عمل',
-    ],
+    subcategories: ['راتب أساسي', 'مكافأة', 'بدل طبيعة عمل'],
   },
   {
     id: 'cat-inc-remittance',
@@ -229,10 +188,7 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#3b82f6',
     type: 'income',
     isDefault: true,
-    subcategories: [
-      'حوالة من المغتربين',
-      'مساعدة عائلية',
-    ],
+    subcategories: ['حوالة من المغتربين', 'مساعدة عائلية'],
   },
   {
     id: 'cat-inc-freelance',
@@ -241,13 +197,8 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
     color: '#f59e0b',
     type: 'income',
     isDefault: true,
-    subcategories: [
-      'مشروع خاص',
-      'أجر يومي',
-      'مبيعات خارجية',
-    ],
+    subcategories: ['مشروع خاص', 'أجر يومي', 'مبيعات خارجية'],
   },
-
 ] satisfies Category[]);
 
 /** Pairs of snapshot key and the versioned storage name that older files and stores use. */

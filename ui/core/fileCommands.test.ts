@@ -97,7 +97,9 @@ function fakeHandle(name: string, log: string[], failWrite?: Error): FakeHandle 
 
 describe('saveDocument in a browser', () => {
   it('fails at once without a save picker', async () => {
-    await expect(saveDocument('json', '{}', 'x.json')).rejects.toThrow(new Error(noSavePickerMessage));
+    await expect(saveDocument('json', '{}', 'x.json')).rejects.toThrow(
+      new Error(noSavePickerMessage),
+    );
     expect(noSavePickerMessage).toBe(
       'يلزم متصفح يدعم اختيار ملف الحفظ أو تطبيق ويندوز؛ لم يتم حفظ الملف.',
     );

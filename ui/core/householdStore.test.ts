@@ -190,7 +190,9 @@ describe('showActionFailure', () => {
 describe('initialize', () => {
   it('saves the default snapshot exactly once on a first start, before any queued operation', async () => {
     const { backend, store } = setup();
-    const queued = store.getState().addWallet({ name: 'جيب', currency: 'SYP', balance: 5, icon: 'Wallet' });
+    const queued = store
+      .getState()
+      .addWallet({ name: 'جيب', currency: 'SYP', balance: 5, icon: 'Wallet' });
     const firstSave = backend.hold('save');
     const loading = store.getState().initialize();
     await firstSave.reached;
@@ -237,7 +239,11 @@ describe('initialize', () => {
     await store.getState().addTransaction(expense(10));
     state = store.getState();
     expect(backend.loadCount).toBe(2);
-    expect([state.isInitialized, state.initializationError, state.revision]).toEqual([true, null, 4]);
+    expect([state.isInitialized, state.initializationError, state.revision]).toEqual([
+      true,
+      null,
+      4,
+    ]);
     expect(state.transactions).toHaveLength(1);
   });
 
@@ -300,7 +306,7 @@ describe('write queue', () => {
     expect(backend.stored.data).toEqual(configuredSnapshot());
   });
 
-  it('gives the second of two operations the first one\'s committed result', async () => {
+  it("gives the second of two operations the first one's committed result", async () => {
     const { backend, store } = setup({ data: configuredSnapshot(), revision: 1 });
     const first = store.getState().addTransaction(expense(10));
     const second = store.getState().addTransaction(expense(20));
@@ -341,7 +347,11 @@ describe('write queue', () => {
     await expect(failing).rejects.toMatchObject({ name: 'DataCloneError' });
     const state = store.getState();
     expect(state.actionError).toMatch(new RegExp(`^${saveFailureLeadIn}.*could not be cloned`));
-    expect([state.revision, state.familyProfile.name, backend.saves.length]).toEqual([1, 'عائلة', 0]);
+    expect([state.revision, state.familyProfile.name, backend.saves.length]).toEqual([
+      1,
+      'عائلة',
+      0,
+    ]);
   });
 
   it('keeps its revision after a conflict, so later writes fail the same way', async () => {
@@ -395,8 +405,16 @@ describe('data replacements', () => {
     store.getState().setIsOnboardingOpen(true);
     await store.getState().loadDemoDataset();
     const state = store.getState();
-    expect([state.currentView, state.viewTab, state.editingTransaction]).toEqual(['dashboard', null, null]);
-    expect([state.isOnboardingOpen, state.transactions.length, state.revision]).toEqual([false, 17, 2]);
+    expect([state.currentView, state.viewTab, state.editingTransaction]).toEqual([
+      'dashboard',
+      null,
+      null,
+    ]);
+    expect([state.isOnboardingOpen, state.transactions.length, state.revision]).toEqual([
+      false,
+      17,
+      2,
+    ]);
   });
 
   it('open first-run setup after a restore whose profile is not set up, without locking', async () => {
@@ -407,7 +425,11 @@ describe('data replacements', () => {
     backup.security = { ...backup.security, isPinEnabled: true, pinCode: '2468' };
     await store.getState().restoreFromBackupData(backup);
     const state = store.getState();
-    expect([state.isOnboardingOpen, state.isLocked, state.currentView]).toEqual([true, false, 'wallets']);
+    expect([state.isOnboardingOpen, state.isLocked, state.currentView]).toEqual([
+      true,
+      false,
+      'wallets',
+    ]);
     expect(pinMatches('2468', backend.stored.data!.security.pinCode)).toBe(true);
     expect(isPlainPin(backend.stored.data!.security.pinCode)).toBe(false);
   });
@@ -416,10 +438,10 @@ describe('data replacements', () => {
     const { store } = setup({ data: configuredSnapshot(), revision: 1 });
     await store.getState().initialize();
     await store.getState().resetAllData();
-    expect([store.getState().isOnboardingOpen, store.getState().familyProfile.isConfigured]).toEqual([
-      true,
-      false,
-    ]);
+    expect([
+      store.getState().isOnboardingOpen,
+      store.getState().familyProfile.isConfigured,
+    ]).toEqual([true, false]);
   });
 
   it('leave the dialogs alone when the replacement is refused', async () => {
@@ -492,7 +514,9 @@ describe('committed snapshot', () => {
 
     await store.getState().addTransaction(expense(10));
     expect(backend.saves[0].data).toMatchObject({ initialize: { note: 'من نسخة أقدم' } });
-    expect(store.getState().getBackupData()).toMatchObject({ initialize: { note: 'من نسخة أقدم' } });
+    expect(store.getState().getBackupData()).toMatchObject({
+      initialize: { note: 'من نسخة أقدم' },
+    });
     await expect(store.getState().initialize()).resolves.toBeUndefined();
   });
 });
@@ -509,7 +533,11 @@ describe('PIN', () => {
     const held = backend.hold('save');
     await store.getState().initialize();
     const loaded = store.getState();
-    expect([loaded.isLocked, loaded.security.pinCode, loaded.isSaving]).toEqual([true, '1234', true]);
+    expect([loaded.isLocked, loaded.security.pinCode, loaded.isSaving]).toEqual([
+      true,
+      '1234',
+      true,
+    ]);
     expect(pinMatches('1234', loaded.security.pinCode)).toBe(true);
 
     await held.reached;
@@ -566,7 +594,10 @@ describe('PIN', () => {
 describe('waitForPendingWrites', () => {
   it('is not blocked by an operation refused before the call', async () => {
     const { store } = setup({ data: configuredSnapshot(), revision: 1 });
-    await store.getState().addTransaction(expense(0)).catch(() => undefined);
+    await store
+      .getState()
+      .addTransaction(expense(0))
+      .catch(() => undefined);
     await expect(store.getState().waitForPendingWrites()).resolves.toBeUndefined();
   });
 
@@ -586,7 +617,10 @@ describe('waitForPendingWrites', () => {
     const held = backend.hold('save');
     void store.getState().addTransaction(expense(1));
     let done = false;
-    const waiting = store.getState().waitForPendingWrites().then(() => (done = true));
+    const waiting = store
+      .getState()
+      .waitForPendingWrites()
+      .then(() => (done = true));
     await held.reached;
     const later = store.getState().addTransaction(expense(2));
     held.release();
@@ -603,7 +637,10 @@ describe('waitForPendingWrites', () => {
     void store.getState().addTransaction(expense(1));
     const waiting = store.getState().waitForPendingWrites();
     await held.reached;
-    store.getState().addTransaction(expense(-3)).catch(() => undefined);
+    store
+      .getState()
+      .addTransaction(expense(-3))
+      .catch(() => undefined);
     held.release();
     await expect(waiting).rejects.toThrow(amountMessage);
     expect(store.getState().revision).toBe(2);

@@ -6,7 +6,9 @@ describe('makeId', () => {
     'writes %s, a hyphen and a lower-case version-4 UUID',
     (prefix) => {
       expect(makeId(prefix)).toMatch(
-        new RegExp(`^${prefix}-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$`),
+        new RegExp(
+          `^${prefix}-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$`,
+        ),
       );
     },
   );

@@ -63,7 +63,13 @@ function stored(fields: Partial<Transaction> & Pick<Transaction, 'id'>): Transac
 /** Two SYP wallets, A and B, with an expense of 500 on A between two other rows. */
 function ledgerFixture(): HouseholdSnapshot {
   const snapshot = defaultSnapshot();
-  snapshot.wallets.push({ id: 'wal-b', name: 'ب', currency: 'SYP', balance: 1000, icon: 'Banknote' });
+  snapshot.wallets.push({
+    id: 'wal-b',
+    name: 'ب',
+    currency: 'SYP',
+    balance: 1000,
+    icon: 'Banknote',
+  });
   snapshot.wallets[0].balance = 2000;
   snapshot.transactions = [
     stored({ id: 'tx-first', amount: 1, amountInBase: 1 }),
@@ -80,8 +86,16 @@ function balances(snapshot: HouseholdSnapshot): Record<string, number> {
 describe('addTransaction', () => {
   it('posts an income of 100 USD at the table rate and raises the USD wallet', () => {
     const snapshot = defaultSnapshot();
-    addTransaction(snapshot, expense({ type: 'income', amount: 100, originalCurrency: 'USD',
-      walletId: 'wal-usd', categoryId: 'cat-inc-salary' }));
+    addTransaction(
+      snapshot,
+      expense({
+        type: 'income',
+        amount: 100,
+        originalCurrency: 'USD',
+        walletId: 'wal-usd',
+        categoryId: 'cat-inc-salary',
+      }),
+    );
     expect(snapshot.transactions[0]).toMatchObject({ exchangeRate: 130, amountInBase: 13000 });
     expect(balances(snapshot)).toEqual({ 'wal-syp': 0, 'wal-usd': 100, 'wal-try': 0 });
   });
@@ -91,8 +105,11 @@ describe('addTransaction', () => {
     ['a row with refType', { refType: 'annual', refId: 'ann-1' }, ordinaryRowMessage],
     ['a row with refId alone', { refId: 'ann-1' }, ordinaryRowMessage],
     ['a row with a cycle date', { obligationDueDate: '2026-08-01' }, ordinaryRowMessage],
-    ['a row with a previous payment date', { obligationPreviousLastPaidDate: '2026-07-01' },
-      ordinaryRowMessage],
+    [
+      'a row with a previous payment date',
+      { obligationPreviousLastPaidDate: '2026-07-01' },
+      ordinaryRowMessage,
+    ],
     ['an amount of 0', { amount: 0 }, amountMessage],
     ['a wallet in another currency', { walletId: 'wal-usd' }, currencyMessage],
     ['TRY with no table rate', { originalCurrency: 'TRY', walletId: 'wal-try' }, rateMessage],
@@ -146,17 +163,38 @@ describe('updateTransaction', () => {
   });
 
   it.each<[string, Partial<Transaction>, Partial<TransactionDraft>, string]>([
-    ['a stored linked transfer: the link message wins', { type: 'transfer', refType: 'debt' }, {},
-      linkedMessage],
-    ['a new linked row before the stored transfer', { type: 'transfer' }, { refType: 'debt' },
-      linkedMessage],
+    [
+      'a stored linked transfer: the link message wins',
+      { type: 'transfer', refType: 'debt' },
+      {},
+      linkedMessage,
+    ],
+    [
+      'a new linked row before the stored transfer',
+      { type: 'transfer' },
+      { refType: 'debt' },
+      linkedMessage,
+    ],
     ['a stored transfer', { type: 'transfer' }, { type: 'transfer' }, transferMessage],
     ['a new transfer row', {}, { type: 'transfer' }, ordinaryRowMessage],
-    ['a new row carrying a cycle date', {}, { obligationDueDate: '2026-08-01' }, ordinaryRowMessage],
-    ['a new row carrying a link id before the wallet currency', { originalCurrency: 'USD' },
-      { refId: 'rec-1' }, ordinaryRowMessage],
-    ['a stored row whose wallet changed currency', { originalCurrency: 'USD' }, {},
-      walletCurrencyChangedMessage],
+    [
+      'a new row carrying a cycle date',
+      {},
+      { obligationDueDate: '2026-08-01' },
+      ordinaryRowMessage,
+    ],
+    [
+      'a new row carrying a link id before the wallet currency',
+      { originalCurrency: 'USD' },
+      { refId: 'rec-1' },
+      ordinaryRowMessage,
+    ],
+    [
+      'a stored row whose wallet changed currency',
+      { originalCurrency: 'USD' },
+      {},
+      walletCurrencyChangedMessage,
+    ],
     ['a new row on a missing wallet', {}, { walletId: 'wal-none', amount: 5 }, walletMessage],
     ['a new amount of 0 before its wallet', {}, { walletId: 'wal-none', amount: 0 }, amountMessage],
   ])('refuses %s and changes nothing', (_label, storedFields, newFields, message) => {
@@ -191,9 +229,17 @@ describe('deleteTransaction', () => {
   });
 
   it.each<[string, Partial<Transaction>, string]>([
-    ['a linked row, even a linked transfer', { refType: 'recurring', type: 'transfer' }, linkedMessage],
+    [
+      'a linked row, even a linked transfer',
+      { refType: 'recurring', type: 'transfer' },
+      linkedMessage,
+    ],
     ['a transfer', { type: 'transfer' }, transferMessage],
-    ['a row whose wallet changed currency', { originalCurrency: 'TRY' }, walletCurrencyChangedMessage],
+    [
+      'a row whose wallet changed currency',
+      { originalCurrency: 'TRY' },
+      walletCurrencyChangedMessage,
+    ],
   ])('refuses %s and changes nothing', (_label, fields, message) => {
     const snapshot = ledgerFixture();
     Object.assign(snapshot.transactions[1], fields);
@@ -247,12 +293,30 @@ describe('transferBetweenWallets', () => {
   });
 
   it.each<[string, string, string, number, number | undefined, string]>([
-    ['a missing source', 'wal-none', 'wal-syp', 10, undefined,
-      'محفظة المصدر أو الوجهة غير موجودة. اختر محفظتين موجودتين للتحويل.'],
-    ['a missing target', 'wal-syp', 'wal-none', 10, undefined,
-      'محفظة المصدر أو الوجهة غير موجودة. اختر محفظتين موجودتين للتحويل.'],
-    ['the same wallet, before the amount', 'wal-syp', 'wal-syp', 0, undefined,
-      'محفظة المصدر والوجهة واحدة. اختر محفظتين مختلفتين للتحويل.'],
+    [
+      'a missing source',
+      'wal-none',
+      'wal-syp',
+      10,
+      undefined,
+      'محفظة المصدر أو الوجهة غير موجودة. اختر محفظتين موجودتين للتحويل.',
+    ],
+    [
+      'a missing target',
+      'wal-syp',
+      'wal-none',
+      10,
+      undefined,
+      'محفظة المصدر أو الوجهة غير موجودة. اختر محفظتين موجودتين للتحويل.',
+    ],
+    [
+      'the same wallet, before the amount',
+      'wal-syp',
+      'wal-syp',
+      0,
+      undefined,
+      'محفظة المصدر والوجهة واحدة. اختر محفظتين مختلفتين للتحويل.',
+    ],
     ['an amount of 0', 'wal-syp', 'wal-usd', 0, undefined, amountMessage],
     ['a rate of 0', 'wal-usd', 'wal-syp', 10, 0, rateMessage],
   ])('refuses %s', (_label, source, target, amount, rate, message) => {
@@ -266,8 +330,14 @@ describe('transferBetweenWallets', () => {
 describe('updateExchangeRate', () => {
   it('sets the rate, keeps stored transactions and puts a reminder at the front', () => {
     const snapshot = ledgerFixture();
-    snapshot.reminders.push({ id: 'rem-old', title: 'قديم', date: now, type: 'bill', isRead: true,
-      isSystem: false });
+    snapshot.reminders.push({
+      id: 'rem-old',
+      title: 'قديم',
+      date: now,
+      type: 'bill',
+      isRead: true,
+      isSystem: false,
+    });
     const transactionsBefore = structuredClone(snapshot.transactions);
     updateExchangeRate(snapshot, 'USD', 150);
     expect(snapshot.exchangeRates[1]).toStrictEqual({
@@ -358,7 +428,11 @@ describe('family profile and members', () => {
       { id: 'mem-2', name: 'ب', relation: 'أم', isActive: true },
     ];
     const budget = (id: string, type: Budget['type'], targetId?: string): Budget => ({
-      id, type, ...(targetId ? { targetId } : {}), monthlyLimit: 100, currency: 'SYP',
+      id,
+      type,
+      ...(targetId ? { targetId } : {}),
+      monthlyLimit: 100,
+      currency: 'SYP',
       alertThresholdPercent: 80,
     });
     snapshot.budgets = [
@@ -408,8 +482,14 @@ describe('wallets and categories', () => {
 
   it('appends a category under a new id', () => {
     const snapshot = defaultSnapshot();
-    addCategory(snapshot, { id: 'cat-home', name: 'هدايا', icon: 'Gift', color: '#000000',
-      type: 'expense', subcategories: [] });
+    addCategory(snapshot, {
+      id: 'cat-home',
+      name: 'هدايا',
+      icon: 'Gift',
+      color: '#000000',
+      type: 'expense',
+      subcategories: [],
+    });
     expect(snapshot.categories).toHaveLength(12);
     expect(snapshot.categories[11].id).toMatch(/^cat-[0-9a-f]{8}-/);
     expect(snapshot.categories.filter((c) => c.id === 'cat-home')).toHaveLength(1);
@@ -420,39 +500,86 @@ describe('saveBudget', () => {
   function budgetsFixture(): HouseholdSnapshot {
     const snapshot = defaultSnapshot();
     snapshot.budgets = [
-      { id: 'bud-home', type: 'category', targetId: 'cat-home', monthlyLimit: 6000, currency: 'SYP',
-        alertThresholdPercent: 80 },
-      { id: 'demo-budget-all', type: 'overall', monthlyLimit: 50000, currency: 'SYP',
-        alertThresholdPercent: 80 },
+      {
+        id: 'bud-home',
+        type: 'category',
+        targetId: 'cat-home',
+        monthlyLimit: 6000,
+        currency: 'SYP',
+        alertThresholdPercent: 80,
+      },
+      {
+        id: 'demo-budget-all',
+        type: 'overall',
+        monthlyLimit: 50000,
+        currency: 'SYP',
+        alertThresholdPercent: 80,
+      },
     ];
     return snapshot;
   }
 
   it('replaces an overall budget kept under another id, keeping that id and place', () => {
     const snapshot = budgetsFixture();
-    saveBudget(snapshot, { id: 'bud-overall', type: 'overall', monthlyLimit: 70000, currency: 'USD',
-      alertThresholdPercent: 80 });
+    saveBudget(snapshot, {
+      id: 'bud-overall',
+      type: 'overall',
+      monthlyLimit: 70000,
+      currency: 'USD',
+      alertThresholdPercent: 80,
+    });
     expect(snapshot.budgets).toHaveLength(2);
-    expect(snapshot.budgets[1]).toStrictEqual({ id: 'demo-budget-all', type: 'overall',
-      monthlyLimit: 70000, currency: 'USD', alertThresholdPercent: 80 });
+    expect(snapshot.budgets[1]).toStrictEqual({
+      id: 'demo-budget-all',
+      type: 'overall',
+      monthlyLimit: 70000,
+      currency: 'USD',
+      alertThresholdPercent: 80,
+    });
   });
 
   it('replaces a budget with the same id as a whole', () => {
     const snapshot = budgetsFixture();
-    saveBudget(snapshot, { id: 'bud-home', type: 'category', monthlyLimit: 9000, currency: 'SYP',
-      alertThresholdPercent: 90 });
-    expect(snapshot.budgets[0]).toStrictEqual({ id: 'bud-home', type: 'category', monthlyLimit: 9000,
-      currency: 'SYP', alertThresholdPercent: 90 });
+    saveBudget(snapshot, {
+      id: 'bud-home',
+      type: 'category',
+      monthlyLimit: 9000,
+      currency: 'SYP',
+      alertThresholdPercent: 90,
+    });
+    expect(snapshot.budgets[0]).toStrictEqual({
+      id: 'bud-home',
+      type: 'category',
+      monthlyLimit: 9000,
+      currency: 'SYP',
+      alertThresholdPercent: 90,
+    });
   });
 
   it('appends a new budget, the first overall one under its own id', () => {
     const snapshot = defaultSnapshot();
-    saveBudget(snapshot, { id: 'bud-overall', type: 'overall', monthlyLimit: 1, currency: 'SYP',
-      alertThresholdPercent: 80 });
-    saveBudget(snapshot, { id: 'bud-overall', type: 'overall', monthlyLimit: 2, currency: 'SYP',
-      alertThresholdPercent: 80 });
-    saveBudget(snapshot, { id: 'bud-m', type: 'member', targetId: 'mem-1', monthlyLimit: 3,
-      currency: 'SYP', alertThresholdPercent: 80 });
+    saveBudget(snapshot, {
+      id: 'bud-overall',
+      type: 'overall',
+      monthlyLimit: 1,
+      currency: 'SYP',
+      alertThresholdPercent: 80,
+    });
+    saveBudget(snapshot, {
+      id: 'bud-overall',
+      type: 'overall',
+      monthlyLimit: 2,
+      currency: 'SYP',
+      alertThresholdPercent: 80,
+    });
+    saveBudget(snapshot, {
+      id: 'bud-m',
+      type: 'member',
+      targetId: 'mem-1',
+      monthlyLimit: 3,
+      currency: 'SYP',
+      alertThresholdPercent: 80,
+    });
     expect(snapshot.budgets.map((b) => [b.id, b.monthlyLimit])).toEqual([
       ['bud-overall', 2],
       ['bud-m', 3],
@@ -464,6 +591,9 @@ describe('updateSecurity', () => {
   it('copies the patch onto the security settings', () => {
     const snapshot = defaultSnapshot();
     updateSecurity(snapshot, { hideAmountsOnHome: true });
-    expect(snapshot.security).toStrictEqual({ ...defaultSnapshot().security, hideAmountsOnHome: true });
+    expect(snapshot.security).toStrictEqual({
+      ...defaultSnapshot().security,
+      hideAmountsOnHome: true,
+    });
   });
 });

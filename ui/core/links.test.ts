@@ -1,5 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { helpPageCodes, helpPageFor, linkRefusedMessage, openExternalLink, openHelpPage } from './links';
+import {
+  helpPageCodes,
+  helpPageFor,
+  linkRefusedMessage,
+  openExternalLink,
+  openHelpPage,
+} from './links';
 import { onlineHelpBase } from './productInfo';
 import { installFakeShell, removeFakeShell } from './testing/fakeShell';
 
@@ -10,8 +16,10 @@ vi.mock('./phoneLinkOpener', async (importOriginal) => {
   return importOriginal();
 });
 
-const androidAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Mobile Safari/537.36';
-const desktopAgent = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Safari/605.1.15';
+const androidAgent =
+  'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Mobile Safari/537.36';
+const desktopAgent =
+  'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Safari/605.1.15';
 
 function stubBrowserWindow() {
   const open = vi.fn(() => null);
@@ -25,8 +33,26 @@ afterEach(() => {
 });
 
 describe('openExternalLink', () => {
-  const accepted = ['HTTPS://example.org/a b', 'http://example.org', 'MailTo:info@example.org', 'TEL:+963944000000', 'hTtPs:x'];
-  const refused = [' https://example.org', '\thttps://example.org', 'javascript:alert(1)', 'JavaScript:void(0)', 'file:///etc/passwd', '/help/index.html', 'help/index.html', 'ftp://example.org', 'data:text/html,x', 'httpx://example.org', ''];
+  const accepted = [
+    'HTTPS://example.org/a b',
+    'http://example.org',
+    'MailTo:info@example.org',
+    'TEL:+963944000000',
+    'hTtPs:x',
+  ];
+  const refused = [
+    ' https://example.org',
+    '\thttps://example.org',
+    'javascript:alert(1)',
+    'JavaScript:void(0)',
+    'file:///etc/passwd',
+    '/help/index.html',
+    'help/index.html',
+    'ftp://example.org',
+    'data:text/html,x',
+    'httpx://example.org',
+    '',
+  ];
 
   it.each(accepted)('hands %j to the host inside the desktop shell', async (url) => {
     vi.stubGlobal('navigator', { userAgent: desktopAgent });
@@ -37,11 +63,14 @@ describe('openExternalLink', () => {
     expect(open).not.toHaveBeenCalled();
   });
 
-  it.each(accepted)('opens %j in a new window without opener or referrer in a browser', async (url) => {
-    const open = stubBrowserWindow();
-    await openExternalLink(url);
-    expect(open).toHaveBeenCalledExactlyOnceWith(url, '_blank', 'noopener,noreferrer');
-  });
+  it.each(accepted)(
+    'opens %j in a new window without opener or referrer in a browser',
+    async (url) => {
+      const open = stubBrowserWindow();
+      await openExternalLink(url);
+      expect(open).toHaveBeenCalledExactlyOnceWith(url, '_blank', 'noopener,noreferrer');
+    },
+  );
 
   it.each(refused)('refuses %j before anything opens', async (url) => {
     const shell = installFakeShell({ open_external: () => null });
@@ -65,7 +94,10 @@ describe('openExternalLink', () => {
   });
 
   it('never loads the phone opener on the desktop, and uses it on the phone', async () => {
-    const shell = installFakeShell({ open_external: () => null, 'shell:opener|open_url': () => null });
+    const shell = installFakeShell({
+      open_external: () => null,
+      'shell:opener|open_url': () => null,
+    });
     vi.stubGlobal('navigator', { userAgent: desktopAgent });
     await openExternalLink('https://example.org/desktop');
     await openHelpPage('02');
@@ -110,7 +142,9 @@ describe('helpPageFor', () => {
 
 describe('openHelpPage', () => {
   it('asks the host for the installed page, "index" when none is named', async () => {
-    const shell = installFakeShell({ open_help: ({ page }) => `/opt/qelvora/resources/help/${page}.html` });
+    const shell = installFakeShell({
+      open_help: ({ page }) => `/opt/qelvora/resources/help/${page}.html`,
+    });
     await openHelpPage();
     await openHelpPage('05');
     expect(shell.calls).toEqual([
@@ -129,7 +163,10 @@ describe('openHelpPage', () => {
     await expect(openHelpPage('02')).resolves.toBeUndefined();
     expect(shell.calls).toEqual([
       { name: 'open_help', args: { page: '02' } },
-      { name: 'open_external', args: { url: 'https://www.trevanholm.com/qelvora-windows/help/02.html' } },
+      {
+        name: 'open_external',
+        args: { url: 'https://www.trevanholm.com/qelvora-windows/help/02.html' },
+      },
     ]);
   });
 
@@ -142,7 +179,9 @@ describe('openHelpPage', () => {
         throw 'The system could not open the link: exit code: 3';
       },
     });
-    await expect(openHelpPage('02')).rejects.toBe('The system could not open the link: exit code: 3');
+    await expect(openHelpPage('02')).rejects.toBe(
+      'The system could not open the link: exit code: 3',
+    );
   });
 
   it('never asks the host on the phone', async () => {

@@ -26,7 +26,12 @@ function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
 
 describe('formatMoney', () => {
   it.each([
-    ['a dollar amount with cents shows two decimals after "$ "', 1234.5, 'USD', `$ ${arSy(1234.5, 2, 2)}`],
+    [
+      'a dollar amount with cents shows two decimals after "$ "',
+      1234.5,
+      'USD',
+      `$ ${arSy(1234.5, 2, 2)}`,
+    ],
     ['a whole dollar amount shows none', 1234, 'USD', `$ ${arSy(1234, 0, 0)}`],
     ['dollars keep at most two decimals', 1234.567, 'USD', `$ ${arSy(1234.57, 2, 2)}`],
     ['a lira amount is rounded, halves away from zero', 2.5, 'TRY', `${arSy(3, 0, 0)} ₺`],

@@ -11,7 +11,8 @@ import {
 import type { DeepReadonly } from './model';
 
 const items = navGroups.flatMap((group) => group.items);
-const item = (id: string) => items.find((candidate) => candidate.id === id) as DeepReadonly<NavItem>;
+const item = (id: string) =>
+  items.find((candidate) => candidate.id === id) as DeepReadonly<NavItem>;
 const modalIds = ['exchange', 'reminders', 'settings', 'about'];
 
 describe('navGroups', () => {
@@ -45,12 +46,28 @@ describe('navGroups', () => {
       ['reports', 'التقارير والتحليلات', { kind: 'view', view: 'reports' }],
       ['wallets', 'المحافظ والصناديق', { kind: 'view', view: 'wallets' }],
       ['budget-overall', 'الميزانية العامة', { kind: 'view', view: 'budgets', tab: 'overall' }],
-      ['budget-allocator', 'موزّع الدخل (60/20)', { kind: 'view', view: 'budgets', tab: 'allocator' }],
+      [
+        'budget-allocator',
+        'موزّع الدخل (60/20)',
+        { kind: 'view', view: 'budgets', tab: 'allocator' },
+      ],
       ['budget-ration', 'التموين والطاقة', { kind: 'view', view: 'budgets', tab: 'ration' }],
-      ['obligations-recurring', 'المصاريف الدورية', { kind: 'view', view: 'recurring', tab: 'recurring' }],
-      ['obligations-annual', 'السنوية والموسمية', { kind: 'view', view: 'recurring', tab: 'annual' }],
+      [
+        'obligations-recurring',
+        'المصاريف الدورية',
+        { kind: 'view', view: 'recurring', tab: 'recurring' },
+      ],
+      [
+        'obligations-annual',
+        'السنوية والموسمية',
+        { kind: 'view', view: 'recurring', tab: 'annual' },
+      ],
       ['debts-payable', 'ديون على الأسرة', { kind: 'view', view: 'debts', tab: 'payable' }],
-      ['debts-receivable', 'أموال للأسرة لدى الغير', { kind: 'view', view: 'debts', tab: 'receivables' }],
+      [
+        'debts-receivable',
+        'أموال للأسرة لدى الغير',
+        { kind: 'view', view: 'debts', tab: 'receivables' },
+      ],
       ['exchange', 'أسعار الصرف والحاسبة', { kind: 'modal', modal: 'exchange' }],
       ['family', 'أفراد الأسرة', { kind: 'view', view: 'family' }],
       ['associations', 'الجمعيات المالية', { kind: 'view', view: 'associations' }],
@@ -61,7 +78,9 @@ describe('navGroups', () => {
   });
 
   it('reaches every view and has a help page for every item', () => {
-    const views = new Set(items.flatMap(({ action }) => (action.kind === 'view' ? [action.view] : [])));
+    const views = new Set(
+      items.flatMap(({ action }) => (action.kind === 'view' ? [action.view] : [])),
+    );
     expect([...views].sort()).toEqual([...viewIds].sort());
     expect(items.filter((entry) => helpPageFor(entry.id) === 'index')).toEqual([]);
   });

@@ -20,8 +20,7 @@ export const navModals = Object.freeze(['exchange', 'reminders', 'settings', 'ab
 export type NavModal = (typeof navModals)[number];
 
 export type NavAction =
-  | { kind: 'view'; view: ViewId; tab?: string }
-  | { kind: 'modal'; modal: NavModal };
+  { kind: 'view'; view: ViewId; tab?: string } | { kind: 'modal'; modal: NavModal };
 
 /** Icons are named as the icon library names them; the shell turns a name into its picture. */
 export type NavIconName =
@@ -59,7 +58,12 @@ export const navGroups: DeepReadonly<NavGroup[]> = deepFreeze([
   {
     title: 'المتابعة اليومية',
     items: [
-      { id: 'dashboard', label: 'الرئيسية', icon: 'House', action: { kind: 'view', view: 'dashboard' } },
+      {
+        id: 'dashboard',
+        label: 'الرئيسية',
+        icon: 'House',
+        action: { kind: 'view', view: 'dashboard' },
+      },
       {
         id: 'transactions',
         label: 'سجل العمليات',
@@ -136,7 +140,12 @@ export const navGroups: DeepReadonly<NavGroup[]> = deepFreeze([
   {
     title: 'الأسرة',
     items: [
-      { id: 'family', label: 'أفراد الأسرة', icon: 'Users', action: { kind: 'view', view: 'family' } },
+      {
+        id: 'family',
+        label: 'أفراد الأسرة',
+        icon: 'Users',
+        action: { kind: 'view', view: 'family' },
+      },
       {
         id: 'associations',
         label: 'الجمعيات المالية',
@@ -160,7 +169,12 @@ export const navGroups: DeepReadonly<NavGroup[]> = deepFreeze([
         icon: 'Settings',
         action: { kind: 'modal', modal: 'settings' },
       },
-      { id: 'about', label: 'حول التطبيق', icon: 'Info', action: { kind: 'modal', modal: 'about' } },
+      {
+        id: 'about',
+        label: 'حول التطبيق',
+        icon: 'Info',
+        action: { kind: 'modal', modal: 'about' },
+      },
     ],
   },
 ] satisfies NavGroup[]);

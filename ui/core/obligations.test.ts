@@ -119,17 +119,44 @@ describe('months until a target', () => {
 describe('isCurrentCyclePaid', () => {
   it.each([
     ['a paid status', recurring({ status: 'paid' }), [], true],
-    ['a linked expense of the current due date', recurring(),
-      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1', obligationDueDate: '2026-08-10' })], true],
-    ['a linked expense of an earlier cycle', recurring(),
-      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1', obligationDueDate: '2026-07-10' })], false],
-    ['a linked income of the current due date', recurring(),
-      [tx({ id: 'tx-1', type: 'income', refType: 'recurring', refId: 'rec-1',
-        obligationDueDate: '2026-08-10' })], false],
-    ['an expense of another bill', recurring(),
-      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-2', obligationDueDate: '2026-08-10' })], false],
-    ['a linked expense without a cycle', recurring(),
-      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1' })], false],
+    [
+      'a linked expense of the current due date',
+      recurring(),
+      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1', obligationDueDate: '2026-08-10' })],
+      true,
+    ],
+    [
+      'a linked expense of an earlier cycle',
+      recurring(),
+      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1', obligationDueDate: '2026-07-10' })],
+      false,
+    ],
+    [
+      'a linked income of the current due date',
+      recurring(),
+      [
+        tx({
+          id: 'tx-1',
+          type: 'income',
+          refType: 'recurring',
+          refId: 'rec-1',
+          obligationDueDate: '2026-08-10',
+        }),
+      ],
+      false,
+    ],
+    [
+      'an expense of another bill',
+      recurring(),
+      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-2', obligationDueDate: '2026-08-10' })],
+      false,
+    ],
+    [
+      'a linked expense without a cycle',
+      recurring(),
+      [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1' })],
+      false,
+    ],
   ])('%s', (_label, record, transactions, expected) => {
     expect(isCurrentCyclePaid(snapshotWith({ transactions }), record)).toBe(expected);
   });
@@ -158,7 +185,12 @@ describe('nextDueDate', () => {
     ['a frequency outside the three', '2026-08-01', 'daily', 'تكرار الالتزام غير صالح.'],
     ['a year past 9999', '9999-12-15', 'monthly', 'تاريخ الدورة التالية خارج النطاق المسموح.'],
     ['a week past 9999', '9999-12-30', 'weekly', 'تاريخ الدورة التالية خارج النطاق المسموح.'],
-    ['a year past 9999 yearly', '9999-01-01', 'yearly', 'تاريخ الدورة التالية خارج النطاق المسموح.'],
+    [
+      'a year past 9999 yearly',
+      '9999-01-01',
+      'yearly',
+      'تاريخ الدورة التالية خارج النطاق المسموح.',
+    ],
   ])('throws for %s', (_label, dueDate, frequency, message) => {
     expect(() => nextDueDate(dueDate, frequency)).toThrow(new Error(message));
   });
@@ -171,23 +203,61 @@ describe('obligationDeleteBlocker', () => {
     'لا يمكن حذف التزام دوري له سداد تاريخي، حتى إن لم تتوفر حركاته القديمة. يبقى السجل محفوظاً دون إنشاء أو عكس مبالغ افتراضية.';
 
   it.each([
-    ['a recurring bill with a linked income', 'recurring', 'rec-1',
-      snapshotWith({ recurringExpenses: [recurring({ status: 'paid' })],
-        transactions: [tx({ id: 'tx-1', type: 'income', refType: 'recurring', refId: 'rec-1' })] }),
-      linked],
-    ['an annual expense with one payment', 'annual', 'ann-1',
-      snapshotWith({ annualExpenses: [annual()],
-        transactions: [tx({ id: 'tx-1', refType: 'annual', refId: 'ann-1' })] }),
-      linked],
-    ['a recurring bill with a last payment and no transaction', 'recurring', 'rec-1',
-      snapshotWith({ recurringExpenses: [recurring({ lastPaidDate: '2026-07-10' })] }), history],
-    ['a paid recurring bill without transactions', 'recurring', 'rec-1',
-      snapshotWith({ recurringExpenses: [recurring({ status: 'paid' })] }), history],
-    ['a pending bill with an empty last payment', 'recurring', 'rec-1',
-      snapshotWith({ recurringExpenses: [recurring({ lastPaidDate: '' })] }), null],
-    ['an unpaid annual expense', 'annual', 'ann-1', snapshotWith({ annualExpenses: [annual()] }), null],
-    ['a record payments of the other kind point at', 'annual', 'rec-1',
-      snapshotWith({ transactions: [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1' })] }), null],
+    [
+      'a recurring bill with a linked income',
+      'recurring',
+      'rec-1',
+      snapshotWith({
+        recurringExpenses: [recurring({ status: 'paid' })],
+        transactions: [tx({ id: 'tx-1', type: 'income', refType: 'recurring', refId: 'rec-1' })],
+      }),
+      linked,
+    ],
+    [
+      'an annual expense with one payment',
+      'annual',
+      'ann-1',
+      snapshotWith({
+        annualExpenses: [annual()],
+        transactions: [tx({ id: 'tx-1', refType: 'annual', refId: 'ann-1' })],
+      }),
+      linked,
+    ],
+    [
+      'a recurring bill with a last payment and no transaction',
+      'recurring',
+      'rec-1',
+      snapshotWith({ recurringExpenses: [recurring({ lastPaidDate: '2026-07-10' })] }),
+      history,
+    ],
+    [
+      'a paid recurring bill without transactions',
+      'recurring',
+      'rec-1',
+      snapshotWith({ recurringExpenses: [recurring({ status: 'paid' })] }),
+      history,
+    ],
+    [
+      'a pending bill with an empty last payment',
+      'recurring',
+      'rec-1',
+      snapshotWith({ recurringExpenses: [recurring({ lastPaidDate: '' })] }),
+      null,
+    ],
+    [
+      'an unpaid annual expense',
+      'annual',
+      'ann-1',
+      snapshotWith({ annualExpenses: [annual()] }),
+      null,
+    ],
+    [
+      'a record payments of the other kind point at',
+      'annual',
+      'rec-1',
+      snapshotWith({ transactions: [tx({ id: 'tx-1', refType: 'recurring', refId: 'rec-1' })] }),
+      null,
+    ],
   ] as const)('%s', (_label, kind, id, snapshot, expected) => {
     expect(obligationDeleteBlocker(snapshot, kind, id)).toBe(expected);
   });
@@ -223,44 +293,131 @@ describe('paymentUndoBlocker', () => {
 
   type Case = { snapshot: HouseholdSnapshot; payment: Transaction };
   const cases: [string, (c: Case) => void, string][] = [
-    ['an income', (c) => { c.payment.type = 'income'; },
-      'هذه الحركة ليست دفعة التزام قابلة للإلغاء من هذا القسم.'],
-    ['a debt payment', (c) => { c.payment.refType = 'debt'; },
-      'هذه الحركة ليست دفعة التزام قابلة للإلغاء من هذا القسم.'],
-    ['an unlinked expense, even with a broken amount', (c) => {
-      delete c.payment.refType; c.payment.amount = -1;
-    }, 'هذه الحركة ليست دفعة التزام قابلة للإلغاء من هذا القسم.'],
-    ['an amount of 0, even with the record gone', (c) => {
-      c.payment.amount = 0; c.snapshot.recurringExpenses = [];
-    }, 'مبلغ الدفعة غير صالح للعكس الآمن.'],
-    ['an infinite amount', (c) => { c.payment.amount = Number.POSITIVE_INFINITY; },
-      'مبلغ الدفعة غير صالح للعكس الآمن.'],
-    ['a missing record, even without a cycle', (c) => {
-      c.snapshot.recurringExpenses = []; delete c.payment.obligationDueDate;
-    }, 'سجل الالتزام الأصلي غير موجود؛ لا يمكن عكس الدفعة بأمان.'],
-    ['a payment without a cycle', (c) => { delete c.payment.obligationDueDate; },
-      'دفعة تاريخية بلا تعريف للدورة؛ لا يمكن إلغاؤها دون تخمين أثرها المحاسبي.'],
-    ['a payment with an invalid cycle date', (c) => { c.payment.obligationDueDate = '2026-02-30'; },
-      'دفعة تاريخية بلا تعريف للدورة؛ لا يمكن إلغاؤها دون تخمين أثرها المحاسبي.'],
-    ['a payment of an earlier cycle', (c) => { c.snapshot.recurringExpenses[0].dueDate = '2026-09-10'; },
-      'دفعة دورة سابقة محفوظة؛ الإلغاء متاح للدورة الحالية فقط.'],
-    ['a record that is pending', (c) => { c.snapshot.recurringExpenses[0].status = 'pending'; },
-      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.'],
-    ['a record in another currency', (c) => { c.snapshot.recurringExpenses[0].currency = 'USD'; },
-      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.'],
-    ['a record with another amount', (c) => { c.snapshot.recurringExpenses[0].expectedAmount = 120; },
-      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.'],
-    ['a second payment of the same cycle', (c) => {
-      c.snapshot.transactions.push(tx({ id: 'tx-other', type: 'income', refType: 'recurring',
-        refId: 'rec-1', obligationDueDate: '2026-08-10' }));
-    }, 'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.'],
-    ['a missing wallet', (c) => { c.snapshot.wallets = c.snapshot.wallets.slice(1); },
-      'المحفظة الأصلية غير موجودة أو عملتها لا تطابق الدفعة؛ لا يمكن رد المبلغ بأمان.'],
-    ['a wallet now in another currency', (c) => { c.snapshot.wallets[0].currency = 'USD'; },
-      'المحفظة الأصلية غير موجودة أو عملتها لا تطابق الدفعة؛ لا يمكن رد المبلغ بأمان.'],
-    ['a wallet balance that would overflow', (c) => { c.snapshot.wallets[0].balance = Number.MAX_VALUE;
-      c.payment.amount = Number.MAX_VALUE; c.snapshot.recurringExpenses[0].expectedAmount = Number.MAX_VALUE;
-    }, 'المحفظة الأصلية غير موجودة أو عملتها لا تطابق الدفعة؛ لا يمكن رد المبلغ بأمان.'],
+    [
+      'an income',
+      (c) => {
+        c.payment.type = 'income';
+      },
+      'هذه الحركة ليست دفعة التزام قابلة للإلغاء من هذا القسم.',
+    ],
+    [
+      'a debt payment',
+      (c) => {
+        c.payment.refType = 'debt';
+      },
+      'هذه الحركة ليست دفعة التزام قابلة للإلغاء من هذا القسم.',
+    ],
+    [
+      'an unlinked expense, even with a broken amount',
+      (c) => {
+        delete c.payment.refType;
+        c.payment.amount = -1;
+      },
+      'هذه الحركة ليست دفعة التزام قابلة للإلغاء من هذا القسم.',
+    ],
+    [
+      'an amount of 0, even with the record gone',
+      (c) => {
+        c.payment.amount = 0;
+        c.snapshot.recurringExpenses = [];
+      },
+      'مبلغ الدفعة غير صالح للعكس الآمن.',
+    ],
+    [
+      'an infinite amount',
+      (c) => {
+        c.payment.amount = Number.POSITIVE_INFINITY;
+      },
+      'مبلغ الدفعة غير صالح للعكس الآمن.',
+    ],
+    [
+      'a missing record, even without a cycle',
+      (c) => {
+        c.snapshot.recurringExpenses = [];
+        delete c.payment.obligationDueDate;
+      },
+      'سجل الالتزام الأصلي غير موجود؛ لا يمكن عكس الدفعة بأمان.',
+    ],
+    [
+      'a payment without a cycle',
+      (c) => {
+        delete c.payment.obligationDueDate;
+      },
+      'دفعة تاريخية بلا تعريف للدورة؛ لا يمكن إلغاؤها دون تخمين أثرها المحاسبي.',
+    ],
+    [
+      'a payment with an invalid cycle date',
+      (c) => {
+        c.payment.obligationDueDate = '2026-02-30';
+      },
+      'دفعة تاريخية بلا تعريف للدورة؛ لا يمكن إلغاؤها دون تخمين أثرها المحاسبي.',
+    ],
+    [
+      'a payment of an earlier cycle',
+      (c) => {
+        c.snapshot.recurringExpenses[0].dueDate = '2026-09-10';
+      },
+      'دفعة دورة سابقة محفوظة؛ الإلغاء متاح للدورة الحالية فقط.',
+    ],
+    [
+      'a record that is pending',
+      (c) => {
+        c.snapshot.recurringExpenses[0].status = 'pending';
+      },
+      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.',
+    ],
+    [
+      'a record in another currency',
+      (c) => {
+        c.snapshot.recurringExpenses[0].currency = 'USD';
+      },
+      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.',
+    ],
+    [
+      'a record with another amount',
+      (c) => {
+        c.snapshot.recurringExpenses[0].expectedAmount = 120;
+      },
+      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.',
+    ],
+    [
+      'a second payment of the same cycle',
+      (c) => {
+        c.snapshot.transactions.push(
+          tx({
+            id: 'tx-other',
+            type: 'income',
+            refType: 'recurring',
+            refId: 'rec-1',
+            obligationDueDate: '2026-08-10',
+          }),
+        );
+      },
+      'بيانات الدورة لا تطابق دفعة منفردة؛ لا يمكن عكسها بأمان.',
+    ],
+    [
+      'a missing wallet',
+      (c) => {
+        c.snapshot.wallets = c.snapshot.wallets.slice(1);
+      },
+      'المحفظة الأصلية غير موجودة أو عملتها لا تطابق الدفعة؛ لا يمكن رد المبلغ بأمان.',
+    ],
+    [
+      'a wallet now in another currency',
+      (c) => {
+        c.snapshot.wallets[0].currency = 'USD';
+      },
+      'المحفظة الأصلية غير موجودة أو عملتها لا تطابق الدفعة؛ لا يمكن رد المبلغ بأمان.',
+    ],
+    [
+      'a wallet balance that would overflow',
+      (c) => {
+        c.snapshot.wallets[0].balance = Number.MAX_VALUE;
+        c.payment.amount = Number.MAX_VALUE;
+        c.snapshot.recurringExpenses[0].expectedAmount = Number.MAX_VALUE;
+      },
+      'المحفظة الأصلية غير موجودة أو عملتها لا تطابق الدفعة؛ لا يمكن رد المبلغ بأمان.',
+    ],
   ];
 
   it.each(cases)('refuses %s', (_label, breakIt, message) => {
@@ -275,6 +432,8 @@ describe('paymentUndoBlocker', () => {
   ])('refuses %s', (_label, annualExpenses) => {
     const payment = tx({ id: 'tx-pay', refType: 'annual', refId: 'ann-1' });
     const snapshot = snapshotWith({ annualExpenses, transactions: [payment] });
-    expect(paymentUndoBlocker(snapshot, payment)).toBe('سجل الالتزام الأصلي أو عملته لا يطابق الدفعة.');
+    expect(paymentUndoBlocker(snapshot, payment)).toBe(
+      'سجل الالتزام الأصلي أو عملته لا يطابق الدفعة.',
+    );
   });
 });

@@ -46,20 +46,50 @@ describe('resolvePosting', () => {
   // Each case holds the named fault and every later one, so the order is what is tested.
   it.each<[string, Partial<TransactionDraft>, (s: HouseholdSnapshot) => void, string]>([
     ['the amount before the wallet', { amount: 0, walletId: 'wal-none' }, () => {}, amountMessage],
-    ['the wallet before the rate', { walletId: 'wal-none', exchangeRate: 0 }, () => {}, walletMessage],
-    ['the currency before the rate', { originalCurrency: 'TRY', exchangeRate: 0 }, () => {},
-      currencyMessage],
-    ['the rate before the range', { amount: Number.MAX_VALUE, exchangeRate: Number.NaN },
-      (s) => { s.wallets[1].balance = -Number.MAX_VALUE; }, rateMessage],
-    ['the range of the SYP amount', { amount: Number.MAX_VALUE, exchangeRate: 130 }, () => {},
-      rangeMessage],
-    ['the range of the balance', { amount: Number.MAX_VALUE, originalCurrency: 'SYP',
-      walletId: 'wal-syp' }, (s) => { s.wallets[0].balance = -Number.MAX_VALUE; }, rangeMessage],
+    [
+      'the wallet before the rate',
+      { walletId: 'wal-none', exchangeRate: 0 },
+      () => {},
+      walletMessage,
+    ],
+    [
+      'the currency before the rate',
+      { originalCurrency: 'TRY', exchangeRate: 0 },
+      () => {},
+      currencyMessage,
+    ],
+    [
+      'the rate before the range',
+      { amount: Number.MAX_VALUE, exchangeRate: Number.NaN },
+      (s) => {
+        s.wallets[1].balance = -Number.MAX_VALUE;
+      },
+      rateMessage,
+    ],
+    [
+      'the range of the SYP amount',
+      { amount: Number.MAX_VALUE, exchangeRate: 130 },
+      () => {},
+      rangeMessage,
+    ],
+    [
+      'the range of the balance',
+      { amount: Number.MAX_VALUE, originalCurrency: 'SYP', walletId: 'wal-syp' },
+      (s) => {
+        s.wallets[0].balance = -Number.MAX_VALUE;
+      },
+      rangeMessage,
+    ],
     ['a rate that is not a number', { exchangeRate: Number.NaN }, () => {}, rateMessage],
     ['a negative rate', { exchangeRate: -130 }, () => {}, rateMessage],
-    ['a currency missing from the table without a rate', { originalCurrency: 'TRY',
-      walletId: 'wal-try' }, (s) => { s.exchangeRates = s.exchangeRates.filter((r) => r.code !== 'TRY'); },
-      rateMessage],
+    [
+      'a currency missing from the table without a rate',
+      { originalCurrency: 'TRY', walletId: 'wal-try' },
+      (s) => {
+        s.exchangeRates = s.exchangeRates.filter((r) => r.code !== 'TRY');
+      },
+      rateMessage,
+    ],
   ])('checks %s', (_label, fields, prepare, message) => {
     const snapshot = defaultSnapshot();
     prepare(snapshot);
@@ -71,10 +101,17 @@ describe('resolvePosting', () => {
     ['the table rate when null is given', { exchangeRate: null }, 130, 13000],
     ['the given rate', { exchangeRate: 150 }, 150, 15000],
     ['1 for pounds', { originalCurrency: 'SYP', walletId: 'wal-syp' }, 1, 100],
-    ['the pounds themselves whatever the rate', { originalCurrency: 'SYP', walletId: 'wal-syp',
-      exchangeRate: 2 }, 2, 100],
+    [
+      'the pounds themselves whatever the rate',
+      { originalCurrency: 'SYP', walletId: 'wal-syp', exchangeRate: 2 },
+      2,
+      100,
+    ],
   ])('takes %s', (_label, fields, exchangeRate, amountInBase) => {
-    expect(resolvePosting(defaultSnapshot(), draft(fields))).toEqual({ exchangeRate, amountInBase });
+    expect(resolvePosting(defaultSnapshot(), draft(fields))).toEqual({
+      exchangeRate,
+      amountInBase,
+    });
   });
 
   it('takes the first table entry of the currency', () => {
@@ -166,7 +203,11 @@ describe('pushReminder', () => {
       linkedId: 'debt-1',
     });
     expect(snapshot.reminders.map((r) => r.title)).toEqual(['ب', 'أ']);
-    expect(snapshot.reminders[0]).toMatchObject({ isRead: false, linkedId: 'debt-1', type: 'debt' });
+    expect(snapshot.reminders[0]).toMatchObject({
+      isRead: false,
+      linkedId: 'debt-1',
+      type: 'debt',
+    });
     expect(snapshot.reminders[0].id).toMatch(/^rem-[0-9a-f-]{36}$/);
   });
 });

@@ -83,8 +83,12 @@ export function storedTransaction(
   transaction: TransactionDraft,
   posting: ResolvedPosting,
 ): Transaction {
-  const { id: _ignoredId, exchangeRate: _ignoredRate, amountInBase: _ignoredBase, ...fields } =
-    transaction;
+  const {
+    id: _ignoredId,
+    exchangeRate: _ignoredRate,
+    amountInBase: _ignoredBase,
+    ...fields
+  } = transaction;
   return { id, ...fields, exchangeRate: posting.exchangeRate, amountInBase: posting.amountInBase };
 }
 

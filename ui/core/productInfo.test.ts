@@ -14,7 +14,9 @@ describe('productInfo', () => {
     expect(productInfo.headerNameAr).toBe(settings.productNameAr);
     expect(productInfo.productNameEn).toBe(settings.productName);
     expect(productInfo.version).toBe(settings.version);
-    expect(productInfo.channels.updater).toBe(`https://${settings.makerHost}${settings.updatePath}`);
+    expect(productInfo.channels.updater).toBe(
+      `https://${settings.makerHost}${settings.updatePath}`,
+    );
   });
 
   it('holds the fixed product values', () => {

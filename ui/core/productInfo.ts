@@ -94,8 +94,7 @@ export const productInfo: DeepReadonly<ProductInfo> = deepFreeze({
 } satisfies ProductInfo);
 
 /** For example "Qelvora v1.2.0 (Build 120)". */
-export const productVersionLabel =
-  `${productInfo.productNameEn} v${productInfo.version} (Build ${productInfo.build})`;
+export const productVersionLabel = `${productInfo.productNameEn} v${productInfo.version} (Build ${productInfo.build})`;
 
 /** Where the maker keeps the online copy of the help pages. */
 export const onlineHelpBase = `${makerOrigin}/${productInfo.siteProductId}/help/`;

@@ -20,8 +20,14 @@ describe('isDesktopShell', () => {
 
 describe('isAndroid', () => {
   it.each([
-    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15', false],
-    ['Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Chrome/126.0 Mobile Safari/537.36', true],
+    [
+      'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15',
+      false,
+    ],
+    [
+      'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 Chrome/126.0 Mobile Safari/537.36',
+      true,
+    ],
     ['SomeShell ANDROID build', true],
     ['', false],
   ])('reads the user agent %j as %s', (userAgent, expected) => {
@@ -37,7 +43,10 @@ describe('isAndroid', () => {
 
 describe('invokeCommand', () => {
   it('sends the name and the argument object, an empty one when none is given', async () => {
-    const shell = installFakeShell({ get_is_portable: () => true, open_help: () => '/opt/help/02.html' });
+    const shell = installFakeShell({
+      get_is_portable: () => true,
+      open_help: () => '/opt/help/02.html',
+    });
     await expect(invokeCommand('get_is_portable')).resolves.toBe(true);
     await expect(invokeCommand('open_help', { page: '02' })).resolves.toBe('/opt/help/02.html');
     expect(shell.calls).toEqual([
@@ -47,7 +56,8 @@ describe('invokeCommand', () => {
   });
 
   it('rejects with the host text itself, never an error object', async () => {
-    const hostText = 'INVALID_SNAPSHOT: wallets[0].balance: expected finite number; no data was changed';
+    const hostText =
+      'INVALID_SNAPSHOT: wallets[0].balance: expected finite number; no data was changed';
     installFakeShell({
       save_snapshot: () => {
         throw hostText;
@@ -56,12 +66,16 @@ describe('invokeCommand', () => {
         throw new Error('Database lock is poisoned');
       },
     });
-    await expect(invokeCommand('save_snapshot', { data: {}, expectedRevision: 1 })).rejects.toBe(hostText);
+    await expect(invokeCommand('save_snapshot', { data: {}, expectedRevision: 1 })).rejects.toBe(
+      hostText,
+    );
     await expect(invokeCommand('load_snapshot')).rejects.toBe('Database lock is poisoned');
   });
 
   it('rejects with a text outside the shell', async () => {
-    await expect(invokeCommand('read_backup')).rejects.toBe('Command read_backup needs the desktop shell');
+    await expect(invokeCommand('read_backup')).rejects.toBe(
+      'Command read_backup needs the desktop shell',
+    );
   });
 });
 

@@ -23,43 +23,64 @@ const steps: [string, (s: Snapshot) => void][] = [
   ['added at the front', (s) => (s.transactions as Item[]).unshift(item('tx-new'))],
   ['added at the end', (s) => (s.transactions as Item[]).push(item('tx-last'))],
   ['deleted in the middle', (s) => (s.transactions as Item[]).splice(3, 1)],
-  ['deleted first and last', (s) => {
-    const t = s.transactions as Item[];
-    t.shift();
-    t.pop();
-  }],
-  ['edited in the middle', (s) => {
-    const t = s.transactions as Item[];
-    t[1] = { ...t[1], amount: 2, note: 'سطر\nجديد\t"مقتبس"\\' };
-  }],
-  ['two swapped', (s) => {
-    const t = s.transactions as Item[];
-    [t[0], t[2]] = [t[2], t[0]];
-  }],
-  ['every item replaced', (s) => {
-    s.transactions = (s.transactions as Item[]).map((t) => ({ ...t }));
-  }],
+  [
+    'deleted first and last',
+    (s) => {
+      const t = s.transactions as Item[];
+      t.shift();
+      t.pop();
+    },
+  ],
+  [
+    'edited in the middle',
+    (s) => {
+      const t = s.transactions as Item[];
+      t[1] = { ...t[1], amount: 2, note: 'سطر\nجديد\t"مقتبس"\\' };
+    },
+  ],
+  [
+    'two swapped',
+    (s) => {
+      const t = s.transactions as Item[];
+      [t[0], t[2]] = [t[2], t[0]];
+    },
+  ],
+  [
+    'every item replaced',
+    (s) => {
+      s.transactions = (s.transactions as Item[]).map((t) => ({ ...t }));
+    },
+  ],
   ['emptied', (s) => (s.transactions = [])],
   ['filled again', (s) => (s.transactions = [item('tx-x'), item('tx-y')])],
-  ['items without a JSON form', (s) => {
-    (s.reminders as unknown[]).push(undefined, () => 1, Symbol('s'), null, [1, [2]]);
-  }],
+  [
+    'items without a JSON form',
+    (s) => {
+      (s.reminders as unknown[]).push(undefined, () => 1, Symbol('s'), null, [1, [2]]);
+    },
+  ],
   [
     'an odd text',
     (s) => (s.wallets as Item[]).push(item('wal-odd', { name: '\ud800 \u2028 \u0001' })),
   ],
-  ['an extra array first', (s) => {
-    const rest = { ...s };
-    for (const key of Object.keys(s)) delete s[key];
-    Object.assign(s, { note: [1, 'ا'] }, rest);
-  }],
+  [
+    'an extra array first',
+    (s) => {
+      const rest = { ...s };
+      for (const key of Object.keys(s)) delete s[key];
+      Object.assign(s, { note: [1, 'ا'] }, rest);
+    },
+  ],
   ['the extra array grown', (s) => (s.note as unknown[]).push(3)],
   ['the extra array removed', (s) => delete s.note],
-  ['an object-valued member and a function member', (s) => {
-    s.familyProfile = { ...(s.familyProfile as Item), notes: 'x' };
-    s.helper = () => 0;
-    s.flag = undefined;
-  }],
+  [
+    'an object-valued member and a function member',
+    (s) => {
+      s.familyProfile = { ...(s.familyProfile as Item), notes: 'x' };
+      s.helper = () => 0;
+      s.flag = undefined;
+    },
+  ],
 ];
 
 describe('SnapshotWriter', () => {

@@ -215,7 +215,9 @@ describe('close-request interception', () => {
 describe('close procedure', () => {
   it('choice 2 writes the automatic backup of the committed data, seven kept, then destroys', async () => {
     await loadedStore();
-    const shell = installWindowShell({ save_auto_backup: () => '/data/Backups/qelvo_backup_1.json' });
+    const shell = installWindowShell({
+      save_auto_backup: () => '/data/Backups/qelvo_backup_1.json',
+    });
     await openByCloseRequest(shell);
     fireEvent.click(button(choice2));
     await settle();
@@ -289,7 +291,10 @@ describe('close procedure', () => {
     await openByCloseRequest(shell);
     const save = backend.hold('save');
     backend.failNext('save', 'REVISION_CONFLICT: expected 3, current 4; reload before saving');
-    householdStore.getState().updateFamilyProfile({ name: 'لن يُحفظ' }).catch(() => undefined);
+    householdStore
+      .getState()
+      .updateFamilyProfile({ name: 'لن يُحفظ' })
+      .catch(() => undefined);
     await save.reached;
 
     fireEvent.click(button(choice1));
@@ -304,7 +309,10 @@ describe('close procedure', () => {
 
     const second = backend.hold('save');
     backend.failNext('save', 'REVISION_CONFLICT: expected 3, current 4; reload before saving');
-    householdStore.getState().updateFamilyProfile({ name: 'لن يُحفظ أيضاً' }).catch(() => undefined);
+    householdStore
+      .getState()
+      .updateFamilyProfile({ name: 'لن يُحفظ أيضاً' })
+      .catch(() => undefined);
     await second.reached;
     fireEvent.click(button(choice2));
     await settle();
@@ -438,7 +446,10 @@ describe('close procedure', () => {
     backend = memoryStore({ data: storedSnapshot(), revision: 3 });
     freshHouseholdStore(backend);
     backend.failNext('load', 'DATABASE_STATE_ERROR: disk I/O error');
-    await householdStore.getState().initialize().catch(() => undefined);
+    await householdStore
+      .getState()
+      .initialize()
+      .catch(() => undefined);
     expect(householdStore.getState().isInitialized).toBe(false);
 
     const shell = installWindowShell({ save_auto_backup: () => '' });
@@ -461,7 +472,10 @@ describe('close procedure', () => {
       freshHouseholdStore(backend);
       if (failFirst) {
         backend.failNext('load', 'DATABASE_STATE_ERROR: disk I/O error');
-        await householdStore.getState().initialize().catch(() => undefined);
+        await householdStore
+          .getState()
+          .initialize()
+          .catch(() => undefined);
       }
       const held = backend.hold('load');
       if (!failFirst) void householdStore.getState().initialize();

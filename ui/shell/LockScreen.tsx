@@ -1,5 +1,5 @@
 import { Lock } from 'lucide-react';
-import { useEffect, useId, useRef, useState, type Ref } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { householdStore } from '../core/householdStore';
 import { judgeTypedDigits, maxTypedDigits } from '../core/pin';
 import { productInfo } from '../core/productInfo';
@@ -12,7 +12,8 @@ import './LockScreen.css';
 export const wrongEntryClearMs = 500;
 const dotCount = 4;
 
-const keypadDigits = ['1', '2', '3', '4', '5', '6', '7', '8', '9'];
+/** The keypad's cells three to a row: "1" to "9", an empty cell, "0"; the delete key follows. */
+const keypadCells = ['1', '2', '3', '4', '5', '6', '7', '8', '9', null, '0'] as const;
 
 function LockLayer() {
   const firstKeyRef = useRef<HTMLButtonElement>(null);
@@ -61,18 +62,6 @@ function LockLayer() {
     setIsWrong(false);
   };
 
-  const key = (digit: string, ref?: Ref<HTMLButtonElement>) => (
-    <button
-      key={digit}
-      ref={ref}
-      type="button"
-      className="lock-screen__key"
-      onClick={() => pressDigit(digit)}
-    >
-      {digit}
-    </button>
-  );
-
   return (
     <DialogFrame
       layer={layers.ordinaryDialogs}
@@ -107,9 +96,21 @@ function LockLayer() {
         </p>
       )}
       <div className="lock-screen__keypad">
-        {keypadDigits.map((digit, index) => key(digit, index === 0 ? firstKeyRef : undefined))}
-        <span className="lock-screen__gap" aria-hidden="true" />
-        {key('0')}
+        {keypadCells.map((digit, index) =>
+          digit === null ? (
+            <span key="gap" className="lock-screen__gap" aria-hidden="true" />
+          ) : (
+            <button
+              key={digit}
+              ref={index === 0 ? firstKeyRef : undefined}
+              type="button"
+              className="lock-screen__key"
+              onClick={() => pressDigit(digit)}
+            >
+              {digit}
+            </button>
+          ),
+        )}
         <button
           type="button"
           className="lock-screen__key lock-screen__key--delete"

@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import { SectionHelpButton } from './SectionHelpButton';
 
-const notInstalled = 'Help page is not installed beside the app. Searched: /opt/q/resources/help/02.html';
+const notInstalled =
+  'Help page is not installed beside the app. Searched: /opt/q/resources/help/02.html';
 
 /** Lets the chain of settled promises behind a click run to its end. */
 async function settle() {
@@ -70,7 +71,9 @@ describe('SectionHelpButton', () => {
     render(<SectionHelpButton navId="wallets" label="المحافظ والصناديق" />);
     fireEvent.click(screen.getByRole('button'));
     await settle();
-    expect(screen.getByRole('alert').textContent).toBe('The system could not open the link: exit code: 3');
+    expect(screen.getByRole('alert').textContent).toBe(
+      'The system could not open the link: exit code: 3',
+    );
 
     await act(() => vi.advanceTimersByTimeAsync(4999));
     expect(screen.queryByRole('alert')).not.toBeNull();

@@ -56,7 +56,12 @@ describe('tour cards', () => {
         'CreditCard',
         { kind: 'view', view: 'budgets', tab: 'overall' },
       ],
-      ['debts-payable', 'ديون على الأسرة', 'Banknote', { kind: 'view', view: 'debts', tab: 'payable' }],
+      [
+        'debts-payable',
+        'ديون على الأسرة',
+        'Banknote',
+        { kind: 'view', view: 'debts', tab: 'payable' },
+      ],
       ['reports', 'التقارير والتحليلات', 'ChartColumn', { kind: 'view', view: 'reports' }],
     ]);
     expect(tourCards().map((card) => card.title)).toEqual([

@@ -66,7 +66,9 @@ describe('useActionRunner', () => {
     householdStore.setState({ actionError: before });
     const { result } = renderHook(() => useActionRunner());
     await act(async () => {
-      await expect(result.current.runAction(() => Promise.reject(failure))).resolves.toBeUndefined();
+      await expect(
+        result.current.runAction(() => Promise.reject(failure)),
+      ).resolves.toBeUndefined();
     });
     expect(householdStore.getState().actionError).toBe(shown);
     expect(result.current.isBusy).toBe(false);

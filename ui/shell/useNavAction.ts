@@ -1,4 +1,3 @@
-import { useCallback } from 'react';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly } from '../core/model';
 import type { NavAction } from '../core/navigation';
@@ -18,6 +17,7 @@ export function runNavAction(action: DeepReadonly<NavAction>): void {
   state.setIsRemindersOpen(action.modal === 'reminders');
 }
 
+/** The navigation for a view; the same function on every render. */
 export function useNavAction(): (action: DeepReadonly<NavAction>) => void {
-  return useCallback(runNavAction, []);
+  return runNavAction;
 }
