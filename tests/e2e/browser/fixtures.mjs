@@ -54,7 +54,9 @@ export function splash(page) {
 
 /** Stops the page's clock at a fixed time; only the test moves it on. Call before `goto`. */
 export async function stillClock(page, time = new Date('2026-09-10T09:00:00')) {
-  await page.clock.install({ time });
+  // The installed clock runs until it is paused, and it can only be paused ahead of where it
+  // has got to: install it a minute early.
+  await page.clock.install({ time: new Date(time.getTime() - 60_000) });
   await page.clock.pauseAt(time);
 }
 
