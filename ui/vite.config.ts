@@ -49,5 +49,8 @@ export default defineConfig({
     include: ['**/*.test.ts', '**/*.test.tsx'],
     exclude: ['node_modules/**', 'dist/**'],
     environment: 'node',
+    // Only a guard against a hung test, never a speed check: a full run shares the machine with
+    // the other suites, and a layout rendered in jsdom then takes seconds.
+    testTimeout: 30_000,
   },
 });
