@@ -17,7 +17,9 @@ export default defineConfig({
   retries: 0,
   forbidOnly: true,
   workers: 2,
-  timeout: 30_000,
+  // Waits, not speed checks: a full run shares the machine with every other suite.
+  timeout: 60_000,
+  expect: { timeout: 15_000 },
   reporter: [['list'], ['html', { outputFolder: join(output, 'report'), open: 'never' }]],
   use: {
     browserName: 'chromium',
