@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "storage/storage.h"
-#include "storage/test_household.h"
+#include "testing/test_household.h"
 
 namespace {
 

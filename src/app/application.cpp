@@ -1,4 +1,4 @@
-#include "lib/application.h"
+#include "app/application.h"
 
 #include <unistd.h>
 #include <charconv>
@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <iostream>
 
-#include "lib/assets.h"
-#include "lib/bridge.h"
-#include "lib/data_location.h"
-#include "lib/host_commands.h"
-#include "lib/navigation.h"
-#include "lib/router.h"
-#include "lib/worker_pool.h"
-#include "files/dialogs.h"
-#include "platform/desktop_dialogs.h"
-#include "platform/desktop/instance_guard.h"
-#include "platform/desktop/print_to_pdf.h"
-#include "platform/desktop/process.h"
+#include "commands/router.h"
+#include "desktop/desktop_dialogs.h"
+#include "desktop/print_to_pdf.h"
+#include "documents/dialogs.h"
+#include "host/assets.h"
+#include "host/bridge.h"
+#include "host/data_location.h"
+#include "host/host_commands.h"
+#include "host/navigation.h"
+#include "platform/instance_guard.h"
+#include "platform/process.h"
+#include "platform/worker_pool.h"
 #include "qelvo/build_settings.h"
 
 namespace qelvo {
@@ -107,12 +107,13 @@ std::vector<std::string> page_scripts() {
 
 // Ends this process after starting the same executable again with the same arguments. The
 // guard goes first, so that the new process becomes the first instance.
-[[noreturn]] void restart(desktop::InstanceGuard& guard,
+[[noreturn]] void restart(platform::InstanceGuard& guard,
                           const std::optional<std::string>& executable) {
   guard.release();
   if (!executable) {
     std::cerr << "restart: the executable's path is unknown\n";
-  } else if (auto started = desktop::start_process(*executable, desktop::command_line_arguments());
+  } else if (auto started =
+                 platform::start_process(*executable, platform::command_line_arguments());
              !started) {
     std::cerr << "restart: could not start " << *executable << ": " << started.error() << "\n";
   }
@@ -126,11 +127,11 @@ int run() {
   // An inherited inspector address would open an unauthenticated debugging port to the page.
   if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
   if (switches.trace) write_trace("main", epoch_ms_now());
-  const std::optional<std::string> executable = desktop::executable_path();
+  const std::optional<std::string> executable = platform::executable_path();
 
   std::optional<AppContext> context;
   std::string context_failure;
-  const bool ran = desktop::run_on_thread_with_stack(kStartupStackBytes, [&] {
+  const bool ran = platform::run_on_thread_with_stack(kStartupStackBytes, [&] {
     try {
       context.emplace(build_app_context(embedded_assets()));
     } catch (const std::exception& error) {
@@ -150,18 +151,18 @@ int run() {
   // Single-instance guard: a second start hands over and ends before anything else happens.
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   auto folder =
-      desktop::instance_folder(runtime ? std::optional<std::string>(runtime) : std::nullopt);
+      platform::instance_folder(runtime ? std::optional<std::string>(runtime) : std::nullopt);
   if (!folder) {
     std::cerr << lead << folder.error() << "\n";
     return 1;
   }
-  auto acquired = desktop::acquire_instance_guard(*folder, context->identity.identifier);
+  auto acquired = platform::acquire_instance_guard(*folder, context->identity.identifier);
   if (!acquired) {
     std::cerr << lead << acquired.error() << "\n";
     return 1;
   }
-  if (std::holds_alternative<desktop::HandedOver>(*acquired)) return 0;
-  desktop::InstanceGuard& guard = std::get<desktop::InstanceGuard>(*acquired);
+  if (std::holds_alternative<platform::HandedOver>(*acquired)) return 0;
+  platform::InstanceGuard& guard = std::get<platform::InstanceGuard>(*acquired);
 
   AppStateRegistry state;
   // The router and the bridge exist before the shell; the shell only carries calls to them.
@@ -229,7 +230,7 @@ int run() {
     // Declared after the pool, so that dialogs still open go (and answer "gone") before the pool
     // waits for the workers that wait for them.
     auto native_dialogs = desktop::make_native_dialogs(**shell, "main");
-    files::MainThreadDialogs dialogs(
+    documents::MainThreadDialogs dialogs(
         *native_dialogs, [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
     // The page of the main window prints; in the test mode QELVO_TEST_PRINT, its script decides.
     auto printer = std::make_unique<desktop::PdfPrinter>(
@@ -290,7 +291,7 @@ std::expected<void, std::string> setup_application(Application& app) {
   state.backups = opened->backups_path();
   state.cache = opened->cache_path();
   state.store = storage::make_database_lock(std::move(*opened));
-  state.backup_lock = files::make_backup_lock();
+  state.backup_lock = documents::make_backup_lock();
   state.portable = location->portable;
   app.state.publish(std::move(state));
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_context.h"
-#include "lib/app_state.h"
-#include "platform/desktop/desktop_shell.h"
+#include "desktop/desktop_shell.h"
+#include "host/app_context.h"
+#include "host/app_state.h"
 
 namespace qelvo {
 

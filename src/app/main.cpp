@@ -1,5 +1,5 @@
 // The program's entry hands over to the start-up at once.
-#include "lib/application.h"
+#include "app/application.h"
 
 int main() {
   qelvo::run_application();

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "files/files.h"
-#include "files/utf8.h"
 #include "json/json.h"
+#include "text/utf8.h"
 
 namespace qelvo::cache {
 
@@ -33,7 +33,7 @@ std::expected<std::optional<std::string>, std::string> read_channel_cache(platfo
     if (code == ENOENT || code == ENOTDIR) return std::nullopt;
     return std::unexpected(std::move(bytes.error().text));
   }
-  if (!files::is_utf8(*bytes)) return std::unexpected(std::string(kNotUtf8));
+  if (!text::is_utf8(*bytes)) return std::unexpected(std::string(kNotUtf8));
   return std::move(*bytes);
 }
 

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "files/test_folder.h"
 #include "platform/fault_injecting_file_system.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::cache {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/command_args.h"
+#include "commands/arguments.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "lib/router.h"
+#include "commands/router.h"
 
 #include <exception>
 #include <memory>

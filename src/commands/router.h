@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "json/json.h"
-#include "lib/worker_pool.h"
+#include "platform/worker_pool.h"
 
 namespace qelvo {
 

@@ -1,4 +1,4 @@
-#include "lib/router.h"
+#include "commands/router.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "lib/command_args.h"
-#include "lib/host_commands.h"
+#include "commands/arguments.h"
+#include "host/host_commands.h"
 
 namespace qelvo {
 namespace {
@@ -384,7 +384,7 @@ class HostCommandsOnDiskTest : public RouterTest {
     state.backups = db->backups_path();
     state.cache = db->cache_path();
     state.store = storage::make_database_lock(std::move(*db));
-    state.backup_lock = files::make_backup_lock();
+    state.backup_lock = documents::make_backup_lock();
     registry_.publish(std::move(state));
 
     // A help page beside a pretend executable, opened by an opener that succeeds at once.

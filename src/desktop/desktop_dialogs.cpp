@@ -1,4 +1,4 @@
-#include "platform/desktop_dialogs.h"
+#include "desktop/desktop_dialogs.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "files/scripted_dialogs.h"
+#include "documents/scripted_dialogs.h"
 
 namespace qelvo::desktop {
 
 namespace {
 
-class GtkDialogs final : public files::NativeDialogs {
+class GtkDialogs final : public documents::NativeDialogs {
  public:
   GtkDialogs(const DesktopShell& shell, std::string owner)
       : shell_(shell), owner_(std::move(owner)) {}
@@ -25,7 +25,8 @@ class GtkDialogs final : public files::NativeDialogs {
     while (!open_.empty()) finish(*open_.front(), std::nullopt);
   }
 
-  void show_save(const files::SaveDialogOptions& options, files::DialogReply reply) override {
+  void show_save(const documents::SaveDialogOptions& options,
+                 documents::DialogReply reply) override {
     GtkFileChooserNative* dialog = new_dialog(GTK_FILE_CHOOSER_ACTION_SAVE, options.filter);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -33,7 +34,8 @@ class GtkDialogs final : public files::NativeDialogs {
     show(dialog, std::move(reply));
   }
 
-  void show_open(const files::OpenDialogOptions& options, files::DialogReply reply) override {
+  void show_open(const documents::OpenDialogOptions& options,
+                 documents::DialogReply reply) override {
     show(new_dialog(GTK_FILE_CHOOSER_ACTION_OPEN, options.filter), std::move(reply));
   }
 
@@ -41,7 +43,7 @@ class GtkDialogs final : public files::NativeDialogs {
   struct Open {
     GtkDialogs* owner;
     GtkFileChooserNative* dialog;
-    files::DialogReply reply;
+    documents::DialogReply reply;
     gulong handler = 0;
   };
 
@@ -52,7 +54,8 @@ class GtkDialogs final : public files::NativeDialogs {
     return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   }
 
-  GtkFileChooserNative* new_dialog(GtkFileChooserAction action, const files::DialogFilter& filter) {
+  GtkFileChooserNative* new_dialog(GtkFileChooserAction action,
+                                   const documents::DialogFilter& filter) {
     GtkFileChooserNative* dialog =
         gtk_file_chooser_native_new(nullptr, owner_window(), action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -67,7 +70,7 @@ class GtkDialogs final : public files::NativeDialogs {
     return dialog;
   }
 
-  void show(GtkFileChooserNative* dialog, files::DialogReply reply) {
+  void show(GtkFileChooserNative* dialog, documents::DialogReply reply) {
     open_.push_back(std::make_unique<Open>(Open{this, dialog, std::move(reply)}));
     Open* open = open_.back().get();
     open->handler =
@@ -77,14 +80,14 @@ class GtkDialogs final : public files::NativeDialogs {
 
   static void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     Open& open = *static_cast<Open*>(data);
-    files::DialogAnswer answer;
+    documents::DialogAnswer answer;
     if (response == GTK_RESPONSE_ACCEPT) {
       GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
       if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
-        answer = files::DialogAnswer::path(path);
+        answer = documents::DialogAnswer::path(path);
         g_free(path);
       } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
-        answer = files::DialogAnswer::url(uri);
+        answer = documents::DialogAnswer::url(uri);
         g_free(uri);
       }
     }
@@ -92,7 +95,7 @@ class GtkDialogs final : public files::NativeDialogs {
   }
 
   // Answers (or, with nothing, lets the reply report the dialog gone) and lets go of the dialog.
-  void finish(Open& open, std::optional<files::DialogAnswer> answer) {
+  void finish(Open& open, std::optional<documents::DialogAnswer> answer) {
     g_signal_handler_disconnect(open.dialog, open.handler);
     if (answer) open.reply.answer(std::move(*answer));
     gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(open.dialog));
@@ -107,9 +110,9 @@ class GtkDialogs final : public files::NativeDialogs {
 
 }  // namespace
 
-std::unique_ptr<files::NativeDialogs> make_native_dialogs(const DesktopShell& shell,
-                                                          std::string owner) {
-  if (auto scripted = files::scripted_dialogs_from_environment()) return scripted;
+std::unique_ptr<documents::NativeDialogs> make_native_dialogs(const DesktopShell& shell,
+                                                              std::string owner) {
+  if (auto scripted = documents::scripted_dialogs_from_environment()) return scripted;
   return std::make_unique<GtkDialogs>(shell, std::move(owner));
 }
 

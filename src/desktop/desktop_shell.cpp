@@ -1,4 +1,4 @@
-#include "platform/desktop/desktop_shell.h"
+#include "desktop/desktop_shell.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>

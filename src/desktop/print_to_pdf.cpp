@@ -1,4 +1,4 @@
-#include "platform/desktop/print_to_pdf.h"
+#include "desktop/print_to_pdf.h"
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "files/dialogs.h"
+#include "documents/dialogs.h"
 
 namespace qelvo::desktop {
 
@@ -78,7 +78,7 @@ namespace {
 
 void on_view_destroyed(GtkWidget*, gpointer data) {
   auto* request = static_cast<Request*>(data);
-  request->printer->end(request, std::unexpected(std::string(files::kChannelClosed)));
+  request->printer->end(request, std::unexpected(std::string(documents::kChannelClosed)));
 }
 
 void on_failed(WebKitPrintOperation*, GError* error, gpointer data) {
@@ -171,7 +171,8 @@ PdfPrinter::PdfPrinter(std::function<WebKitWebView*()> view,
 
 PdfPrinter::~PdfPrinter() {
   while (!impl_->requests.empty()) {
-    impl_->end(impl_->requests.front().get(), std::unexpected(std::string(files::kChannelClosed)));
+    impl_->end(impl_->requests.front().get(),
+               std::unexpected(std::string(documents::kChannelClosed)));
   }
 }
 

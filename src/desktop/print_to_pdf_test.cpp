@@ -1,6 +1,6 @@
 // The desktop's print step against a real WebKit web view (under Xvfb): real printing, the
 // outcome when the view goes away, and the scripted engine of the test mode.
-#include "platform/desktop/print_to_pdf.h"
+#include "desktop/print_to_pdf.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "files/auto_backup.h"
+#include "documents/auto_backup.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "files/paths.h"
-#include "files/utf8.h"
+#include "text/utf8.h"
 #include "validation/validation.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 namespace {
 
@@ -100,7 +100,8 @@ std::expected<std::string, std::string> write_auto_backup(const AutoBackupSeams&
   }
   // The text as received, never the parsed value written again: what the interface built is
   // what a restore reads.
-  auto written = write_timestamped_json(seams.fs, folder, kBackupPrefix, content, seams.clock);
+  auto written =
+      files::write_timestamped_json(seams.fs, folder, kBackupPrefix, content, seams.clock);
   if (!written) return std::unexpected(std::move(written.error()));
   const std::string& new_path = *written;
 
@@ -110,7 +111,7 @@ std::expected<std::string, std::string> write_auto_backup(const AutoBackupSeams&
   for (const FolderEntry& entry : *entries) {
     if (!entry.regular_file) continue;
     if (auto stamp = backup_stamp(entry.name)) {
-      backups.push_back(Candidate{*stamp, detail::join_path(folder, entry.name)});
+      backups.push_back(Candidate{*stamp, files::detail::join_path(folder, entry.name)});
     }
   }
   std::stable_sort(backups.begin(), backups.end(),
@@ -139,7 +140,7 @@ std::expected<std::string, std::string> save_auto_backup(BackupLock& lock,
   auto path =
       lock.run([&](std::monostate&) { return write_auto_backup(seams, folder, content, keep); });
   if (!path) return path;
-  return utf8_lossy(*path);
+  return text::utf8_lossy(*path);
 }
 
 std::expected<std::string, std::string> save_auto_backup(BackupLock& lock,
@@ -149,4 +150,4 @@ std::expected<std::string, std::string> save_auto_backup(BackupLock& lock,
   return save_auto_backup(lock, AutoBackupSeams{}, folder, content, keep);
 }
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -26,16 +26,16 @@
 
 #include "files/files.h"
 #include "platform/file_system.h"
-#include "storage/poisonable_lock.h"
+#include "platform/poisonable_lock.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 inline constexpr std::string_view kBackupPrefix = "qelvo_backup_";
 inline constexpr std::string_view kBackupLockPoisoned = "Backup lock is poisoned";
 inline constexpr std::string_view kRotationFailed = "Backup saved, but rotation failed: ";
 
 // The lock guards no value of its own, only the Backups folder's rotation.
-using BackupLock = storage::PoisonableLock<std::monostate>;
+using BackupLock = platform::PoisonableLock<std::monostate>;
 // The one backup lock of the process, poisoned with kBackupLockPoisoned.
 std::shared_ptr<BackupLock> make_backup_lock();
 
@@ -56,7 +56,7 @@ std::expected<std::vector<FolderEntry>, std::string> list_folder(const std::stri
 struct AutoBackupSeams {
   platform::FileSystem& fs = platform::default_file_system();
   FolderLister list = list_folder;
-  Clock clock = [] { return std::chrono::system_clock::now(); };
+  files::Clock clock = [] { return std::chrono::system_clock::now(); };
 };
 
 // How many automatic backups stay, the new one included: 7 when `keep` is absent, else `keep`
@@ -65,7 +65,7 @@ std::size_t backup_keep_limit(std::optional<std::uint64_t> keep);
 
 // In this order, each stopping at its failure:
 // 1. parse_backup(content): its text ("INVALID_BACKUP…", "INVALID_SNAPSHOT…"); nothing written.
-// 2. write_timestamped_json(folder, "qelvo_backup_", content as received): its text.
+// 2. files::write_timestamped_json(folder, "qelvo_backup_", content as received): its text.
 // 3. List the folder: the system's text; the new file stays, nothing is deleted.
 // 4. Sort the automatic backups by stamp, largest first, keeping the listing's order among equal
 //    stamps; skip the new file itself; keep limit - 1 others, delete the rest in that order. A
@@ -90,4 +90,4 @@ std::expected<std::string, std::string> save_auto_backup(BackupLock& lock,
                                                          std::string_view content,
                                                          std::optional<std::uint64_t> keep);
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -1,4 +1,4 @@
-#include "files/auto_backup.h"
+#include "documents/auto_backup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,21 +13,21 @@
 #include <thread>
 #include <vector>
 
-#include "files/test_folder.h"
 #include "platform/fault_injecting_file_system.h"
-#include "validation/test_fixtures.h"
+#include "testing/fixtures.h"
+#include "testing/test_folder.h"
 #include "validation/validation.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 namespace {
 
+using files::testing::get;
+using files::testing::names_starting;
+using files::testing::put;
+using files::testing::temp_files_in;
+using files::testing::TestFolder;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
-using testing::get;
-using testing::names_starting;
-using testing::put;
-using testing::temp_files_in;
-using testing::TestFolder;
 namespace stdfs = std::filesystem;
 
 using Result = std::expected<std::string, std::string>;
@@ -335,4 +335,4 @@ TEST(ListFolderTest, NamesEveryEntryAndWhetherItIsARegularFile) {
 }
 
 }  // namespace
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -1,10 +1,10 @@
-#include "files/dialogs.h"
+#include "documents/dialogs.h"
 
 #include <future>
 #include <memory>
 #include <utility>
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 DialogReply::DialogReply(DialogReply&& other) noexcept
     : deliver_(std::exchange(other.deliver_, nullptr)) {}
@@ -47,4 +47,4 @@ std::expected<DialogAnswer, std::string> MainThreadDialogs::open(const OpenDialo
       post_, [this, options](DialogReply reply) { native_.show_open(options, std::move(reply)); });
 }
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -3,8 +3,8 @@
 // Two sides:
 // - `NativeDialogs` is what the desktop offers: it shows a dialog for the main window, on the
 //   main thread only, and answers later through a one-shot `DialogReply`. The desktop layer
-//   implements it with GTK's native file chooser (platform/desktop_dialogs.h); tests and the
-//   scripted test mode use `ScriptedDialogs` (files/scripted_dialogs.h).
+//   implements it with GTK's native file chooser (desktop/desktop_dialogs.h); tests and the
+//   scripted test mode use `ScriptedDialogs` (documents/scripted_dialogs.h).
 // - `Dialogs` is what a command's body uses on a worker thread: show a dialog and wait for its
 //   answer without holding up the main thread. `MainThreadDialogs` joins the two.
 //
@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 inline constexpr std::string_view kChannelClosed = "channel closed";
 
@@ -108,4 +108,4 @@ class MainThreadDialogs final : public Dialogs {
   PostToMain post_;
 };
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

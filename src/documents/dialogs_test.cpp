@@ -1,4 +1,4 @@
-#include "files/dialogs.h"
+#include "documents/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "files/scripted_dialogs.h"
-#include "files/test_folder.h"
+#include "documents/scripted_dialogs.h"
+#include "testing/test_folder.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 namespace {
 
-using testing::get;
-using testing::put;
-using testing::TestFolder;
+using files::testing::get;
+using files::testing::put;
+using files::testing::TestFolder;
 
 const SaveDialogOptions kSaveCsv{"summary.csv", {"CSV", {"csv"}}};
 const OpenDialogOptions kOpenJson{{"JSON", {"json"}}};
@@ -200,4 +200,4 @@ TEST(ScriptedDialogsSwitchTest, TheEnvironmentSwitchNamesTheScript) {
 }
 
 }  // namespace
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -1,11 +1,11 @@
-#include "files/documents.h"
+#include "documents/documents.h"
 
 #include <utility>
 
 #include "files/files.h"
-#include "files/utf8.h"
+#include "text/utf8.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 namespace {
 
@@ -58,7 +58,7 @@ std::string ascii_upper(std::string_view text) {
   return upper;
 }
 
-bool allowed_in_name(const CodePoint& cp) {
+bool allowed_in_name(const text::CodePoint& cp) {
   if (!cp.valid) return false;
   if (cp.value <= 0x1F || (cp.value >= 0x7F && cp.value <= 0x9F)) return false;
   return cp.value > 0x7F || kForbiddenInNames.find(char(cp.value)) == std::string_view::npos;
@@ -79,7 +79,7 @@ std::expected<std::string, std::string> check_default_name(std::string_view defa
     return std::unexpected(std::string(kNotAFileName));
   }
   for (std::string_view rest = default_name; !rest.empty();) {
-    const CodePoint cp = next_code_point(rest);
+    const text::CodePoint cp = text::next_code_point(rest);
     if (!allowed_in_name(cp)) return std::unexpected(std::string(kNotAFileName));
     rest.remove_prefix(cp.length);
   }
@@ -173,11 +173,12 @@ std::expected<std::optional<std::string>, std::string> save_document(
   }
   // A name the dialog confirmed may be replaced; one whose extension was added afterwards was
   // never confirmed, so an existing file of that name fails the save instead of being lost.
-  if (auto written = write_file_atomically(fs, target->text, content, !target->extension_added);
+  if (auto written =
+          files::write_file_atomically(fs, target->text, content, !target->extension_added);
       !written) {
     return std::unexpected(std::move(written.error()));
   }
-  return utf8_lossy(target->text);
+  return text::utf8_lossy(target->text);
 }
 
 std::expected<std::optional<std::string>, std::string> save_document(
@@ -203,8 +204,8 @@ std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(
   if (!component) return std::unexpected(std::string(kNoFileName));
   auto bytes = fs.read_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error().text));
-  if (!is_utf8(*bytes)) return std::unexpected(std::string(kNotUtf8));
-  return SelectedBackupFile{utf8_lossy(std::string_view(path).substr(
+  if (!text::is_utf8(*bytes)) return std::unexpected(std::string(kNotUtf8));
+  return SelectedBackupFile{text::utf8_lossy(std::string_view(path).substr(
                                 component->begin, component->end - component->begin)),
                             std::move(*bytes)};
 }
@@ -213,4 +214,4 @@ std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialog
   return read_backup(dialogs, platform::default_file_system());
 }
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

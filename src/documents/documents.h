@@ -5,7 +5,7 @@
 // - Both commands run on a worker thread: their dialog is shown on the main thread through
 //   `Dialogs` and awaited, then the file work runs on the calling worker.
 // - Nothing here keeps state or takes a lock: two saves to one path behave as
-//   write_file_atomically says (the later move wins).
+//   files::write_file_atomically says (the later move wins).
 // - Paths answered to the page are made valid UTF-8 (bytes that are not become U+FFFD).
 #pragma once
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "files/dialogs.h"
+#include "documents/dialogs.h"
 #include "json/json.h"
 #include "platform/file_system.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 // Failure texts of these commands.
 inline constexpr std::string_view kNotAFileName = "defaultName must be a filename, not a path";
@@ -80,7 +80,7 @@ std::expected<SaveTarget, std::string> pick_save_target(Dialogs& dialogs,
 
 // `save_document` {kind, content, defaultName}: `kind` must be exactly "json" or "csv" (else
 // kBadKind, before any dialog); pick_save_target; cancelled answers std::nullopt (null); an
-// address fails with kContentUrlsUnsupported; a path is written with write_file_atomically
+// address fails with kContentUrlsUnsupported; a path is written with files::write_file_atomically
 // (replacing a file the user agreed to replace; never one whose name got its extension after
 // the dialog). Answers the full path written.
 std::expected<std::optional<std::string>, std::string> save_document(Dialogs& dialogs,
@@ -102,4 +102,4 @@ std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialog
                                                                           platform::FileSystem& fs);
 std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialogs& dialogs);
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -1,4 +1,4 @@
-#include "files/documents.h"
+#include "documents/documents.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "files/scripted_dialogs.h"
-#include "files/test_folder.h"
+#include "documents/scripted_dialogs.h"
 #include "platform/fault_injecting_file_system.h"
+#include "testing/test_folder.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 namespace {
 
 using namespace std::string_literals;
+using files::testing::get;
+using files::testing::names_starting;
+using files::testing::put;
+using files::testing::TestFolder;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
-using testing::get;
-using testing::names_starting;
-using testing::put;
-using testing::TestFolder;
 
 const std::string kContentUrls = "معرفات المحتوى مدعومة في نسخة أندرويد فقط";
 
@@ -288,4 +288,4 @@ TEST_F(DocumentsTest, ReadBackupReportsTheSystemsReadFailure) {
 }
 
 }  // namespace
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -1,4 +1,4 @@
-#include "files/scripted_dialogs.h"
+#include "documents/scripted_dialogs.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include "json/json.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::unique_ptr<ScriptedDialogs> scripted_dialogs_from_environment() {
   return std::make_unique<ScriptedDialogs>(script);
 }
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

@@ -24,9 +24,9 @@
 #include <string>
 #include <string_view>
 
-#include "files/dialogs.h"
+#include "documents/dialogs.h"
 
-namespace qelvo::files {
+namespace qelvo::documents {
 
 inline constexpr std::string_view kTestDialogSwitch = "QELVO_TEST_DIALOG";
 
@@ -54,4 +54,4 @@ class ScriptedDialogs final : public NativeDialogs {
 // else nullptr (the program then uses the desktop's own). Read once, at start-up.
 std::unique_ptr<ScriptedDialogs> scripted_dialogs_from_environment();
 
-}  // namespace qelvo::files
+}  // namespace qelvo::documents

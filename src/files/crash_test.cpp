@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "files/files.h"
-#include "files/test_folder.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::files {
 namespace {

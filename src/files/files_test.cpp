@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "files/test_folder.h"
 #include "platform/fault_injecting_file_system.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::files {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/app_context.h"
+#include "host/app_context.h"
 
 #include <algorithm>
 

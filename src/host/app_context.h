@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/embedded_assets.h"
+#include "host/embedded_assets.h"
 
 namespace qelvo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/auto_backup.h"
+#include "documents/auto_backup.h"
 #include "storage/storage.h"
 
 namespace qelvo {
@@ -20,7 +20,7 @@ struct AppState {
   // The database lock, which owns the opened snapshot database.
   std::shared_ptr<storage::DatabaseLock> store;
   // The backup lock: it guards nothing but itself and serialises the automatic backups.
-  std::shared_ptr<files::BackupLock> backup_lock;
+  std::shared_ptr<documents::BackupLock> backup_lock;
   bool portable = false;
 };
 

@@ -1,4 +1,4 @@
-#include "lib/assets.h"
+#include "host/assets.h"
 
 #include <brotli/decode.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_context.h"
-#include "lib/embedded_assets.h"
+#include "host/app_context.h"
+#include "host/embedded_assets.h"
 
 namespace qelvo {
 

@@ -1,8 +1,8 @@
-#include "lib/bridge.h"
+#include "host/bridge.h"
 
-#include "lib/assets.h"
-#include "lib/command_args.h"
-#include "lib/navigation.h"
+#include "commands/arguments.h"
+#include "host/assets.h"
+#include "host/navigation.h"
 
 namespace qelvo {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_context.h"
-#include "lib/router.h"
+#include "commands/router.h"
+#include "host/app_context.h"
 
 namespace qelvo {
 

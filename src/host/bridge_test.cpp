@@ -1,4 +1,4 @@
-#include "lib/bridge.h"
+#include "host/bridge.h"
 
 #include <gtest/gtest.h>
 

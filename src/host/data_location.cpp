@@ -1,4 +1,4 @@
-#include "lib/data_location.h"
+#include "host/data_location.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "lib/data_location.h"
+#include "host/data_location.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -27,7 +27,7 @@ struct EmbeddedAssets {
 const EmbeddedAssets& embedded_assets();
 
 // The texts of the scripts the shell injects, in injection order (generated from
-// src/platform/page/ at build time, like the hashes above).
+// src/desktop/page/ at build time, like the hashes above).
 std::span<const std::string_view> injected_page_scripts();
 
 }  // namespace qelvo

@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "lib/app_context.h"
-#include "lib/assets.h"
-#include "lib/embedded_assets.h"
+#include "host/app_context.h"
+#include "host/assets.h"
+#include "host/embedded_assets.h"
 #include "qelvo/build_settings.h"
 
 namespace qelvo {
@@ -69,7 +69,7 @@ TEST(EmbeddedAssets, EveryBuiltFileIsServedByteIdentical) {
 
 TEST(EmbeddedAssets, PolicyCarriesTheHashesOfTheInjectedScripts) {
   ASSERT_EQ(sodium_init() >= 0, true);
-  const fs::path page_scripts = env_path("QELVO_SOURCE_DIR") / "src/platform/page";
+  const fs::path page_scripts = env_path("QELVO_SOURCE_DIR") / "src/desktop/page";
   const std::string expected[] = {sha256_source(read_file(page_scripts / "bridge.js")),
                                   sha256_source(read_file(page_scripts / "window_events.js")),
                                   sha256_source(read_file(page_scripts / "freeze.js"))};

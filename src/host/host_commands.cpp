@@ -1,11 +1,11 @@
-#include "lib/host_commands.h"
+#include "host/host_commands.h"
 
 #include <cstdint>
 
 #include "cache/cache.h"
-#include "files/auto_backup.h"
-#include "files/documents.h"
-#include "lib/command_args.h"
+#include "commands/arguments.h"
+#include "documents/auto_backup.h"
+#include "documents/documents.h"
 #include "links/links.h"
 #include "pdf/pdf.h"
 #include "platform/file_system.h"
@@ -140,7 +140,7 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
                if (!content) return Answer(std::unexpect, content.error());
                auto keep = args.optional_uint64("keep");
                if (!keep) return Answer(std::unexpect, keep.error());
-               auto path = files::save_auto_backup(*s.backup_lock, s.backups, *content, *keep);
+               auto path = documents::save_auto_backup(*s.backup_lock, s.backups, *content, *keep);
                if (!path) return Answer(std::unexpect, path.error());
                return Answer(json::Value::string(std::move(*path)));
              }));
@@ -154,17 +154,18 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
                  if (!content) return std::unexpected(content.error());
                  auto default_name = args.text("defaultName");
                  if (!default_name) return std::unexpected(default_name.error());
-                 auto path = files::save_document(*dialogs, *kind, *content, *default_name);
+                 auto path = documents::save_document(*dialogs, *kind, *content, *default_name);
                  if (!path) return std::unexpected(path.error());
                  if (!*path) return json::Value();
                  return json::Value::string(std::move(**path));
                });
-    router.add("read_backup", Runs::kTask, [dialogs = services.dialogs](const json::Value&) -> Answer {
-      auto file = files::read_backup(*dialogs);
-      if (!file) return std::unexpected(file.error());
-      if (!*file) return json::Value();
-      return files::to_json(**file);
-    });
+    router.add("read_backup", Runs::kTask,
+               [dialogs = services.dialogs](const json::Value&) -> Answer {
+                 auto file = documents::read_backup(*dialogs);
+                 if (!file) return std::unexpected(file.error());
+                 if (!*file) return json::Value();
+                 return documents::to_json(**file);
+               });
   }
   if (services.dialogs != nullptr && services.print_page_to_pdf && services.post_to_main) {
     router.add("export_pdf", Runs::kTask,

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string_view>
 
-#include "files/dialogs.h"
-#include "lib/app_state.h"
-#include "lib/router.h"
+#include "commands/router.h"
+#include "documents/dialogs.h"
+#include "host/app_state.h"
 #include "links/links.h"
 #include "pdf/pdf.h"
 
@@ -31,11 +31,11 @@ struct HostCommandServices {
   // the save benchmark; empty unless its test switch is on.
   std::function<void(std::string_view event)> trace = {};
   // The open and save dialogs of the main window, shown on the main thread for a worker.
-  files::Dialogs* dialogs = nullptr;
+  documents::Dialogs* dialogs = nullptr;
   // The PDF export's print step, run on the main thread through `post_to_main`; the export is
   // offered only with the dialogs and this step.
   pdf::PrintPageToPdf print_page_to_pdf = {};
-  files::PostToMain post_to_main = {};
+  documents::PostToMain post_to_main = {};
 };
 
 // Adds every host command that this build has to the router.

@@ -1,4 +1,4 @@
-#include "lib/navigation.h"
+#include "host/navigation.h"
 
 #include <algorithm>
 

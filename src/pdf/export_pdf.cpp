@@ -1,9 +1,9 @@
 #include <future>
 #include <utility>
 
-#include "files/documents.h"
-#include "files/utf8.h"
+#include "documents/documents.h"
 #include "pdf/pdf.h"
+#include "text/utf8.h"
 
 namespace qelvo::pdf {
 
@@ -60,7 +60,7 @@ PrintOutcome print_and_wait(const ExportServices& services,
     print(std::exchange(job, {}));
   });
   std::optional<PrintOutcome> outcome = printed.get();
-  if (!outcome) return std::unexpected(std::string(files::kChannelClosed));
+  if (!outcome) return std::unexpected(std::string(documents::kChannelClosed));
   return std::move(*outcome);
 }
 
@@ -68,14 +68,14 @@ PrintOutcome print_and_wait(const ExportServices& services,
 
 std::expected<std::optional<std::string>, std::string> export_pdf(const ExportServices& services,
                                                                   std::string_view default_name) {
-  auto target = files::pick_save_target(services.dialogs, default_name, "pdf");
+  auto target = documents::pick_save_target(services.dialogs, default_name, "pdf");
   if (!target) return std::unexpected(std::move(target.error()));
   switch (target->kind) {
-    case files::SaveTarget::Kind::kCancelled:
+    case documents::SaveTarget::Kind::kCancelled:
       return std::nullopt;
-    case files::SaveTarget::Kind::kUrl:
+    case documents::SaveTarget::Kind::kUrl:
       return std::unexpected(std::string(kUrlTargetRefused));
-    case files::SaveTarget::Kind::kPath:
+    case documents::SaveTarget::Kind::kPath:
       break;
   }
 
@@ -104,7 +104,7 @@ std::expected<std::optional<std::string>, std::string> export_pdf(const ExportSe
   if (auto verified = files::verify_file_contents(services.fs, target->text, *bytes); !verified) {
     return std::unexpected(std::move(verified.error()));
   }
-  return files::utf8_lossy(target->text);
+  return text::utf8_lossy(target->text);
 }
 
 std::expected<void, std::string> print_document() {

@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "files/scripted_dialogs.h"
-#include "files/test_folder.h"
+#include "documents/scripted_dialogs.h"
 #include "pdf/pdf.h"
 #include "platform/fault_injecting_file_system.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::pdf {
 namespace {
 
-using files::MainThreadDialogs;
-using files::ScriptedDialogs;
+using documents::MainThreadDialogs;
+using documents::ScriptedDialogs;
 using files::testing::get;
 using files::testing::mode_of;
 using files::testing::put;
@@ -82,7 +82,7 @@ class ExportPdfTest : public ::testing::Test {
   ScriptedDialogs native_{script_};
   MainThreadDialogs dialogs_{native_, [](std::function<void()> work) { work(); }};
   FaultInjectingFileSystem fs_;
-  files::PostToMain post_ = [](std::function<void()> work) { work(); };
+  documents::PostToMain post_ = [](std::function<void()> work) { work(); };
   int prints_ = 0;
   std::vector<std::string> seen_paths_;
 };

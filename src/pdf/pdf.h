@@ -5,7 +5,7 @@
 // - `export_pdf` runs on a worker thread. Its save dialog and the print step run on the main
 //   thread and are awaited; the check and the move run on the calling worker again.
 // - The print step is a seam (`PrintPageToPdf`): the desktop gives WebKit's print-to-file
-//   (platform/desktop/print_to_pdf.h), tests give their own.
+//   (desktop/print_to_pdf.h), tests give their own.
 // - The print step answers through a one-shot `OutcomeSlot`: the first outcome put in counts,
 //   any later one is dropped, and a slot let go without an outcome answers "channel closed".
 // - The temporary file (".qelvo-owned-" + 6 letters or digits + ".pdf") is shared by the
@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/dialogs.h"
+#include "documents/dialogs.h"
 #include "files/files.h"
 #include "platform/file_system.h"
 
@@ -98,16 +98,16 @@ std::expected<std::string, std::string> check_pdf_output(platform::FileSystem& f
                                                          const std::string& path);
 
 struct ExportServices {
-  files::Dialogs& dialogs;
+  documents::Dialogs& dialogs;
   platform::FileSystem& fs;
   // Runs a function on the main thread later. A function destroyed without having run counts
   // as a print step that never answered: "channel closed".
-  files::PostToMain post_to_main;
+  documents::PostToMain post_to_main;
   PrintPageToPdf print_page_to_pdf;
 };
 
 // `export_pdf` {defaultName}, on a worker thread:
-// 1. files::pick_save_target(defaultName, "pdf"): its failures unchanged; cancelled answers
+// 1. documents::pick_save_target(defaultName, "pdf"): its failures unchanged; cancelled answers
 //    std::nullopt (null); an address fails with kUrlTargetRefused.
 // 2. A ".pdf" temporary file in the target's folder, its descriptor closed at once.
 // 3. The print step on the main thread, awaited without a time limit: its failure text

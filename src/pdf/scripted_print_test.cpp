@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files/test_folder.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/desktop/instance_guard.h"
+#include "platform/instance_guard.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <utility>
 
-namespace qelvo::desktop {
+namespace qelvo::platform {
 namespace {
 
 std::string os_text(int errnum) {
@@ -155,4 +155,4 @@ void InstanceGuard::release() {
   }
 }
 
-}  // namespace qelvo::desktop
+}  // namespace qelvo::platform

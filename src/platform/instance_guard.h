@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-namespace qelvo::desktop {
+namespace qelvo::platform {
 
 // The folder for the guard's files: $XDG_RUNTIME_DIR when it is an absolute path, else the
 // private folder "<tmp>/qelvo-<uid>", created with mode 0700 and refused when it is a link,
@@ -56,4 +56,4 @@ struct HandedOver {};
 std::expected<std::variant<InstanceGuard, HandedOver>, std::string> acquire_instance_guard(
     const std::string& folder, const std::string& identifier);
 
-}  // namespace qelvo::desktop
+}  // namespace qelvo::platform

@@ -1,4 +1,4 @@
-#include "platform/desktop/instance_guard.h"
+#include "platform/instance_guard.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace qelvo::desktop {
+namespace qelvo::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -118,4 +118,4 @@ TEST_F(InstanceGuardTest, TheFolderIsTheRuntimeFolderOrAPrivateOneUnderTmp) {
 }
 
 }  // namespace
-}  // namespace qelvo::desktop
+}  // namespace qelvo::platform

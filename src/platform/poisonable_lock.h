@@ -23,7 +23,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace qelvo::storage {
+namespace qelvo::platform {
 
 inline constexpr std::string_view kTaskEndedAbnormally = "The task ended abnormally: ";
 
@@ -97,4 +97,4 @@ class PoisonableLock {
   T value_;
 };
 
-}  // namespace qelvo::storage
+}  // namespace qelvo::platform

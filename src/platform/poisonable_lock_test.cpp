@@ -1,4 +1,4 @@
-#include "storage/poisonable_lock.h"
+#include "platform/poisonable_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-namespace qelvo::storage {
+namespace qelvo::platform {
 namespace {
 
 TEST(PoisonableLockTest, HoldersTakeTurnsOnTheValue) {
@@ -117,4 +117,4 @@ TEST(PoisonableLockTest, RunAnswersTheBodysResultOrTurnsAnEscapingExceptionIntoP
 }
 
 }  // namespace
-}  // namespace qelvo::storage
+}  // namespace qelvo::platform

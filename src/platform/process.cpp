@@ -1,4 +1,4 @@
-#include "platform/desktop/process.h"
+#include "platform/process.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace qelvo::desktop {
+namespace qelvo::platform {
 
 std::optional<std::string> executable_path() {
   char buffer[PATH_MAX];
@@ -80,4 +80,4 @@ std::expected<void, std::string> start_process(const std::string& executable,
   return {};
 }
 
-}  // namespace qelvo::desktop
+}  // namespace qelvo::platform

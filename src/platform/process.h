@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qelvo::desktop {
+namespace qelvo::platform {
 
 // The running executable's path from /proc/self/exe; empty when it cannot be read. Read it at
 // start: once an update replaces the file, the link names a deleted file.
@@ -26,4 +26,4 @@ std::vector<std::string> command_line_arguments();
 std::expected<void, std::string> start_process(const std::string& executable,
                                                const std::vector<std::string>& arguments);
 
-}  // namespace qelvo::desktop
+}  // namespace qelvo::platform

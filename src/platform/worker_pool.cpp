@@ -1,4 +1,4 @@
-#include "lib/worker_pool.h"
+#include "platform/worker_pool.h"
 
 #include <algorithm>
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "storage/storage.h"
-#include "storage/test_household.h"
-#include "storage/test_support.h"
+#include "testing/sqlite_rows.h"
+#include "testing/test_household.h"
 #include "validation/validation.h"
 
 namespace qelvo::storage {

@@ -13,9 +13,9 @@
 
 #include "platform/fault_injecting_file_system.h"
 #include "storage/storage.h"
-#include "storage/test_household.h"
-#include "storage/test_support.h"
-#include "validation/test_fixtures.h"
+#include "testing/fixtures.h"
+#include "testing/sqlite_rows.h"
+#include "testing/test_household.h"
 
 namespace qelvo::storage {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "storage/storage.h"
-#include "storage/test_household.h"
-#include "storage/test_support.h"
+#include "testing/sqlite_rows.h"
+#include "testing/test_household.h"
 
 namespace qelvo::storage {
 namespace {

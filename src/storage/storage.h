@@ -33,7 +33,7 @@
 
 #include "json/json.h"
 #include "platform/file_system.h"
-#include "storage/poisonable_lock.h"
+#include "platform/poisonable_lock.h"
 
 struct sqlite3;
 
@@ -180,7 +180,7 @@ std::expected<void, std::string> check_utf8(std::string_view bytes);
 
 // The database lock: owns the store for the life of the process; poisoned when a holder ended
 // abnormally.
-using DatabaseLock = PoisonableLock<SnapshotDatabase>;
+using DatabaseLock = platform::PoisonableLock<SnapshotDatabase>;
 inline constexpr std::string_view kDatabaseLockPoisoned = "Database lock is poisoned";
 std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 

@@ -1,4 +1,4 @@
-#include "validation/test_fixtures.h"
+#include "testing/fixtures.h"
 
 #include <gtest/gtest.h>
 

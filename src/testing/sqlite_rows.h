@@ -10,8 +10,8 @@
 #include <string>
 #include <tuple>
 
-#include "files/test_folder.h"
 #include "storage/storage.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::storage::testing {
 

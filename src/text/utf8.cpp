@@ -1,8 +1,8 @@
-#include "files/utf8.h"
+#include "text/utf8.h"
 
 #include <cstdint>
 
-namespace qelvo::files {
+namespace qelvo::text {
 
 CodePoint next_code_point(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
@@ -60,4 +60,4 @@ std::string utf8_lossy(std::string_view text) {
   return out;
 }
 
-}  // namespace qelvo::files
+}  // namespace qelvo::text

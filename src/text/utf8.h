@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qelvo::files {
+namespace qelvo::text {
 
 // One step of decoding: the code point at the start of a text and the bytes it takes. A sequence
 // that is not valid UTF-8 (overlong, a surrogate, above U+10FFFF, cut short) is `valid` false,
@@ -25,4 +25,4 @@ bool is_utf8(std::string_view text);
 // `text` with every invalid sequence replaced by U+FFFD, one per unit as above.
 std::string utf8_lossy(std::string_view text);
 
-}  // namespace qelvo::files
+}  // namespace qelvo::text

@@ -1,10 +1,10 @@
-#include "files/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace qelvo::files {
+namespace qelvo::text {
 namespace {
 
 using namespace std::string_literals;
@@ -48,4 +48,4 @@ TEST(Utf8Test, NextCodePointDecodesTheValue) {
 }
 
 }  // namespace
-}  // namespace qelvo::files
+}  // namespace qelvo::text

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "validation/test_fixtures.h"
+#include "testing/fixtures.h"
 #include "validation/validation.h"
 
 namespace qelvo::validation {

@@ -3,7 +3,7 @@
 // can never disagree silently about what a valid snapshot is.
 #include <gtest/gtest.h>
 
-#include "validation/test_fixtures.h"
+#include "testing/fixtures.h"
 #include "validation/validation.h"
 
 namespace qelvo::validation {

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { installFakeShell, type FakeShell, type ShellHandler } from '../../core/testing/fakeShell';
 
 const windowEventsScript = readFileSync(
-  resolve(dirname(fileURLToPath(import.meta.url)), '../../../src/platform/page/window_events.js'),
+  resolve(dirname(fileURLToPath(import.meta.url)), '../../../src/desktop/page/window_events.js'),
   'utf8',
 );
 
