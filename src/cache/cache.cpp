@@ -33,7 +33,7 @@ std::expected<std::optional<std::string>, std::string> read_channel_cache(platfo
     if (code == ENOENT || code == ENOTDIR) return std::nullopt;
     return std::unexpected(std::move(bytes.error().text));
   }
-  if (!text::is_utf8(*bytes)) return std::unexpected(std::string(kNotUtf8));
+  if (!text::is_utf8(*bytes)) return std::unexpected(std::string(text::kInvalidUtf8Stream));
   return std::move(*bytes);
 }
 

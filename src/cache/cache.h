@@ -31,7 +31,6 @@ inline constexpr std::size_t kMaxChannelCacheDepth = 128;
 
 inline constexpr std::string_view kUnknownChannel = "Unknown cache channel";
 inline constexpr std::string_view kTooLarge = "Channel cache exceeds the size limit";
-inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
 // The channel `name` stands for; nothing for any other text.
 std::optional<CacheChannel> cache_channel(std::string_view name);
@@ -41,7 +40,8 @@ std::expected<std::string, std::string> channel_cache_path(const std::string& ca
                                                            std::string_view name);
 
 // The whole file as text; nothing when it, or a folder on its path, does not exist (ENOENT,
-// ENOTDIR). Bytes that are not UTF-8 fail with kNotUtf8, other failures with the system's text.
+// ENOTDIR). Bytes that are not UTF-8 fail with text::kInvalidUtf8Stream, other failures with the
+// system's text.
 std::expected<std::optional<std::string>, std::string> read_channel_cache(platform::FileSystem& fs,
                                                                           const std::string& path);
 

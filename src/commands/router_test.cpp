@@ -506,16 +506,5 @@ TEST(HostCommands, APathThatIsNotUtf8CannotBeAnswered) {
   EXPECT_EQ(get_is_portable(state), Answer(json::Value::boolean(false)));
 }
 
-TEST(IsValidUtf8, RefusesMalformedSequences) {
-  EXPECT_TRUE(is_valid_utf8(""));
-  EXPECT_TRUE(is_valid_utf8("plain"));
-  EXPECT_TRUE(is_valid_utf8("قلفورا"));
-  EXPECT_TRUE(is_valid_utf8("\xf0\x9f\x92\xb0"));
-  for (std::string_view bad : {"\x80", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80",
-                               "\xf4\x90\x80\x80", "\xe2\x82", "ab\xff"}) {
-    EXPECT_FALSE(is_valid_utf8(bad)) << json::quote(std::string(bad));
-  }
-}
-
 }  // namespace
 }  // namespace qelvo

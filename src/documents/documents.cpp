@@ -204,7 +204,7 @@ std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(
   if (!component) return std::unexpected(std::string(kNoFileName));
   auto bytes = fs.read_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error().text));
-  if (!text::is_utf8(*bytes)) return std::unexpected(std::string(kNotUtf8));
+  if (!text::is_utf8(*bytes)) return std::unexpected(std::string(text::kInvalidUtf8Stream));
   return SelectedBackupFile{text::utf8_lossy(std::string_view(path).substr(
                                 component->begin, component->end - component->begin)),
                             std::move(*bytes)};

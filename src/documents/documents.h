@@ -26,7 +26,6 @@ inline constexpr std::string_view kBadKind = "kind must be json or csv";
 inline constexpr std::string_view kContentUrlsUnsupported =
     "معرفات المحتوى مدعومة في نسخة أندرويد فقط";
 inline constexpr std::string_view kNoFileName = "Selected file has no name";
-inline constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 
 // What the user chose in the save dialog.
 struct SaveTarget {
@@ -96,8 +95,8 @@ std::expected<std::optional<std::string>, std::string> save_document(Dialogs& di
 // `read_backup`: shows the open dialog with the one filter "JSON" (json), only an offer: any
 // file chosen is read. Nothing chosen answers std::nullopt (null); the dialog gone fails with
 // "channel closed"; an address with kContentUrlsUnsupported; a path without a last component
-// with kNoFileName. The file is read whole and must be UTF-8 (else kNotUtf8); read failures are
-// the system's text. The text is not checked in any other way.
+// with kNoFileName. The file is read whole and must be UTF-8 (else text::kInvalidUtf8Stream);
+// read failures are the system's text. The text is not checked in any other way.
 std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialogs& dialogs,
                                                                           platform::FileSystem& fs);
 std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialogs& dialogs);

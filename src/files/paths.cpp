@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/utf8.h"
+
 namespace qelvo::files::detail {
 
 std::optional<std::string> parent_folder(const std::string& path) {
@@ -26,36 +28,6 @@ std::string join_path(const std::string& folder, std::string_view name) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at the start of `s` and its code point, or 0 when the
-// first byte does not begin one.
-std::size_t decode_utf8(std::string_view s, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
-  const std::uint8_t lead = byte(0);
-  std::size_t length;
-  char32_t min;
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, min = 0x80, code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, min = 0x800, code_point = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, min = 0x10000, code_point = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code_point = (code_point << 6) | (byte(i) & 0x3F);
-  }
-  if (code_point < min || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-    return 0;
-  }
-  return length;
-}
-
 void append_hex(std::string& out, const char* format, unsigned value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, format, value);
@@ -67,9 +39,11 @@ void append_hex(std::string& out, const char* format, unsigned value) {
 std::string quote_path(std::string_view path) {
   std::string out = "\"";
   while (!path.empty()) {
-    char32_t c;
-    const std::size_t length = decode_utf8(path, c);
-    if (length == 0) {
+    const text::CodePoint point = text::next_code_point(path);
+    const char32_t c = point.value;
+    const std::size_t length = point.length;
+    // Each byte of a broken sequence is written on its own.
+    if (!point.valid) {
       append_hex(out, "\\x%02X", static_cast<std::uint8_t>(path[0]));
       path.remove_prefix(1);
       continue;

@@ -10,46 +10,13 @@
 #include "pdf/pdf.h"
 #include "platform/file_system.h"
 #include "storage/storage.h"
+#include "text/utf8.h"
 
 namespace qelvo {
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      length = 2;
-      code = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      length = 3;
-      code = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      length = 4;
-      code = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3f);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += length;
-  }
-  return true;
-}
-
 Answer get_data_paths(const AppState& state) {
   for (const std::string* path : {&state.database, &state.backups, &state.cache}) {
-    if (!is_valid_utf8(*path)) return std::unexpected("path contains invalid UTF-8 characters");
+    if (!text::is_utf8(*path)) return std::unexpected("path contains invalid UTF-8 characters");
   }
   return json::Value::object({{"database", json::Value::string(state.database)},
                               {"backups", json::Value::string(state.backups)},
@@ -198,7 +165,7 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
                if (!page) return std::unexpected(page.error());
                auto path = links::open_help_page(*page, folders, opener);
                if (!path) return std::unexpected(path.error());
-               if (!is_valid_utf8(*path)) {
+               if (!text::is_utf8(*path)) {
                  return std::unexpected("path contains invalid UTF-8 characters");
                }
                return json::Value::string(std::move(*path));

@@ -12,9 +12,6 @@
 
 namespace qelvo {
 
-// True when `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-
 // {"database":"…","backups":"…","cache":"…"} from the state; "path contains invalid UTF-8
 // characters" when a path cannot be written as JSON text.
 Answer get_data_paths(const AppState& state);

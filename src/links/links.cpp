@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "qelvo/build_settings.h"
+#include "text/utf8.h"
 
 namespace qelvo::links {
 namespace {
@@ -13,35 +14,12 @@ namespace {
 // refused character cannot hide in one). Checking bytes instead would refuse every Arabic letter,
 // whose UTF-8 form uses the bytes 0x80-0x9F.
 bool has_only_allowed_code_points(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char b = s[i];
-    char32_t c = 0;
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b < 0x80) {
-      c = b;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      c = b & 0x1F, needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      c = b & 0x0F, needed = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      c = b & 0x07, needed = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      return false;
-    }
-    ++i;
-    for (int k = 0; k < needed; ++k, ++i) {
-      if (i >= n || s[i] < lower || s[i] > upper) return false;
-      lower = 0x80, upper = 0xBF;
-      c = (c << 6) | (s[i] & 0x3F);
-    }
+  while (!text.empty()) {
+    const text::CodePoint point = text::next_code_point(text);
+    if (!point.valid) return false;
+    const char32_t c = point.value;
     if (c == U'"' || c <= 0x1F || (c >= 0x7F && c <= 0x9F)) return false;
+    text.remove_prefix(point.length);
   }
   return true;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qelvo/build_settings.h"
+#include "text/utf8.h"
 
 namespace qelvo::links {
 namespace {
@@ -32,25 +33,6 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, std::string_view content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  for (std::size_t i = 0, n = text.size(); i < n;) {
-    const unsigned char b = s[i++];
-    int needed = b < 0x80                 ? 0
-                 : b >= 0xC2 && b <= 0xDF ? 1
-                 : b >= 0xE0 && b <= 0xEF ? 2
-                 : b >= 0xF0 && b <= 0xF4 ? 3
-                                          : -1;
-    if (needed < 0) return false;
-    unsigned char lower = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
-    unsigned char upper = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
-    for (; needed > 0; --needed, ++i, lower = 0x80, upper = 0xBF) {
-      if (i >= n || s[i] < lower || s[i] > upper) return false;
-    }
-  }
-  return true;
 }
 
 // A throw-away folder with recorder programs that stand in for the link opener.
@@ -364,7 +346,7 @@ TEST(InstalledHelpPages, EveryPageTheInterfaceNamesIsInstalledAndSelfContained) 
     EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n<html lang=\"ar\" dir=\"rtl\">"));
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(page.find("<title>"), std::string::npos);
-    EXPECT_TRUE(is_valid_utf8(page));
+    EXPECT_TRUE(text::is_utf8(page));
     // The one outside piece a page may name is the shared style sheet beside it.
     constexpr std::string_view kStyleSheet = "<link rel=\"stylesheet\" href=\"help.css\">";
     const std::size_t link = page.find(kStyleSheet);

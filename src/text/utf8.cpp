@@ -27,7 +27,7 @@ CodePoint next_code_point(std::string_view text) {
     return {0, 1, false};
   }
   for (std::size_t k = 1; k < width; ++k) {
-    if (k >= text.size()) return {0, k, false};
+    if (k >= text.size()) return {0, k, false, true};
     const std::uint8_t b = byte(k);
     const bool fits = k == 1 ? (b >= low && b <= high) : (b >= 0x80 && b <= 0xBF);
     if (!fits) return {0, k, false};

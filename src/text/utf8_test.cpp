@@ -31,6 +31,9 @@ TEST(Utf8Test, InvalidUnitsBecomeOneReplacementEach) {
       {"\xF4\x90\x80\x80"s, kReplacement + kReplacement + kReplacement + kReplacement},
       {"\xC0\xAF"s, kReplacement + kReplacement},
       {"\xFF"s, kReplacement},
+      {"ab\xFF"s, "ab" + kReplacement},
+      {"\x80"s, kReplacement},  // a continuation byte alone
+      {"\xE2\x82"s, kReplacement},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -45,6 +48,25 @@ TEST(Utf8Test, NextCodePointDecodesTheValue) {
   EXPECT_EQ(next_code_point("\xD8\xB9"s).value, U'\u0639');
   EXPECT_EQ(next_code_point("\xF0\x9F\x98\x80"s).value, U'\U0001F600');
   EXPECT_EQ(next_code_point("\xF0\x9F\x98\x80"s).length, 4u);
+}
+
+TEST(Utf8Test, NextCodePointTellsACutOffSequenceFromABrokenOne) {
+  struct Case {
+    std::string bytes;
+    std::size_t length;
+    bool cut_short;
+  };
+  const Case cases[] = {
+      {"\xF0\x9F\x98"s, 3, true}, {"\xD8"s, 1, true},      {"\xF0\x9F\x98x"s, 3, false},
+      {"\xE0\x80"s, 1, false},    {"\xFF\x80"s, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const CodePoint point = next_code_point(c.bytes);
+    EXPECT_FALSE(point.valid);
+    EXPECT_EQ(point.length, c.length);
+    EXPECT_EQ(point.cut_short, c.cut_short);
+  }
 }
 
 }  // namespace

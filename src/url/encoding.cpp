@@ -1,5 +1,7 @@
 #include "url/internal.h"
 
+#include "text/utf8.h"
+
 namespace qelvo::url::detail {
 
 std::u32string decode_utf8(std::string_view text) {
@@ -7,47 +9,10 @@ std::u32string decode_utf8(std::string_view text) {
   // that broke it starts the next sequence.
   std::u32string out;
   out.reserve(text.size());
-  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int needed = 0;
-    char32_t c = 0;
-    unsigned char lower = 0x80;
-    unsigned char upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1, c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-      needed = 2, c = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-      needed = 3, c = b & 0x07;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    bool ok = true;
-    for (int k = 0; k < needed; ++k, ++j) {
-      if (j >= n || s[j] < lower || s[j] > upper) {
-        ok = false;
-        break;
-      }
-      lower = 0x80, upper = 0xBF;
-      c = (c << 6) | (s[j] & 0x3F);
-    }
-    out.push_back(ok ? c : U'\uFFFD');
-    i = j;
+  while (!text.empty()) {
+    const text::CodePoint point = text::next_code_point(text);
+    out.push_back(point.valid ? point.value : U'\uFFFD');
+    text.remove_prefix(point.length);
   }
   return out;
 }
