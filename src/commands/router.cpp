@@ -53,6 +53,22 @@ CallResult run_command_body(std::string_view command, const CommandBody& body,
   return run_body(command, body, args_json, values);
 }
 
+Answer to_answer(std::expected<void, std::string> done) {
+  if (!done) return std::unexpected(std::move(done.error()));
+  return json::Value();
+}
+
+Answer to_answer(std::expected<std::string, std::string> text) {
+  if (!text) return std::unexpected(std::move(text.error()));
+  return json::Value::string(std::move(*text));
+}
+
+Answer to_answer(std::expected<std::optional<std::string>, std::string> text) {
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return json::Value();
+  return json::Value::string(std::move(**text));
+}
+
 void CommandRouter::add(std::string name, Runs runs, CommandBody body,
                         std::function<void()> afterwards) {
   commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards)});

@@ -8,14 +8,18 @@
 //   may arrive in any order.
 // - A body that throws ends its call with "command `<name>` ended abnormally: <what>" instead
 //   of leaving the page waiting.
+// - The router knows no command of its own: each module adds its commands through its
+//   commands.h (storage/commands.h, cache/commands.h, ...), and host/host_commands.h joins them.
 #pragma once
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "commands/arguments.h"
 #include "json/json.h"
 #include "platform/worker_pool.h"
 
@@ -34,6 +38,15 @@ using MainThreadPoster = std::function<void(std::function<void()>)>;
 
 enum class Runs { kQuick, kTask };
 
+// A path that cannot be written as JSON text (its bytes are not UTF-8).
+inline constexpr std::string_view kPathNotUtf8 = "path contains invalid UTF-8 characters";
+
+// The usual answers of a module's work: null for done, a text, or a text that may be absent
+// (null); the failure text passes through.
+Answer to_answer(std::expected<void, std::string> done);
+Answer to_answer(std::expected<std::string, std::string> text);
+Answer to_answer(std::expected<std::optional<std::string>, std::string> text);
+
 class CommandRouter {
  public:
   CommandRouter(WorkerPool& pool, MainThreadPoster post_to_main)
@@ -44,6 +57,18 @@ class CommandRouter {
   // worker once the answer is on its way to the main thread: housekeeping that the caller need
   // not wait for. It must not throw.
   void add(std::string name, Runs runs, CommandBody body, std::function<void()> afterwards = {});
+
+  // The same with the arguments decoded first (commands/arguments.h): `body` is called with their
+  // values in order and answers an Answer.
+  template <class... Decoders, class Body>
+  void add(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
+           std::function<void()> afterwards = {}) {
+    CommandBody decoding = [command = name, decoders = std::move(arguments.decoders),
+                            body = std::move(body)](const json::Value& json) -> Answer {
+      return detail::decode_and_call<Answer>(CommandArgs(command, json), decoders, body);
+    };
+    add(std::move(name), runs, std::move(decoding), std::move(afterwards));
+  }
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through
   // `reply`; answers false (and leaves `reply` alone) for every other name.

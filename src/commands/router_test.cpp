@@ -2,130 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <future>
-#include <mutex>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "commands/arguments.h"
-#include "host/host_commands.h"
+#include "testing/calls.h"
 
 namespace qelvo {
 namespace {
 
-// A call's outcome that prints readably when a comparison fails.
-struct Result {
-  Result(CallResult r) : outcome(std::move(r)) {}
-  Result(const char* answer) : outcome(std::string(answer)) {}
-  Result(std::string answer) : outcome(std::move(answer)) {}
-  Result(std::unexpect_t, std::string failure) : outcome(std::unexpect, std::move(failure)) {}
-  explicit operator bool() const { return outcome.has_value(); }
-  const std::string& operator*() const { return *outcome; }
-  const std::string& error() const { return outcome.error(); }
-  friend bool operator==(const Result&, const Result&) = default;
-  friend void PrintTo(const Result& r, std::ostream* out) {
-    *out << (r ? "answer " + *r : "failure " + r.error());
-  }
-  CallResult outcome;
-};
-
-// The main thread of a test: work posted by the workers queues here until the test pumps it.
-class MainLoop {
- public:
-  MainThreadPoster poster() {
-    return [this](std::function<void()> work) {
-      {
-        std::lock_guard<std::mutex> hold(mutex_);
-        queue_.push_back(std::move(work));
-      }
-      wake_.notify_all();
-    };
-  }
-  // Runs posted work on this thread until `done` holds.
-  void pump_until(const std::function<bool()>& done) {
-    while (!done()) {
-      std::function<void()> work;
-      {
-        std::unique_lock<std::mutex> hold(mutex_);
-        wake_.wait(hold, [this] { return !queue_.empty(); });
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      work();
-    }
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-};
-
-// Replies of one test, with the thread each arrived on.
-struct Replies {
-  std::vector<CallResult> results;
-  std::vector<std::thread::id> threads;
-  Reply reply() {
-    return [this](CallResult result) {
-      results.push_back(std::move(result));
-      threads.push_back(std::this_thread::get_id());
-    };
-  }
-};
-
-class RouterTest : public ::testing::Test {
- protected:
-  // Runs one call to completion and answers its outcome.
-  Result call(std::string_view name, std::string args) {
-    Replies replies;
-    EXPECT_TRUE(router_.dispatch_command(name, std::move(args), replies.reply())) << name;
-    loop_.pump_until([&] { return !replies.results.empty(); });
-    EXPECT_EQ(replies.results.size(), 1u);
-    EXPECT_EQ(replies.threads.front(), std::this_thread::get_id());
-    return replies.results.front();
-  }
-
-  MainLoop loop_;
-  WorkerPool pool_{3};
-  CommandRouter router_{pool_, loop_.poster()};
-};
-
-TEST(WorkerPool, GrowsSoThatBlockedWorkNeverHoldsUpNewWork) {
-  // Eight tasks that each wait until all eight run: only a pool that grows past its first two
-  // threads lets them all finish.
-  constexpr int kTasks = 8;
-  std::mutex mutex;
-  std::condition_variable changed;
-  int running = 0;
-  int finished = 0;
-  bool all_met = true;
-  {
-    WorkerPool pool(2, 16);
-    for (int i = 0; i < kTasks; ++i) {
-      pool.submit([&] {
-        std::unique_lock<std::mutex> hold(mutex);
-        ++running;
-        changed.notify_all();
-        if (!changed.wait_for(hold, std::chrono::seconds(10), [&] { return running == kTasks; })) {
-          all_met = false;
-        }
-        ++finished;
-      });
-    }
-  }  // joins
-  EXPECT_TRUE(all_met);
-  EXPECT_EQ(finished, kTasks);
-}
+using testing::MainLoop;
+using testing::Replies;
+using testing::Result;
+using testing::RouterTest;
 
 TEST_F(RouterTest, TakesOnlyNamesThatMatchByteForByte) {
   std::atomic<int> runs = 0;
@@ -240,33 +132,26 @@ TEST_F(RouterTest, ArgumentsThatAreNotAnObjectFailTheCall) {
                                                               json::parse("{").error()));
 }
 
-// Decoding as the store's and the backups' commands do it; the bodies record what they got.
+// Commands that decode their arguments as the store's, the backups' and the help pages' do; the
+// bodies record what they got.
 class DecodingTest : public RouterTest {
  protected:
   void SetUp() override {
-    router_.add("save_snapshot", Runs::kTask, [this](const json::Value& json) -> Answer {
-      CommandArgs args("save_snapshot", json);
-      auto data = args.any("data");
-      if (!data) return std::unexpected(data.error());
-      auto expected = args.int64("expectedRevision");
-      if (!expected) return std::unexpected(expected.error());
-      stored_ = json::write(**data) + " at " + std::to_string(*expected);
-      return json::Value::integer(*expected + 1);
-    });
-    router_.add("save_auto_backup", Runs::kTask, [this](const json::Value& json) -> Answer {
-      CommandArgs args("save_auto_backup", json);
-      auto content = args.text("content");
-      if (!content) return std::unexpected(content.error());
-      auto keep = args.optional_uint64("keep");
-      if (!keep) return std::unexpected(keep.error());
-      stored_ = *content + " keeping " + std::to_string(keep->value_or(7));
-      return json::Value::string("/backups/auto.json");
-    });
-    router_.add("open_help", Runs::kQuick, [](const json::Value& json) -> Answer {
-      auto page = CommandArgs("open_help", json).text("page");
-      if (!page) return std::unexpected(page.error());
-      return json::Value::string("/help/" + *page);
-    });
+    router_.add("save_snapshot", Runs::kTask,
+                Arguments{arg::any("data"), arg::int64("expectedRevision")},
+                [this](const json::Value* data, std::int64_t expected) -> Answer {
+                  stored_ = json::write(*data) + " at " + std::to_string(expected);
+                  return json::Value::integer(expected + 1);
+                });
+    router_.add("save_auto_backup", Runs::kTask,
+                Arguments{arg::text("content"), arg::optional_uint64("keep")},
+                [this](const std::string& content, std::optional<std::uint64_t> keep) -> Answer {
+                  stored_ = content + " keeping " + std::to_string(keep.value_or(7));
+                  return json::Value::string("/backups/auto.json");
+                });
+    router_.add(
+        "open_help", Runs::kQuick, Arguments{arg::text("page")},
+        [](const std::string& page) -> Answer { return json::Value::string("/help/" + page); });
   }
   std::optional<std::string> stored_;
 };
@@ -370,140 +255,43 @@ TEST_F(DecodingTest, ArgumentTable) {
   }
 }
 
-// The host's commands through the router, on a real data folder of their own.
-class HostCommandsOnDiskTest : public RouterTest {
- protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qelvo-router-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    auto db = storage::open_snapshot_database(folder_ + "/Data", folder_ + "/legacy.json");
-    ASSERT_TRUE(db) << db.error();
-    AppState state;
-    state.database = db->database_path();
-    state.backups = db->backups_path();
-    state.cache = db->cache_path();
-    state.store = storage::make_database_lock(std::move(*db));
-    state.backup_lock = documents::make_backup_lock();
-    registry_.publish(std::move(state));
-
-    // A help page beside a pretend executable, opened by an opener that succeeds at once.
-    std::filesystem::create_directories(folder_ + "/app/resources/help");
-    std::ofstream(folder_ + "/app/resources/help/ledger.html") << "<p>help</p>";
-    add_host_commands(router_,
-                      {registry_, [] {}, "/bin/true", {folder_ + "/app", folder_ + "/app"}});
-
-    snapshot_ = json::write(*json::parse(fixture("snapshot-minimal.json")));
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  static std::string fixture(const std::string& name) {
-    const char* source = std::getenv("QELVO_SOURCE_DIR");
-    EXPECT_NE(source, nullptr);
-    std::ifstream file(std::string(source ? source : ".") + "/tests/fixtures/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-  }
-
-  std::string folder_;
-  AppStateRegistry registry_;
-  std::string snapshot_;
-};
-
-TEST_F(HostCommandsOnDiskTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefused) {
-  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
-  EXPECT_EQ(call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":"3"})"),
+TEST_F(RouterTest, ArgumentsTheBridgeSuppliesAreDecodedBeforeThePages) {
+  bool available = false;
+  const Supplied<std::string> folder{
+      [&](std::string_view command) -> std::expected<std::string, std::string> {
+        if (!available) return std::unexpected("nothing for `" + std::string(command) + "` yet");
+        return std::string("/cache");
+      }};
+  int runs = 0;
+  router_.add("load_channel_cache", Runs::kTask, Arguments{folder, arg::text("name")},
+              [&](const std::string& folder, const std::string& name) -> Answer {
+                ++runs;
+                return json::Value::string(folder + "/" + name);
+              });
+  EXPECT_EQ(call("load_channel_cache", "{}"),
+            Result(std::unexpect, "nothing for `load_channel_cache` yet"));
+  available = true;
+  EXPECT_EQ(call("load_channel_cache", "{}"),
             Result(std::unexpect,
-                   "invalid args `expectedRevision` for command `save_snapshot`: invalid "
-                   "type: string \"3\", expected i64"));
-  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
-
-  EXPECT_EQ(
-      call("save_snapshot", R"({"note":"x","data":)" + snapshot_ + R"(,"expectedRevision":0})"),
-      Result("1"));
-  EXPECT_EQ(
-      call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":0})"),
-      Result(std::unexpect, "REVISION_CONFLICT: expected 0, current 1; reload before saving"));
-  // The store answers the members in its own order; the values are the ones saved.
-  Result loaded = call("load_snapshot", R"({"unused":true})");
-  ASSERT_TRUE(loaded) << loaded.error();
-  EXPECT_EQ(*json::parse(*loaded), *json::parse(R"({"data":)" + snapshot_ + R"(,"revision":1})"));
+                   "invalid args `name` for command `load_channel_cache`: command "
+                   "load_channel_cache missing required key name"));
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result(R"("/cache/news")"));
+  EXPECT_EQ(runs, 1);
 }
 
-TEST_F(HostCommandsOnDiskTest, ChannelCacheBackupsAndLinks) {
-  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result("null"));
-  EXPECT_EQ(call("save_channel_cache", R"({"name":"news","json":"{\"items\":[]}"})"),
-            Result("null"));
-  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result(R"("{\"items\":[]}")"));
-  EXPECT_EQ(call("load_channel_cache", R"({"name":"../news"})"),
-            Result(std::unexpect, "Unknown cache channel"));
-  EXPECT_EQ(call("save_channel_cache", R"({"name":"news"})"),
-            Result(std::unexpect,
-                   "invalid args `json` for command `save_channel_cache`: command "
-                   "save_channel_cache missing required key json"));
-
-  EXPECT_EQ(call("save_auto_backup", R"({"content":"{}","keep":"7"})"),
-            Result(std::unexpect,
-                   "invalid args `keep` for command `save_auto_backup`: invalid type: string "
-                   "\"7\", expected u64"));
-  EXPECT_TRUE(std::filesystem::is_empty(folder_ + "/Data/Backups"));
-  const std::string content = fixture("backup-valid.json");
-  Result saved = call("save_auto_backup", "{\"content\":" + json::quote(content) + "}");
-  ASSERT_TRUE(saved) << saved.error();
-  const std::string path = json::parse(*saved)->as_string();
-  EXPECT_EQ(std::filesystem::path(path).parent_path(), folder_ + "/Data/Backups");
-  EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("qelvo_backup_"));
-
-  EXPECT_EQ(call("open_help", R"({"page":"ledger"})"),
-            Result(json::quote(folder_ + "/app/resources/help/ledger.html")));
-  EXPECT_EQ(call("open_help", R"({"page":"../x"})"),
-            Result(std::unexpect, "Unknown help page: ../x"));
-  EXPECT_EQ(call("open_external", R"({"url":"https://www.trevanholm.com/"})"), Result("null"));
-  EXPECT_EQ(call("open_external", R"({"url":"file:///etc/passwd"})"),
-            Result(std::unexpect, "External URL scheme must be http, https, mailto or tel"));
-}
-
-TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
-  MainLoop loop;
-  WorkerPool pool(1);
-  CommandRouter router(pool, loop.poster());
-  AppStateRegistry registry;
-  int restarts = 0;
-  add_host_commands(router, {registry, [&] { ++restarts; }, "/bin/true", {}});
-
-  Replies replies;
-  // Before setup has published the state.
-  ASSERT_TRUE(router.dispatch_command("get_data_paths", "{}", replies.reply()));
-  EXPECT_EQ(
-      Result(replies.results.back()),
-      Result(std::unexpect, "the application state is not available to command `get_data_paths`"));
-
-  AppState state;
-  state.database = "/home/أمل/Data/qelvo.sqlite";
-  state.backups = "/home/أمل/Data/Backups";
-  state.cache = "/home/a\"b\\c/Data/cache";
-  state.portable = true;
-  registry.publish(std::move(state));
-  ASSERT_TRUE(router.dispatch_command("get_data_paths", R"({"ignored":1})", replies.reply()));
-  EXPECT_EQ(replies.results.back(),
-            Result(R"({"database":"/home/أمل/Data/qelvo.sqlite",)"
-                   R"("backups":"/home/أمل/Data/Backups","cache":"/home/a\"b\\c/Data/cache"})"));
-  ASSERT_TRUE(router.dispatch_command("get_is_portable", "{}", replies.reply()));
-  EXPECT_EQ(Result(replies.results.back()), Result("true"));
-  ASSERT_TRUE(router.dispatch_command("restart_app", "{}", replies.reply()));
-  EXPECT_EQ(restarts, 1);
-}
-
-TEST(HostCommands, APathThatIsNotUtf8CannotBeAnswered) {
-  AppState state;
-  state.database = "/data/qelvo.sqlite";
-  state.backups = "/data/Backups";
-  state.cache = "/data/\xff\xfe/cache";
-  EXPECT_EQ(get_data_paths(state), Answer(std::unexpect, "path contains invalid UTF-8 characters"));
-  state.cache = "/data/cache";
-  EXPECT_TRUE(get_data_paths(state));
-  EXPECT_EQ(get_is_portable(state), Answer(json::Value::boolean(false)));
+TEST(ToAnswer, NullForDoneOrAbsentTheTextOtherwise) {
+  using Text = std::expected<std::string, std::string>;
+  using MaybeText = std::expected<std::optional<std::string>, std::string>;
+  EXPECT_EQ(to_answer(std::expected<void, std::string>()), Answer(json::Value()));
+  EXPECT_EQ(to_answer(std::expected<void, std::string>(std::unexpect, "no")),
+            Answer(std::unexpect, "no"));
+  EXPECT_EQ(to_answer(Text("/a")), Answer(json::Value::string("/a")));
+  EXPECT_EQ(to_answer(Text(std::unexpect, "no")), Answer(std::unexpect, "no"));
+  EXPECT_EQ(to_answer(MaybeText(std::nullopt)), Answer(json::Value()));
+  EXPECT_EQ(to_answer(MaybeText(std::optional<std::string>("/b"))),
+            Answer(json::Value::string("/b")));
+  EXPECT_EQ(to_answer(MaybeText(std::unexpect, "no")), Answer(std::unexpect, "no"));
 }
 
 }  // namespace

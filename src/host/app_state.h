@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "commands/arguments.h"
 #include "documents/auto_backup.h"
 #include "storage/storage.h"
 
@@ -46,6 +48,17 @@ class AppStateRegistry {
                              std::string(command) + "`");
     }
     return state_.get();
+  }
+
+  // A command argument made of the state: what `pick` takes from it, found when the call runs.
+  template <class Pick>
+  auto supply(Pick pick) const -> Supplied<std::invoke_result_t<Pick, const AppState&>> {
+    using Part = std::invoke_result_t<Pick, const AppState&>;
+    return {[this, pick](std::string_view command) -> std::expected<Part, std::string> {
+      auto state = get(command);
+      if (!state) return std::unexpected(std::move(state.error()));
+      return pick(**state);
+    }};
   }
 
  private:

@@ -4,24 +4,12 @@
 
 #include <vector>
 
+#include "testing/calls.h"
+
 namespace qelvo {
 namespace {
 
-// A call's outcome that prints readably when a comparison fails.
-struct Result {
-  Result(CallResult r) : outcome(std::move(r)) {}
-  Result(const char* answer) : outcome(std::string(answer)) {}
-  Result(std::string answer) : outcome(std::move(answer)) {}
-  Result(std::unexpect_t, std::string failure) : outcome(std::unexpect, std::move(failure)) {}
-  explicit operator bool() const { return outcome.has_value(); }
-  const std::string& operator*() const { return *outcome; }
-  const std::string& error() const { return outcome.error(); }
-  friend bool operator==(const Result&, const Result&) = default;
-  friend void PrintTo(const Result& r, std::ostream* out) {
-    *out << (r ? "answer " + *r : "failure " + r.error());
-  }
-  CallResult outcome;
-};
+using testing::Result;
 
 const EmbeddedAssets kNoAssets{{}, {"sha256-a", "sha256-b", "sha256-c"}};
 

@@ -1,4 +1,5 @@
-// The host's commands and the one place where each joins the router.
+// The table of host commands: every module adds its own (storage, cache, documents, pdf, links);
+// the start-up adds its three here (`get_data_paths`, `get_is_portable`, `restart_app`).
 #pragma once
 
 #include <functional>
@@ -12,8 +13,8 @@
 
 namespace qelvo {
 
-// {"database":"…","backups":"…","cache":"…"} from the state; "path contains invalid UTF-8
-// characters" when a path cannot be written as JSON text.
+// {"database":"…","backups":"…","cache":"…"} from the state; kPathNotUtf8 when a path cannot be
+// written as JSON text.
 Answer get_data_paths(const AppState& state);
 Answer get_is_portable(const AppState& state);
 
@@ -35,7 +36,7 @@ struct HostCommandServices {
   documents::PostToMain post_to_main = {};
 };
 
-// Adds every host command that this build has to the router.
+// Adds every host command to the router.
 void add_host_commands(CommandRouter& router, const HostCommandServices& services);
 
 }  // namespace qelvo

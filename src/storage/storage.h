@@ -190,10 +190,8 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 // nothing. Should the body end abnormally (an exception), the lock is poisoned and the answer is
 // "The task ended abnormally: " and the exception's text. No exception leaves them.
 //
-// Wiring, with `store` the std::shared_ptr<DatabaseLock> of the shared state (made at setup by
-// make_database_lock(std::move(opened)), after copying the three paths out of `opened`):
-//   load_snapshot -> storage::load_snapshot(*store)
-//   save_snapshot -> storage::save_snapshot(*store, data, expected_revision)
+// storage/commands.h adds them to the router, on the lock of the shared state (made at setup by
+// make_database_lock(std::move(opened)), after copying the three paths out of `opened`).
 //
 // load_snapshot (no arguments): the snapshot as {"data":...,"revision":N}.
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);

@@ -1,0 +1,189 @@
+#include "host/host_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/app_context.h"
+#include "testing/calls.h"
+#include "testing/fixtures.h"
+#include "testing/test_folder.h"
+
+namespace qelvo {
+namespace {
+
+using testing::MainLoop;
+using testing::Replies;
+using testing::Result;
+using testing::RouterTest;
+using validation::testing::fixture_text;
+
+// The host's commands through the router, on a real data folder of their own.
+class HostCommandsOnDiskTest : public RouterTest {
+ protected:
+  void SetUp() override {
+    auto db = storage::open_snapshot_database(folder_ / "Data", folder_ / "legacy.json");
+    ASSERT_TRUE(db) << db.error();
+    AppState state;
+    state.database = db->database_path();
+    state.backups = db->backups_path();
+    state.cache = db->cache_path();
+    state.store = storage::make_database_lock(std::move(*db));
+    state.backup_lock = documents::make_backup_lock();
+    registry_.publish(std::move(state));
+
+    // A help page beside a pretend executable, opened by an opener that succeeds at once.
+    std::filesystem::create_directories(folder_ / "app/resources/help");
+    std::ofstream(folder_ / "app/resources/help/ledger.html") << "<p>help</p>";
+    add_host_commands(router_, {registry_, [] {}, "/bin/true", {folder_ / "app", folder_ / "app"}});
+
+    snapshot_ = json::write(*json::parse(fixture_text("snapshot-minimal.json")));
+  }
+
+  files::testing::TestFolder folder_;
+  AppStateRegistry registry_;
+  std::string snapshot_;
+};
+
+TEST_F(HostCommandsOnDiskTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefused) {
+  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
+  EXPECT_EQ(call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":"3"})"),
+            Result(std::unexpect,
+                   "invalid args `expectedRevision` for command `save_snapshot`: invalid "
+                   "type: string \"3\", expected i64"));
+  EXPECT_EQ(call("load_snapshot", "{}"), Result(R"({"data":null,"revision":0})"));
+
+  EXPECT_EQ(
+      call("save_snapshot", R"({"note":"x","data":)" + snapshot_ + R"(,"expectedRevision":0})"),
+      Result("1"));
+  EXPECT_EQ(
+      call("save_snapshot", R"({"data":)" + snapshot_ + R"(,"expectedRevision":0})"),
+      Result(std::unexpect, "REVISION_CONFLICT: expected 0, current 1; reload before saving"));
+  // The store answers the members in its own order; the values are the ones saved.
+  Result loaded = call("load_snapshot", R"({"unused":true})");
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(*json::parse(*loaded), *json::parse(R"({"data":)" + snapshot_ + R"(,"revision":1})"));
+}
+
+TEST_F(HostCommandsOnDiskTest, ChannelCacheBackupsAndLinks) {
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result("null"));
+  EXPECT_EQ(call("save_channel_cache", R"({"name":"news","json":"{\"items\":[]}"})"),
+            Result("null"));
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"news"})"), Result(R"("{\"items\":[]}")"));
+  EXPECT_EQ(call("load_channel_cache", R"({"name":"../news"})"),
+            Result(std::unexpect, "Unknown cache channel"));
+  EXPECT_EQ(call("save_channel_cache", R"({"name":"news"})"),
+            Result(std::unexpect,
+                   "invalid args `json` for command `save_channel_cache`: command "
+                   "save_channel_cache missing required key json"));
+
+  EXPECT_EQ(call("save_auto_backup", R"({"content":"{}","keep":"7"})"),
+            Result(std::unexpect,
+                   "invalid args `keep` for command `save_auto_backup`: invalid type: string "
+                   "\"7\", expected u64"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "Data/Backups"));
+  const std::string content = fixture_text("backup-valid.json");
+  Result saved = call("save_auto_backup", "{\"content\":" + json::quote(content) + "}");
+  ASSERT_TRUE(saved) << saved.error();
+  const std::string path = json::parse(*saved)->as_string();
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), folder_ / "Data/Backups");
+  EXPECT_TRUE(std::filesystem::path(path).filename().string().starts_with("qelvo_backup_"));
+
+  EXPECT_EQ(call("open_help", R"({"page":"ledger"})"),
+            Result(json::quote(folder_ / "app/resources/help/ledger.html")));
+  EXPECT_EQ(call("open_help", R"({"page":"../x"})"),
+            Result(std::unexpect, "Unknown help page: ../x"));
+  EXPECT_EQ(call("open_external", R"({"url":"https://www.trevanholm.com/"})"), Result("null"));
+  EXPECT_EQ(call("open_external", R"({"url":"file:///etc/passwd"})"),
+            Result(std::unexpect, "External URL scheme must be http, https, mailto or tel"));
+}
+
+// Dialogs whose user always cancels.
+class CancelledDialogs final : public documents::Dialogs {
+ public:
+  std::expected<documents::DialogAnswer, std::string> save(
+      const documents::SaveDialogOptions&) override {
+    return documents::DialogAnswer::nothing();
+  }
+  std::expected<documents::DialogAnswer, std::string> open(
+      const documents::OpenDialogOptions&) override {
+    return documents::DialogAnswer::nothing();
+  }
+};
+
+TEST(HostCommands, TheModulesTogetherTakeTheFourteenNamesAndNoOther) {
+  MainLoop loop;
+  WorkerPool pool(2);
+  AppStateRegistry registry;
+  CancelledDialogs dialogs;
+  int restarts = 0;
+  // Without the dialogs and the print step the three commands that need them are not added.
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "with dialogs and printing" : "without");
+    CommandRouter router(pool, loop.poster());
+    HostCommandServices services{registry, [&] { ++restarts; }, "/bin/true", {}};
+    if (full) {
+      services.dialogs = &dialogs;
+      services.print_page_to_pdf = [](pdf::PrintJob) {};
+      services.post_to_main = loop.poster();
+    }
+    add_host_commands(router, services);
+    for (std::string_view name : kHostCommands) {
+      const bool needs_dialogs =
+          name == "save_document" || name == "read_backup" || name == "export_pdf";
+      Replies replies;
+      EXPECT_EQ(router.dispatch_command(name, "{}", replies.reply()), full || !needs_dialogs)
+          << name;
+      loop.pump_until([&] { return !replies.results.empty() || (!full && needs_dialogs); });
+    }
+    Replies none;
+    EXPECT_FALSE(router.dispatch_command("print_to_pdf", "{}", none.reply()));
+  }
+  EXPECT_EQ(restarts, 2);
+}
+
+TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
+  MainLoop loop;
+  WorkerPool pool(1);
+  CommandRouter router(pool, loop.poster());
+  AppStateRegistry registry;
+  int restarts = 0;
+  add_host_commands(router, {registry, [&] { ++restarts; }, "/bin/true", {}});
+
+  Replies replies;
+  // Before setup has published the state.
+  ASSERT_TRUE(router.dispatch_command("get_data_paths", "{}", replies.reply()));
+  EXPECT_EQ(
+      Result(replies.results.back()),
+      Result(std::unexpect, "the application state is not available to command `get_data_paths`"));
+
+  AppState state;
+  state.database = "/home/أمل/Data/qelvo.sqlite";
+  state.backups = "/home/أمل/Data/Backups";
+  state.cache = "/home/a\"b\\c/Data/cache";
+  state.portable = true;
+  registry.publish(std::move(state));
+  ASSERT_TRUE(router.dispatch_command("get_data_paths", R"({"ignored":1})", replies.reply()));
+  EXPECT_EQ(replies.results.back(),
+            Result(R"({"database":"/home/أمل/Data/qelvo.sqlite",)"
+                   R"("backups":"/home/أمل/Data/Backups","cache":"/home/a\"b\\c/Data/cache"})"));
+  ASSERT_TRUE(router.dispatch_command("get_is_portable", "{}", replies.reply()));
+  EXPECT_EQ(Result(replies.results.back()), Result("true"));
+  ASSERT_TRUE(router.dispatch_command("restart_app", "{}", replies.reply()));
+  EXPECT_EQ(restarts, 1);
+}
+
+TEST(HostCommands, APathThatIsNotUtf8CannotBeAnswered) {
+  AppState state;
+  state.database = "/data/qelvo.sqlite";
+  state.backups = "/data/Backups";
+  state.cache = "/data/\xff\xfe/cache";
+  EXPECT_EQ(get_data_paths(state), Answer(std::unexpect, "path contains invalid UTF-8 characters"));
+  state.cache = "/data/cache";
+  EXPECT_TRUE(get_data_paths(state));
+  EXPECT_EQ(get_is_portable(state), Answer(json::Value::boolean(false)));
+}
+
+}  // namespace
+}  // namespace qelvo

@@ -1,0 +1,15 @@
+// The link commands: `open_external` (a task command) and `open_help` (a quick command: it holds
+// the main thread until the opener has exited).
+#pragma once
+
+#include <string>
+
+#include "commands/router.h"
+#include "links/links.h"
+
+namespace qelvo::links {
+
+// `opener` and `help_folders` are decided once at start.
+void add_commands(CommandRouter& router, std::string opener, HelpFolders help_folders);
+
+}  // namespace qelvo::links

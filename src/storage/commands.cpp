@@ -1,0 +1,28 @@
+#include "storage/commands.h"
+
+#include <string>
+
+namespace qelvo::storage {
+
+void add_commands(CommandRouter& router, Supplied<DatabaseLock*> store,
+                  std::function<void(std::string_view event)> trace) {
+  router.add("load_snapshot", Runs::kTask, Arguments{store},
+             [](DatabaseLock* lock) { return load_snapshot(*lock); });
+  router.add(
+      "save_snapshot", Runs::kTask,
+      Arguments{store, arg::any("data"), arg::int64("expectedRevision")},
+      [trace](DatabaseLock* lock, const json::Value* data, std::int64_t expected_revision) {
+        SaveTrace steps;
+        if (trace) {
+          trace("save_snapshot-parsed");
+          steps = [&trace](std::string_view step) { trace("save_snapshot-" + std::string(step)); };
+        }
+        return save_snapshot(*lock, *data, expected_revision, steps);
+      },
+      // The log is folded back into the file once the answer is on its way.
+      [store] {
+        if (auto lock = store.find("save_snapshot")) checkpoint_snapshot_log(**lock);
+      });
+}
+
+}  // namespace qelvo::storage
