@@ -122,146 +122,189 @@ std::vector<std::string> page_scripts() {
   _exit(0);
 }
 
-int run() {
-  const TestSwitches switches = read_test_switches();
-  // An inherited inspector address would open an unauthenticated debugging port to the page.
-  if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
-  if (switches.trace) write_trace("main", epoch_ms_now());
-  const std::optional<std::string> executable = platform::executable_path();
-
+// The built-in configuration, built on a start-up thread with an 8 MiB stack; on failure, the
+// exit status after the notice on stderr.
+std::expected<AppContext, int> build_configuration() {
   std::optional<AppContext> context;
-  std::string context_failure;
+  std::string failure;
   const bool ran = platform::run_on_thread_with_stack(kStartupStackBytes, [&] {
     try {
       context.emplace(build_app_context(embedded_assets()));
     } catch (const std::exception& error) {
-      context_failure = error.what();
+      failure = error.what();
     }
   });
   if (!ran) {
     std::cerr << "unable to create thread with 8MiB stack\n";
-    return 101;
+    return std::unexpected(101);
   }
   if (!context) {
-    std::cerr << "failed to build the configuration: " << context_failure << "\n";
-    return 101;
+    std::cerr << "failed to build the configuration: " << failure << "\n";
+    return std::unexpected(101);
   }
-  const std::string lead = "Unable to run " + context->identity.product_name + ": ";
+  return std::move(*context);
+}
 
-  // Single-instance guard: a second start hands over and ends before anything else happens.
+// The single-instance guard, or nothing when a running instance took the hand-over.
+std::expected<std::optional<platform::InstanceGuard>, std::string> take_instance_guard(
+    const AppContext& context) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   auto folder =
       platform::instance_folder(runtime ? std::optional<std::string>(runtime) : std::nullopt);
-  if (!folder) {
-    std::cerr << lead << folder.error() << "\n";
-    return 1;
-  }
-  auto acquired = platform::acquire_instance_guard(*folder, context->identity.identifier);
-  if (!acquired) {
-    std::cerr << lead << acquired.error() << "\n";
-    return 1;
-  }
-  if (std::holds_alternative<platform::HandedOver>(*acquired)) return 0;
-  platform::InstanceGuard& guard = std::get<platform::InstanceGuard>(*acquired);
+  if (!folder) return std::unexpected(folder.error());
+  auto acquired = platform::acquire_instance_guard(*folder, context.identity.identifier);
+  if (!acquired) return std::unexpected(acquired.error());
+  if (std::holds_alternative<platform::HandedOver>(*acquired)) return std::nullopt;
+  return std::move(std::get<platform::InstanceGuard>(*acquired));
+}
 
-  AppStateRegistry state;
-  // The router and the bridge exist before the shell; the shell only carries calls to them.
-  CommandRouter* router_ref = nullptr;
-  WindowControl* windows_ref = nullptr;
-  bool load_snapshot_traced = false;
+// The page's calls, from the shell to the bridge. The router and the window control exist only
+// once the shell does; calls come only from a window, so never before.
+class PageCalls {
+ public:
+  PageCalls(const AppContext& context, bool trace) : context_(context), trace_(trace) {}
 
-  desktop::ShellOptions options;
-  options.asset_scheme = std::string(kAssetScheme);
-  options.asset_origin = std::string(kAssetOrigin);
-  options.bridge_scheme = "ipc";
-  options.serve_asset = [&context](std::string_view path) { return answer_asset(*context, path); };
-  options.handle_call = [&](desktop::PageCall call, desktop::PageCallReply reply) {
+  void connect(CommandRouter& router, WindowControl& windows) {
+    router_ = &router;
+    windows_ = &windows;
+  }
+
+  void handle(desktop::PageCall call, desktop::PageCallReply reply) {
     BridgeCall bridge{command_from_request_path(call.path), std::move(call.body),
                       std::move(call.origin), std::move(call.page_url), std::move(call.window)};
-    if (switches.trace && bridge.command == "save_snapshot") {
+    if (trace_) reply = traced(bridge.command, std::move(reply));
+    handle_bridge_call(context_, *router_, *windows_, std::move(bridge), std::move(reply));
+  }
+
+ private:
+  // The save benchmark's marks around every save, and the start-up benchmark's first load.
+  Reply traced(std::string_view command, Reply reply) {
+    if (command == "save_snapshot") {
       write_trace("save_snapshot-received", epoch_ms_now());
-      reply = [reply = std::move(reply)](CallResult result) {
+      return [reply = std::move(reply)](CallResult result) {
         write_trace("save_snapshot-answered", epoch_ms_now());
         reply(std::move(result));
       };
     }
-    if (switches.trace && !load_snapshot_traced && bridge.command == "load_snapshot") {
-      reply = [reply = std::move(reply), &load_snapshot_traced](CallResult result) {
-        if (result && !load_snapshot_traced) {
-          load_snapshot_traced = true;
+    if (command == "load_snapshot" && !load_snapshot_traced_) {
+      return [this, reply = std::move(reply)](CallResult result) {
+        if (result && !load_snapshot_traced_) {
+          load_snapshot_traced_ = true;
           write_trace("load_snapshot-answered", epoch_ms_now());
         }
         reply(std::move(result));
       };
     }
-    handle_bridge_call(*context, *router_ref, *windows_ref, std::move(bridge), std::move(reply));
+    return reply;
+  }
+
+  const AppContext& context_;
+  const bool trace_;
+  CommandRouter* router_ = nullptr;
+  WindowControl* windows_ = nullptr;
+  bool load_snapshot_traced_ = false;  // main thread only
+};
+
+desktop::ShellOptions shell_options(const AppContext& context, const TestSwitches& switches,
+                                    PageCalls& calls) {
+  desktop::ShellOptions options;
+  options.asset_scheme = std::string(kAssetScheme);
+  options.asset_origin = std::string(kAssetOrigin);
+  options.bridge_scheme = "ipc";
+  options.serve_asset = [&context](std::string_view path) { return answer_asset(context, path); };
+  options.handle_call = [&calls](desktop::PageCall call, desktop::PageCallReply reply) {
+    calls.handle(std::move(call), std::move(reply));
   };
   options.allow_navigation = [](std::string_view url) { return is_allowed_navigation(url); };
   options.page_scripts = page_scripts();
   options.automation = switches.automation;
-  options.application_name = context->identity.product_name;
-  {
-    // "1.2.0": the parts the automation session reports.
-    const std::string& version = context->identity.version;
-    const char* at = version.data();
-    const char* end = version.data() + version.size();
-    for (int* part : {&options.version_major, &options.version_minor, &options.version_micro}) {
-      at = std::from_chars(at, end, *part).ptr;
-      if (at != end && *at == '.') ++at;
-    }
+  options.application_name = context.identity.product_name;
+  // "1.2.0": the parts the automation session reports.
+  const std::string& version = context.identity.version;
+  const char* at = version.data();
+  const char* end = version.data() + version.size();
+  for (int* part : {&options.version_major, &options.version_minor, &options.version_micro}) {
+    at = std::from_chars(at, end, *part).ptr;
+    if (at != end && *at == '.') ++at;
   }
   if (switches.trace) options.trace = &write_trace;
+  return options;
+}
 
-  auto shell = desktop::DesktopShell::open(std::move(options));
+// Runs the main loop with the commands added, from setup until the last window is gone, and
+// answers setup's failure, if any. Leaving it waits for the tasks still running, so a save that
+// was accepted finishes.
+std::optional<std::string> run_main_loop(Application& app, platform::InstanceGuard& guard,
+                                         const TestSwitches& switches, PageCalls& calls) {
+  desktop::DesktopShell& shell = app.shell;
+  const auto post = [&shell](std::function<void()> work) { shell.post(std::move(work)); };
+  ShellWindows windows(shell);
+  WorkerPool pool(kWorkerThreads);
+  CommandRouter router(pool, post);
+  calls.connect(router, windows);
+  // Declared after the pool, so that dialogs still open go (and answer "gone") before the pool
+  // waits for the workers that wait for them.
+  auto native_dialogs = desktop::make_native_dialogs(shell, "main");
+  documents::MainThreadDialogs dialogs(*native_dialogs, post);
+  // The page of the main window prints; in the test mode QELVO_TEST_PRINT, its script decides.
+  auto printer = std::make_unique<desktop::PdfPrinter>([&shell] { return shell.web_view("main"); },
+                                                       pdf::print_script_from_environment());
+  add_host_commands(
+      router,
+      {app.state, [&guard, &app] { restart(guard, app.executable_path); },
+       links::effective_link_opener(std::getenv(std::string(links::kTestOpenerVariable).c_str())),
+       help_folders(app.executable_path),
+       switches.trace ? [](std::string_view event) { write_trace(event, epoch_ms_now()); }
+                      : std::function<void(std::string_view)>(),
+       &dialogs, [&printer](pdf::PrintJob job) { printer->print_page_to_pdf(std::move(job)); },
+       post});
+
+  shell.watch(guard.listen_fd(), [&app, &guard] {
+    while (guard.accept_handover()) bring_main_window_forward(app);
+  });
+  std::optional<std::string> setup_failure;
+  shell.at_start([&] {
+    if (auto done = setup_application(app); !done) {
+      setup_failure = done.error();
+      shell.quit();
+    }
+  });
+  shell.run();
+  // No answer reaches the main thread any more.
+  shell.discard_posted_work();
+  // Prints still running answer "channel closed" now, so no worker waits for them.
+  printer.reset();
+  return setup_failure;
+}
+
+int run() {
+  const TestSwitches switches = read_test_switches();
+  // An inherited inspector address would open an unauthenticated debugging port to the page.
+  if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
+  if (switches.trace) write_trace("main", epoch_ms_now());
+
+  auto context = build_configuration();
+  if (!context) return context.error();
+  const std::string lead = "Unable to run " + context->identity.product_name + ": ";
+
+  // A second start hands over and ends before anything else happens.
+  auto guard = take_instance_guard(*context);
+  if (!guard) {
+    std::cerr << lead << guard.error() << "\n";
+    return 1;
+  }
+  if (!*guard) return 0;
+
+  PageCalls calls(*context, switches.trace);
+  auto shell = desktop::DesktopShell::open(shell_options(*context, switches, calls));
   if (!shell) {
     std::cerr << lead << shell.error() << "\n";
     return 1;
   }
-  Application app{*context, **shell, state, executable};
-  ShellWindows windows(**shell);
-  windows_ref = &windows;
-
-  std::optional<std::string> setup_failure;
-  {
-    WorkerPool pool(kWorkerThreads);
-    CommandRouter router(pool,
-                         [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
-    router_ref = &router;
-    // Declared after the pool, so that dialogs still open go (and answer "gone") before the pool
-    // waits for the workers that wait for them.
-    auto native_dialogs = desktop::make_native_dialogs(**shell, "main");
-    documents::MainThreadDialogs dialogs(
-        *native_dialogs, [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); });
-    // The page of the main window prints; in the test mode QELVO_TEST_PRINT, its script decides.
-    auto printer = std::make_unique<desktop::PdfPrinter>(
-        [&shell] { return (*shell)->web_view("main"); }, pdf::print_script_from_environment());
-    add_host_commands(
-        router,
-        {state, [&guard, &executable] { restart(guard, executable); },
-         links::effective_link_opener(std::getenv(std::string(links::kTestOpenerVariable).c_str())),
-         help_folders(executable),
-         switches.trace ? [](std::string_view event) { write_trace(event, epoch_ms_now()); }
-                        : std::function<void(std::string_view)>(),
-         &dialogs, [&printer](pdf::PrintJob job) { printer->print_page_to_pdf(std::move(job)); },
-         [&shell](std::function<void()> work) { (*shell)->post(std::move(work)); }});
-
-    (*shell)->watch(guard.listen_fd(), [&app, &guard] {
-      while (guard.accept_handover()) bring_main_window_forward(app);
-    });
-    (*shell)->at_start([&] {
-      if (auto done = setup_application(app); !done) {
-        setup_failure = done.error();
-        (*shell)->quit();
-      }
-    });
-    (*shell)->run();
-    // No answer reaches the main thread any more; leaving this block waits for the tasks still
-    // running, so a save that was accepted finishes.
-    (*shell)->discard_posted_work();
-    // Prints still running answer "channel closed" now, so no worker waits for them.
-    printer.reset();
-  }
-  guard.release();
+  AppStateRegistry state;
+  Application app{*context, **shell, state, platform::executable_path()};
+  const std::optional<std::string> setup_failure = run_main_loop(app, **guard, switches, calls);
+  (*guard)->release();
   if (setup_failure) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << *setup_failure
               << "\n";
