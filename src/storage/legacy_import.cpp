@@ -53,38 +53,10 @@ std::expected<ImportState, std::string> read_import_state(sqlite3* db) {
   return state;
 }
 
-// Inside the import's transaction, once the database is known to be empty and undecided.
-// Answers success when the transaction may be marked decided and committed.
-std::expected<void, std::string> take_over_file(SnapshotDatabase& db) {
-  sqlite3* connection = db.connection();
-  platform::FileSystem& fs = db.file_system();
-  auto bytes = fs.read_file(db.legacy_path());
-  if (!bytes) {
-    if (is_missing(bytes.error().code)) return {};
-    return std::unexpected(
-        block_legacy_import(connection, "Cannot read legacy migration: " + bytes.error().text));
-  }
-  if (auto decoded = check_utf8(*bytes); !decoded) {
-    return std::unexpected(block_legacy_import(connection, decoded.error()));
-  }
-  auto data = validation::parse_backup(*bytes);
-  if (!data) return std::unexpected(block_legacy_import(connection, data.error()));
-  auto archived = files::write_timestamped_json(fs, db.backups_path(), "qelvo_migration_", *bytes,
-                                                [] { return std::chrono::system_clock::now(); });
-  if (!archived) {
-    return std::unexpected(
-        block_legacy_import(connection, "Cannot archive legacy migration: " + archived.error()));
-  }
-  if (auto written = write_snapshot_rows(connection, *data, 1); !written) {
-    sql::end_transaction(connection);
-    return written;
-  }
-  return {};
-}
-
-}  // namespace
-
-std::string block_legacy_import(sqlite3* connection, std::string_view failure) {
+// Stores the recorded failure text made from `failure` and commits; answers that text, or the
+// engine's message when storing or committing it failed.
+std::string block_legacy_import(sqlite3* connection, sql::Transaction& transaction,
+                                std::string_view failure) {
   std::string recorded = "LEGACY_MIGRATION_FAILED: ";
   recorded += failure;
   recorded += ". Original Electron data is unchanged; initialization is blocked for this database.";
@@ -95,41 +67,57 @@ std::string block_legacy_import(sqlite3* connection, std::string_view failure) {
     if (auto bound = update->bind_text(1, recorded); !bound) return bound;
     return update->run();
   }();
-  if (!stored) {
-    sql::end_transaction(connection);
-    return std::move(stored.error());
-  }
-  if (auto committed = sql::commit(connection); !committed) return std::move(committed.error());
+  if (!stored) return std::move(stored.error());
+  if (auto committed = transaction.commit(); !committed) return std::move(committed.error());
   return recorded;
 }
 
+// Inside the import's transaction, once the database is known to be empty and undecided.
+// Answers success when the transaction may be marked decided and committed. A recorded failure
+// (block_legacy_import) has committed it; any other failure leaves it to be rolled back.
+std::expected<void, std::string> take_over_file(SnapshotDatabase& db,
+                                                sql::Transaction& transaction) {
+  sqlite3* connection = db.connection();
+  platform::FileSystem& fs = db.file_system();
+  auto block = [&](std::string_view failure) {
+    return std::unexpected(block_legacy_import(connection, transaction, failure));
+  };
+  auto bytes = fs.read_file(db.legacy_path());
+  if (!bytes) {
+    if (is_missing(bytes.error().code)) return {};
+    return block("Cannot read legacy migration: " + bytes.error().text);
+  }
+  if (auto decoded = check_utf8(*bytes); !decoded) return block(decoded.error());
+  auto data = validation::parse_backup(*bytes);
+  if (!data) return block(data.error());
+  auto archived = files::write_timestamped_json(fs, db.backups_path(), "qelvo_migration_", *bytes,
+                                                [] { return std::chrono::system_clock::now(); });
+  if (!archived) return block("Cannot archive legacy migration: " + archived.error());
+  return write_snapshot_rows(connection, *data, 1);
+}
+
+}  // namespace
+
 std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db) {
   sqlite3* connection = db.connection();
-  if (auto begun = sql::execute(connection, "BEGIN IMMEDIATE"); !begun) return begun;
-  auto fail = [connection](std::string text) -> std::expected<void, std::string> {
-    sql::end_transaction(connection);
-    return std::unexpected(std::move(text));
-  };
+  auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");
+  if (!transaction) return std::unexpected(std::move(transaction.error()));
 
   auto state = read_import_state(connection);
-  if (!state) return fail(std::move(state.error()));
-  if (state->legacy_error) return fail(std::move(*state->legacy_error));
-  if (state->initialized || state->legacy_checked) {
-    sql::end_transaction(connection);
-    return {};
-  }
+  if (!state) return std::unexpected(std::move(state.error()));
+  if (state->legacy_error) return std::unexpected(std::move(*state->legacy_error));
+  if (state->initialized || state->legacy_checked) return {};
   auto records = holds_records(connection);
-  if (!records) return fail(std::move(records.error()));
-  if (*records) return fail(std::string(kStateError));
+  if (!records) return std::unexpected(std::move(records.error()));
+  if (*records) return std::unexpected(std::string(kStateError));
 
-  // From here a failure has already ended the transaction (recorded or rolled back).
-  if (auto taken = take_over_file(db); !taken) return taken;
+  if (auto taken = take_over_file(db, *transaction); !taken) return taken;
 
   if (auto marked = sql::execute(connection, "UPDATE meta SET legacy_checked=1 WHERE singleton=1");
       !marked) {
-    return fail(std::move(marked.error()));
+    return std::unexpected(std::move(marked.error()));
   }
-  return sql::commit(connection);
+  return transaction->commit();
 }
 
 }  // namespace qelvo::storage

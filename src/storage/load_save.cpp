@@ -88,23 +88,14 @@ std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotData
     return std::unexpected(std::move(imported.error()));
   }
   sqlite3* connection = db.connection();
-  if (auto begun = sql::execute(connection, "BEGIN DEFERRED"); !begun) {
-    return std::unexpected(std::move(begun.error()));
-  }
+  auto transaction = sql::Transaction::begin(connection, "BEGIN DEFERRED");
+  if (!transaction) return std::unexpected(std::move(transaction.error()));
   auto snapshot = read_snapshot(connection);
-  if (!snapshot) {
-    sql::end_transaction(connection);
-    return snapshot;
-  }
-  if (snapshot->data.is_null()) {
-    sql::end_transaction(connection);
-    return snapshot;
-  }
+  if (!snapshot || snapshot->data.is_null()) return snapshot;
   if (auto valid = validation::validate_data(snapshot->data); !valid) {
-    sql::end_transaction(connection);
     return std::unexpected("DATABASE_VALIDATION_FAILED: " + valid.error());
   }
-  if (auto committed = sql::commit(connection); !committed) {
+  if (auto committed = transaction->commit(); !committed) {
     return std::unexpected(std::move(committed.error()));
   }
   return snapshot;
@@ -125,23 +116,20 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
     return std::unexpected(std::move(imported.error()));
   }
   sqlite3* connection = db.connection();
-  if (auto begun = sql::execute(connection, "BEGIN IMMEDIATE"); !begun) {
-    return std::unexpected(std::move(begun.error()));
-  }
-  auto fail = [connection](std::string text) -> std::expected<std::int64_t, std::string> {
-    sql::end_transaction(connection);
-    return std::unexpected(std::move(text));
-  };
+  auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");
+  if (!transaction) return std::unexpected(std::move(transaction.error()));
   auto current = sql::read_int64(connection, "SELECT revision FROM meta WHERE singleton=1");
-  if (!current) return fail(std::move(current.error()));
-  if (expected_revision != *current) return fail(conflict_text(expected_revision, *current));
-  if (expected_revision > kMaxRevision - 1) return fail("REVISION_EXHAUSTED");
+  if (!current) return std::unexpected(std::move(current.error()));
+  if (expected_revision != *current) {
+    return std::unexpected(conflict_text(expected_revision, *current));
+  }
+  if (expected_revision > kMaxRevision - 1) return std::unexpected("REVISION_EXHAUSTED");
   if (auto written = write_changed_snapshot_rows(connection, data, expected_revision + 1);
       !written) {
-    return fail(std::move(written.error()));
+    return std::unexpected(std::move(written.error()));
   }
   step("written");
-  if (auto committed = sql::commit(connection); !committed) {
+  if (auto committed = transaction->commit(); !committed) {
     return std::unexpected(std::move(committed.error()));
   }
   step("committed");

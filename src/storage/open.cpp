@@ -149,14 +149,12 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   if (auto set = sql::execute(connection, kNoAutomaticCheckpoint); !set) {
     return std::unexpected(std::move(set.error()));
   }
-  if (auto begun = sql::execute(connection, "BEGIN IMMEDIATE"); !begun) {
-    return std::unexpected(std::move(begun.error()));
-  }
+  auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");
+  if (!transaction) return std::unexpected(std::move(transaction.error()));
   if (auto schema = set_up_schema(connection); !schema) {
-    sql::end_transaction(connection);
     return std::unexpected(std::move(schema.error()));
   }
-  if (auto committed = sql::commit(connection); !committed) {
+  if (auto committed = transaction->commit(); !committed) {
     return std::unexpected(std::move(committed.error()));
   }
   return db;

@@ -85,16 +85,25 @@ std::expected<std::int64_t, std::string> read_int64(sqlite3* db, std::string_vie
   return value;
 }
 
-void end_transaction(sqlite3* db) {
-  if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+std::expected<Transaction, std::string> Transaction::begin(sqlite3* db, const char* statement) {
+  if (auto begun = execute(db, statement); !begun) return std::unexpected(std::move(begun.error()));
+  return Transaction(db);
 }
 
-Result commit(sqlite3* db) {
-  if (auto done = execute(db, "COMMIT"); !done) {
-    end_transaction(db);
+Result Transaction::commit() {
+  if (auto done = execute(db_, "COMMIT"); !done) {
+    rollback();
     return done;
   }
+  db_ = nullptr;
   return {};
+}
+
+void Transaction::rollback() {
+  sqlite3* db = std::exchange(db_, nullptr);
+  if (db != nullptr && sqlite3_get_autocommit(db) == 0) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
 }
 
 std::string quoted_name(std::string_view name) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qelvo::storage::sql {
 
@@ -67,12 +68,29 @@ std::expected<std::int64_t, std::string> read_int64(sqlite3* db, std::string_vie
 
 inline constexpr std::string_view kNoRows = "Query returned no rows";
 
-// Rolls back when a transaction is open (the engine may already have rolled it back itself after
-// some failures), ignoring any failure of the rollback.
-void end_transaction(sqlite3* db);
+// An open transaction. Unless it was committed, it is rolled back when it goes (or at
+// `rollback`): on every failure path, without a hand-written ending on each.
+class Transaction {
+ public:
+  // Runs `statement` ("BEGIN DEFERRED", "BEGIN IMMEDIATE") on `db`.
+  static std::expected<Transaction, std::string> begin(sqlite3* db, const char* statement);
 
-// Commits; after a failed commit the transaction is ended as above.
-Result commit(sqlite3* db);
+  Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction() { rollback(); }
+
+  // Commits; after a failed commit the transaction is rolled back.
+  Result commit();
+
+ private:
+  explicit Transaction(sqlite3* db) : db_(db) {}
+  // Rolls back when the transaction is still open (the engine may already have rolled it back
+  // itself after some failures), ignoring any failure of the rollback. Does nothing once ended.
+  void rollback();
+  sqlite3* db_;  // null once ended
+};
 
 // `name` in double quotes, for a table name from the fixed list (never outside input).
 std::string quoted_name(std::string_view name);

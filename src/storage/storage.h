@@ -169,10 +169,6 @@ std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection
 // and on engine failures.
 std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db);
 
-// Inside the import's transaction: stores the recorded failure text made from `failure`, commits
-// and answers it; or answers the engine's message when storing it failed.
-std::string block_legacy_import(sqlite3* connection, std::string_view failure);
-
 // Checks that `bytes` are UTF-8, failing with "invalid utf-8 sequence of N bytes from index I"
 // (N the length of the longest start of a valid sequence there, at least 1) or, when the bytes
 // end inside a character, "incomplete utf-8 byte sequence from index I".
