@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "desktop/gobject_ref.h"
 #include "documents/scripted_dialogs.h"
 
 namespace qelvo::desktop {
@@ -42,7 +43,7 @@ class GtkDialogs final : public documents::NativeDialogs {
  private:
   struct Open {
     GtkDialogs* owner;
-    GtkFileChooserNative* dialog;
+    GObjectRef<GtkFileChooserNative> dialog;
     documents::DialogReply reply;
     gulong handler = 0;
   };
@@ -71,7 +72,8 @@ class GtkDialogs final : public documents::NativeDialogs {
   }
 
   void show(GtkFileChooserNative* dialog, documents::DialogReply reply) {
-    open_.push_back(std::make_unique<Open>(Open{this, dialog, std::move(reply)}));
+    open_.push_back(std::make_unique<Open>(
+        Open{this, GObjectRef<GtkFileChooserNative>(dialog), std::move(reply)}));
     Open* open = open_.back().get();
     open->handler =
         g_signal_connect(dialog, "response", G_CALLBACK(&GtkDialogs::on_response), open);
@@ -83,12 +85,12 @@ class GtkDialogs final : public documents::NativeDialogs {
     documents::DialogAnswer answer;
     if (response == GTK_RESPONSE_ACCEPT) {
       GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-      if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+      g_autofree gchar* path = gtk_file_chooser_get_filename(chooser);
+      g_autofree gchar* uri = path ? nullptr : gtk_file_chooser_get_uri(chooser);
+      if (path) {
         answer = documents::DialogAnswer::path(path);
-        g_free(path);
-      } else if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
+      } else if (uri) {
         answer = documents::DialogAnswer::url(uri);
-        g_free(uri);
       }
     }
     open.owner->finish(open, std::move(answer));
@@ -96,10 +98,9 @@ class GtkDialogs final : public documents::NativeDialogs {
 
   // Answers (or, with nothing, lets the reply report the dialog gone) and lets go of the dialog.
   void finish(Open& open, std::optional<documents::DialogAnswer> answer) {
-    g_signal_handler_disconnect(open.dialog, open.handler);
+    g_signal_handler_disconnect(open.dialog.get(), open.handler);
     if (answer) open.reply.answer(std::move(*answer));
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(open.dialog));
-    g_object_unref(open.dialog);
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(open.dialog.get()));
     open_.remove_if([&open](const std::unique_ptr<Open>& o) { return o.get() == &open; });
   }
 

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <set>
 
+#include "desktop/gobject_ref.h"
+
 namespace qelvo::desktop {
 namespace {
 
@@ -23,10 +25,10 @@ double now_epoch_ms() {
 
 void finish_request(WebKitURISchemeRequest* request, HttpResponse response) {
   auto* body = new std::string(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* answer =
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) answer =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(answer, static_cast<guint>(response.status), nullptr);
   if (!response.content_type.empty()) {
@@ -38,9 +40,6 @@ void finish_request(WebKitURISchemeRequest* request, HttpResponse response) {
   }
   webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer);
-  g_object_unref(answer);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 HttpResponse plain(int status, std::string text) {
@@ -50,7 +49,7 @@ HttpResponse plain(int status, std::string text) {
 // The whole request body. Only our page script posts here, and only strings.
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
   char buffer[64 * 1024];
   for (;;) {
@@ -58,7 +57,6 @@ std::string read_body(WebKitURISchemeRequest* request) {
     if (n <= 0) break;
     body.append(buffer, static_cast<std::size_t>(n));
   }
-  g_object_unref(stream);
   return body;
 }
 
@@ -97,14 +95,14 @@ struct Window {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  WebKitWebContext* context = nullptr;  // our reference
+  GObjectRef<WebKitWebContext> context;
   std::set<std::string, std::less<>> listening;
   bool first_paint_traced = false;
 };
 
 struct DesktopShell::Impl {
   ShellOptions options;
-  GMainLoop* loop = nullptr;
+  MainLoopRef loop;
   std::vector<std::unique_ptr<Window>> windows;
 
   Window* find(std::string_view label) {
@@ -182,6 +180,8 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   call.window = window->label;
   call.body = read_body(request);
 
+  // Held by hand until the answer: a call that is never answered (restart) keeps its request, as
+  // WebKit expects of a request not finished yet.
   g_object_ref(request);
   auto pending = std::make_shared<WebKitURISchemeRequest*>(request);
   impl->options.handle_call(std::move(call), [pending, asset_origin](PageCallResult result) {
@@ -238,12 +238,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       view, kFirstPaintProbe, -1, nullptr, "qelvo-trace", nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* window = static_cast<Window*>(data);
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+        g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
             WEBKIT_WEB_VIEW(source), result, nullptr);
-        if (!value) return;
-        if (jsc_value_is_number(value))
+        if (value && jsc_value_is_number(value)) {
           window->shell->trace("first-paint", jsc_value_to_double(value));
-        g_object_unref(value);
+        }
       },
       window);
 }
@@ -271,9 +270,8 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   Impl* impl = window->shell;
-  g_clear_object(&window->context);
   std::erase_if(impl->windows, [window](const auto& w) { return w.get() == window; });
-  if (impl->windows.empty()) g_main_loop_quit(impl->loop);
+  if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
 }
 
 gboolean on_map_event(GtkWidget* widget, GdkEvent*, gpointer data) {
@@ -290,13 +288,12 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* impl = static_cast<Impl*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, impl->options.application_name.c_str());
   webkit_application_info_set_version(info, static_cast<guint64>(impl->options.version_major),
                                       static_cast<guint64>(impl->options.version_minor),
                                       static_cast<guint64>(impl->options.version_micro));
   webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
 }
 
@@ -317,7 +314,6 @@ DesktopShell::DesktopShell(std::unique_ptr<Impl> impl)
 DesktopShell::~DesktopShell() {
   discard_posted_work();
   while (!impl_->windows.empty()) gtk_widget_destroy(impl_->windows.back()->window);
-  g_main_loop_unref(impl_->loop);
 }
 
 std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(ShellOptions options) {
@@ -327,7 +323,7 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
   }
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
-  impl->loop = g_main_loop_new(nullptr, FALSE);
+  impl->loop.reset(g_main_loop_new(nullptr, FALSE));
   return std::unique_ptr<DesktopShell>(new DesktopShell(std::move(impl)));
 }
 
@@ -410,44 +406,41 @@ std::expected<void, std::string> DesktopShell::create_window(const WindowOptions
   window->shell = impl_.get();
   window->label = options.label;
 
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", options.web_data_folder.c_str(), "base-cache-directory",
       options.web_cache_folder.c_str(), nullptr);
-  window->context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  window->context.reset(webkit_web_context_new_with_website_data_manager(data));
+  WebKitWebContext* context = window->context.get();
 
   const ShellOptions& shell = impl_->options;
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(window->context);
-  webkit_web_context_register_uri_scheme(window->context, shell.asset_scheme.c_str(),
-                                         &on_asset_request, impl_.get(), nullptr);
-  webkit_web_context_register_uri_scheme(window->context, shell.bridge_scheme.c_str(),
-                                         &on_bridge_request, impl_.get(), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_web_context_register_uri_scheme(context, shell.asset_scheme.c_str(), &on_asset_request,
+                                         impl_.get(), nullptr);
+  webkit_web_context_register_uri_scheme(context, shell.bridge_scheme.c_str(), &on_bridge_request,
+                                         impl_.get(), nullptr);
   // Secure and CORS-enabled, never local: a local scheme loses same-origin requests.
   for (const std::string* scheme : {&shell.asset_scheme, &shell.bridge_scheme}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme->c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme->c_str());
   }
   if (shell.automation) {
-    webkit_web_context_set_automation_allowed(window->context, TRUE);
-    g_signal_connect(window->context, "automation-started", G_CALLBACK(on_automation_started),
-                     impl_.get());
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), impl_.get());
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   const std::string pages = shell.asset_origin + "/*";
   const char* const allow[] = {pages.c_str(), nullptr};
   for (const std::string& source : shell.page_scripts) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
   }
 
-  window->view = WEBKIT_WEB_VIEW(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", window->context, "user-content-manager", content,
-      "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(content);
+  window->view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                   "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
   // Dropped files would reach the page or open as file addresses; neither is wanted.
   gtk_drag_dest_unset(GTK_WIDGET(window->view));
 
@@ -516,11 +509,11 @@ void DesktopShell::destroy_window(std::string_view label) {
 }
 
 void DesktopShell::run() {
-  g_main_loop_run(impl_->loop);
+  g_main_loop_run(impl_->loop.get());
 }
 
 void DesktopShell::quit() {
-  g_main_loop_quit(impl_->loop);
+  g_main_loop_quit(impl_->loop.get());
 }
 
 }  // namespace qelvo::desktop

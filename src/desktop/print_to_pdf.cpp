@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "desktop/gobject_ref.h"
 #include "documents/dialogs.h"
 
 namespace qelvo::desktop {
@@ -23,7 +24,7 @@ struct Request {
   pdf::PrintJob job;
   WebKitWebView* view = nullptr;  // watched for its end, not owned
   gulong view_destroyed = 0;
-  WebKitPrintOperation* operation = nullptr;  // ours, while WebKit prints
+  GObjectRef<WebKitPrintOperation> operation;  // while WebKit prints
   gulong failed = 0;
   gulong finished = 0;
   guint report = 0;  // the scripted report waiting in the main loop
@@ -60,9 +61,9 @@ struct PdfPrinter::Impl {
     if (outcome) request->job.slot->put(std::move(*outcome));
     if (request->report != 0) g_source_remove(request->report);
     if (request->operation) {
-      g_signal_handler_disconnect(request->operation, request->failed);
-      g_signal_handler_disconnect(request->operation, request->finished);
-      g_object_unref(request->operation);
+      g_signal_handler_disconnect(request->operation.get(), request->failed);
+      g_signal_handler_disconnect(request->operation.get(), request->finished);
+      request->operation.reset();
     }
     if (request->view_destroyed != 0) {
       g_signal_handler_disconnect(request->view, request->view_destroyed);
@@ -101,37 +102,32 @@ gboolean on_scripted_report(gpointer data) {
 }  // namespace
 
 void PdfPrinter::Impl::print_for_real(Request* request) {
-  GError* error = nullptr;
-  gchar* uri = g_filename_to_uri(request->job.path().c_str(), nullptr, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autofree gchar* uri = g_filename_to_uri(request->job.path().c_str(), nullptr, &error);
   if (!uri) {
     end(request, pdf::outcome_of({error_of(error), false}));
-    g_error_free(error);
     return;
   }
 
-  GtkPaperSize* a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
-  GtkPrintSettings* settings = gtk_print_settings_new();
+  g_autoptr(GtkPaperSize) a4 = gtk_paper_size_new(GTK_PAPER_NAME_A4);
+  g_autoptr(GtkPrintSettings) settings = gtk_print_settings_new();
   gtk_print_settings_set_printer(settings, g_dgettext("gtk30", "Print to File"));
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   gtk_print_settings_set_paper_size(settings, a4);
   gtk_print_settings_set_orientation(settings, GTK_PAGE_ORIENTATION_PORTRAIT);
-  GtkPageSetup* page = gtk_page_setup_new();
+  g_autoptr(GtkPageSetup) page = gtk_page_setup_new();
   gtk_page_setup_set_paper_size_and_default_margins(page, a4);
   gtk_page_setup_set_orientation(page, GTK_PAGE_ORIENTATION_PORTRAIT);
-  g_free(uri);
-  gtk_paper_size_free(a4);
 
   webkit_settings_set_print_backgrounds(webkit_web_view_get_settings(request->view), TRUE);
-  request->operation = webkit_print_operation_new(request->view);
-  webkit_print_operation_set_print_settings(request->operation, settings);
-  webkit_print_operation_set_page_setup(request->operation, page);
-  g_object_unref(settings);
-  g_object_unref(page);
-  request->failed = g_signal_connect(request->operation, "failed", G_CALLBACK(&on_failed), request);
-  request->finished =
-      g_signal_connect(request->operation, "finished", G_CALLBACK(&on_finished), request);
-  webkit_print_operation_print(request->operation);
+  request->operation.reset(webkit_print_operation_new(request->view));
+  WebKitPrintOperation* operation = request->operation.get();
+  webkit_print_operation_set_print_settings(operation, settings);
+  webkit_print_operation_set_page_setup(operation, page);
+  request->failed = g_signal_connect(operation, "failed", G_CALLBACK(&on_failed), request);
+  request->finished = g_signal_connect(operation, "finished", G_CALLBACK(&on_finished), request);
+  webkit_print_operation_print(operation);
 }
 
 void PdfPrinter::Impl::print_as_scripted(Request* request, pdf::ScriptedPrint print) {
