@@ -1,17 +1,14 @@
 // Dialogs that answer from a script instead of asking anyone: the test mode of the program
 // (switch QELVO_TEST_DIALOG) and the unit tests of the file commands.
 //
-// The script is a text file of answers, one line per dialog shown, taken in order (the file is
-// read afresh for every dialog, so a test may append answers while the program runs):
+// The script (documents/answer_script.h) holds one line per dialog shown:
 //   path <path>       the user chose <path> (the rest of the line, unchanged)
 //   url <address>     the dialog answered with the content address <address>
 //   cancel            the user closed the dialog without choosing
 //   drop              the dialog went away without answering ("channel closed")
-// A missing or unreadable file, a line beyond its end, or a line of another form counts as
-// "drop". A carriage return at the end of a line is ignored.
+// No line, or a line of another form, counts as "drop".
 //
-// Every dialog shown appends one line to the log file "<script>.log" (created when missing),
-// before it answers, as a compact JSON object:
+// Every dialog shown is logged before it answers:
 //   {"dialog":"save","suggestedName":"summary.csv","filter":{"name":"CSV","extensions":["csv"]},
 //    "answer":"path /tmp/summary"}
 // ("dialog" is "save" or "open"; an open dialog has no "suggestedName"; "answer" is the script
@@ -20,10 +17,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "documents/answer_script.h"
 #include "documents/dialogs.h"
 
 namespace qelvo::documents {
@@ -32,22 +29,20 @@ inline constexpr std::string_view kTestDialogSwitch = "QELVO_TEST_DIALOG";
 
 class ScriptedDialogs final : public NativeDialogs {
  public:
-  explicit ScriptedDialogs(std::string script_path) : script_path_(std::move(script_path)) {}
+  explicit ScriptedDialogs(std::string script_path) : script_(std::move(script_path)) {}
 
   // Answers at once, inside the call.
   void show_save(const SaveDialogOptions& options, DialogReply reply) override;
   void show_open(const OpenDialogOptions& options, DialogReply reply) override;
 
-  const std::string& script_path() const { return script_path_; }
-  std::string log_path() const { return script_path_ + ".log"; }
+  const std::string& script_path() const { return script_.path(); }
+  std::string log_path() const { return script_.log_path(); }
 
  private:
-  // The next script line (or "drop"), after logging the dialog described by `entry_head`.
-  void answer(std::string entry_head, DialogReply reply);
+  // Answers with the next script line, after logging the dialog described by `members`.
+  void answer(std::string_view members, DialogReply reply);
 
-  std::string script_path_;
-  std::mutex mutex_;
-  std::size_t shown_ = 0;  // guarded by mutex_
+  AnswerScript script_;
 };
 
 // The scripted dialogs when the environment variable QELVO_TEST_DIALOG names a script file,

@@ -1,8 +1,6 @@
 #include "pdf/scripted_print.h"
 
 #include <charconv>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 
 #include "json/json.h"
@@ -10,18 +8,6 @@
 namespace qelvo::pdf {
 
 namespace {
-
-// Line `index` (from 0) of the script, without its line end.
-std::optional<std::string> script_line(const std::string& path, std::size_t index) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  for (std::size_t i = 0; i <= index; ++i) {
-    if (!std::getline(in, line)) return std::nullopt;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
 
 // "<code> <message>", the code in decimal or as "0x" and hexadecimal digits.
 std::optional<PrintError> parse_error(std::string_view text) {
@@ -63,22 +49,15 @@ ScriptedPrint parse_print_script_line(std::string_view line) {
 }
 
 ScriptedPrint PrintScript::next(std::string_view temp_path) {
-  std::optional<std::string> line;
-  {
-    std::lock_guard lock(mutex_);
-    line = script_line(script_path_, used_++);
-    std::ofstream(log_path(), std::ios::binary | std::ios::app)
-        << R"({"print":)" << json::quote(temp_path) << R"(,"answer":)"
-        << json::quote(line.value_or("drop")) << "}\n";
-  }
+  const std::optional<std::string> line = script_.next(R"("print":)" + json::quote(temp_path));
   if (!line) return instruction(ScriptedPrint::Kind::kDrop);
   return parse_print_script_line(*line);
 }
 
 std::unique_ptr<PrintScript> print_script_from_environment() {
-  const char* script = std::getenv(std::string(kTestPrintSwitch).c_str());
-  if (script == nullptr || *script == '\0') return nullptr;
-  return std::make_unique<PrintScript>(script);
+  auto script = documents::test_switch(kTestPrintSwitch);
+  if (!script) return nullptr;
+  return std::make_unique<PrintScript>(std::move(*script));
 }
 
 }  // namespace qelvo::pdf

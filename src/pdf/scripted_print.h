@@ -2,8 +2,7 @@
 // QELVO_TEST_PRINT), which stands in for the web view's printing where a test must choose what
 // the printing does.
 //
-// The script is a text file of instructions, one line per print request, taken in order (the
-// file is read afresh for every request, so a test may append lines while the program runs):
+// The script (documents/answer_script.h) holds one instruction per print request:
 //   print                  print the page for real, through the web view
 //   write <text>           write the rest of the line (possibly nothing) as the printed file's
 //                          bytes, then report success
@@ -13,12 +12,10 @@
 //   never                  never report; the request ends only when the window goes away
 //   drop                   let the request go without reporting anything ("channel closed")
 //   gone                   act as though the window had no web view
-// A missing or unreadable file, a line beyond its end, or a line of another form counts as
-// "drop". A carriage return at the end of a line is ignored. Reports come later from the main
-// loop, never inside the print request, as the web view's do.
+// No line, or a line of another form, counts as "drop". Reports come later from the main loop,
+// never inside the print request, as the web view's do.
 //
-// Every request appends one line to the log file "<script>.log" (created when missing), before
-// it is carried out, as a compact JSON object:
+// Every request is logged before it is carried out:
 //   {"print":"/home/u/.qelvo-owned-Ab12Cd.pdf","answer":"write %PDF-1.7"}
 // ("print" is the temporary file printed to; "answer" is the script line used, or "drop" when
 // there was none). A test finds the temporary file's name there and that no request was made by
@@ -26,10 +23,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "documents/answer_script.h"
 #include "pdf/pdf.h"
 
 namespace qelvo::pdf {
@@ -49,19 +46,17 @@ ScriptedPrint parse_print_script_line(std::string_view line);
 
 class PrintScript {
  public:
-  explicit PrintScript(std::string script_path) : script_path_(std::move(script_path)) {}
+  explicit PrintScript(std::string script_path) : script_(std::move(script_path)) {}
 
   // The next request's instruction, after logging the request to print into `temp_path`.
   // Callable from any thread.
   ScriptedPrint next(std::string_view temp_path);
 
-  const std::string& script_path() const { return script_path_; }
-  std::string log_path() const { return script_path_ + ".log"; }
+  const std::string& script_path() const { return script_.path(); }
+  std::string log_path() const { return script_.log_path(); }
 
  private:
-  std::string script_path_;
-  std::mutex mutex_;
-  std::size_t used_ = 0;  // guarded by mutex_
+  documents::AnswerScript script_;
 };
 
 // The script when the environment variable QELVO_TEST_PRINT names a file, else nullptr (the
