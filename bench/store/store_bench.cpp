@@ -70,7 +70,7 @@ void checkpoint(benchmark::State& state, sqlite3* db) {
 const json::Value& household(int transactions) {
   static std::map<int, json::Value> cache;
   auto [it, added] = cache.try_emplace(transactions);
-  if (added) it->second = storage::testing::make_household(static_cast<std::size_t>(transactions));
+  if (added) it->second = testing::make_household(static_cast<std::size_t>(transactions));
   return it->second;
 }
 
@@ -79,7 +79,7 @@ const json::Value& other_household(int transactions) {
   static std::map<int, json::Value> cache;
   auto [it, added] = cache.try_emplace(transactions);
   if (added) {
-    it->second = storage::testing::make_household(static_cast<std::size_t>(transactions), 1);
+    it->second = testing::make_household(static_cast<std::size_t>(transactions), 1);
   }
   return it->second;
 }

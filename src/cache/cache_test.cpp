@@ -17,13 +17,13 @@ namespace qelvo::cache {
 namespace {
 
 using namespace std::string_literals;
-using files::testing::get;
-using files::testing::names_starting;
-using files::testing::put;
-using files::testing::temp_files_in;
-using files::testing::TestFolder;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
+using testing::names_starting;
+using testing::read_file;
+using testing::temp_files_in;
+using testing::TestFolder;
+using testing::write_file;
 namespace stdfs = std::filesystem;
 
 using Loaded = std::expected<std::optional<std::string>, std::string>;
@@ -133,12 +133,12 @@ TEST_F(CacheTest, TheTextMustBeExactlyOneJsonValue) {
       {"\"caf\xE9\"", "invalid UTF-8 in string at line 1 column 5"},
       {nested_arrays(129), "recursion limit exceeded at line 1 column 129"},
   };
-  put(cache_ + "/products.json", "previous");
+  write_file(cache_ + "/products.json", "previous");
   for (const auto& [json, text] : refused) {
     SCOPED_TRACE(json.substr(0, 40));
     EXPECT_EQ(save("products", json), Saved(std::unexpect, text));
   }
-  EXPECT_EQ(get(cache_ + "/products.json"), "previous");
+  EXPECT_EQ(read_file(cache_ + "/products.json"), "previous");
   EXPECT_EQ(files(), std::set<std::string>{"products.json"});
 }
 
@@ -148,11 +148,11 @@ TEST_F(CacheTest, LoadAnswersTheFileUnchangedOrNothing) {
   const std::string text = "  {\"dismissedVersion\" : \"1.3.0\",\"lastCheck\":1788000000000}\r\n";
   EXPECT_EQ(save("updater", text), Saved());
   EXPECT_EQ(load("updater"), Loaded(text));
-  EXPECT_EQ(get(cache_ + "/updater.json"), text);
+  EXPECT_EQ(read_file(cache_ + "/updater.json"), text);
 
-  put(cache_ + "/news.json", "");
+  write_file(cache_ + "/news.json", "");
   EXPECT_EQ(load("news"), Loaded(""));
-  put(cache_ + "/news.json", "{\"title\":\"caf\xE9\"}");
+  write_file(cache_ + "/news.json", "{\"title\":\"caf\xE9\"}");
   EXPECT_EQ(load("news"), Loaded(std::unexpect, "stream did not contain valid UTF-8"));
   stdfs::create_directory(cache_ + "/products.json");
   EXPECT_EQ(load("products"), Loaded(std::unexpect, "Is a directory (os error 21)"));
@@ -168,7 +168,7 @@ TEST_F(CacheTest, AMissingCacheFolderLoadsNothingAndFailsSaves) {
                                      "/.qelvo-owned-AAAAAA.tmp\""));
   EXPECT_FALSE(stdfs::exists(cache_));
 
-  put(cache_, "a file where the folder should be");
+  write_file(cache_, "a file where the folder should be");
   EXPECT_EQ(load("news"), Loaded(std::nullopt));  // ENOTDIR
 }
 

@@ -17,7 +17,15 @@ namespace {
 using testing::MainLoop;
 using testing::Replies;
 using testing::Result;
-using testing::RouterTest;
+
+class RouterTest : public ::testing::Test {
+ protected:
+  Result call(std::string_view name, std::string args) { return calls_.call(name, args); }
+
+  testing::Router calls_;
+  CommandRouter& router_ = calls_.router;
+  MainLoop& loop_ = calls_.loop;
+};
 
 TEST_F(RouterTest, TakesOnlyNamesThatMatchByteForByte) {
   std::atomic<int> runs = 0;

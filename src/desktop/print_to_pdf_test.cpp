@@ -13,14 +13,12 @@
 #include <vector>
 
 #include "files/files.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::desktop {
 namespace {
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_file;
 
 constexpr const char* kPage =
     "<html dir='rtl'><body style='background:#2a7f62;color:white'>"
@@ -52,17 +50,11 @@ class PrintToPdfTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
 
-  void SetUp() override {
-    char pattern[] = "/tmp/qelvo-print-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    open_window();
-  }
+  void SetUp() override { open_window(); }
 
   void TearDown() override {
     if (window_) gtk_widget_destroy(window_);
     drain();
-    std::filesystem::remove_all(folder_);
   }
 
   void open_window() {
@@ -118,7 +110,8 @@ class PrintToPdfTest : public ::testing::Test {
     return PdfPrinter([this] { return view_; }, std::move(script));
   }
 
-  std::string folder_;
+  testing::TestFolder temp_;
+  const std::string folder_ = temp_.path();
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
@@ -133,7 +126,7 @@ TEST_F(PrintToPdfTest, PrintsThePageIntoThePdfFile) {
   drain();  // WebKit's `finished` follows a `failed`: still one outcome
   ASSERT_EQ(delivered->size(), 1u);
   EXPECT_EQ(delivered->front(), std::optional<pdf::PrintOutcome>(pdf::PrintOutcome()));
-  EXPECT_TRUE(read(pending.path).starts_with("%PDF-"));
+  EXPECT_TRUE(read_file(pending.path).starts_with("%PDF-"));
 }
 
 TEST_F(PrintToPdfTest, APrintThatFailsAnswersWebKitsErrorOnce) {
@@ -207,10 +200,10 @@ TEST_F(PrintToPdfTest, ScriptedRequestsReportLaterFromTheMainLoop) {
     EXPECT_EQ(delivered->empty(), reports_later);
     ASSERT_TRUE(run_until([&] { return !delivered->empty(); }));
     if (c.content) {
-      EXPECT_EQ(read(path), *c.content);
+      EXPECT_EQ(read_file(path), *c.content);
     }
     if (c.line == "print") {
-      EXPECT_TRUE(read(path).starts_with("%PDF-"));
+      EXPECT_TRUE(read_file(path).starts_with("%PDF-"));
     }
     drain();
     ASSERT_EQ(delivered->size(), 1u);

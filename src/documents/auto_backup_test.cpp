@@ -21,13 +21,13 @@
 namespace qelvo::documents {
 namespace {
 
-using files::testing::get;
-using files::testing::names_starting;
-using files::testing::put;
-using files::testing::temp_files_in;
-using files::testing::TestFolder;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
+using testing::names_starting;
+using testing::read_file;
+using testing::temp_files_in;
+using testing::TestFolder;
+using testing::write_file;
 namespace stdfs = std::filesystem;
 
 using Result = std::expected<std::string, std::string>;
@@ -55,7 +55,7 @@ class AutoBackupTest : public ::testing::Test {
   }
   // Earlier automatic backups, one per stamp.
   void old_backups(const std::vector<long long>& stamps) {
-    for (long long stamp : stamps) put(folder_ + "/" + backup_name(stamp), "old");
+    for (long long stamp : stamps) write_file(folder_ + "/" + backup_name(stamp), "old");
   }
   std::set<std::string> backups() const { return names_starting(folder_, "qelvo_backup_"); }
   std::set<std::string> names(const std::vector<long long>& stamps) const {
@@ -67,7 +67,7 @@ class AutoBackupTest : public ::testing::Test {
   TestFolder dir_;
   std::string folder_ = dir_ / "Backups";
   std::string new_path_ = folder_ + "/" + backup_name(kNow);
-  std::string content_ = validation::testing::fixture_text("backup-valid.json");
+  std::string content_ = testing::fixture_text("backup-valid.json");
   std::shared_ptr<BackupLock> lock_ = make_backup_lock();
   FaultInjectingFileSystem fs_;
 };
@@ -136,9 +136,9 @@ TEST_F(AutoBackupTest, OnlyRegularFilesOfTheExactNameFormCount) {
       "qelvo_backup_1000000000000000000000000000000000000000.json",  // 40 digits: too large
       "qelvo_backup_340282366920938463463374607431768211456.json",   // 2^128
   };
-  for (const std::string& name : never) put(folder_ + "/" + name, "other");
+  for (const std::string& name : never) write_file(folder_ + "/" + name, "other");
   stdfs::create_directory(folder_ + "/qelvo_backup_6.json");
-  put(dir_ / "elsewhere.json", "outside");
+  write_file(dir_ / "elsewhere.json", "outside");
   stdfs::create_symlink(dir_ / "elsewhere.json", folder_ + "/qelvo_backup_7.json");
   stdfs::create_symlink(dir_ / "gone.json", folder_ + "/qelvo_backup_8.json");
 
@@ -156,15 +156,15 @@ TEST_F(AutoBackupTest, OnlyRegularFilesOfTheExactNameFormCount) {
   EXPECT_TRUE(stdfs::exists(folder_ + "/Qelvo_backup_1.json"));
   EXPECT_TRUE(stdfs::is_directory(folder_ + "/qelvo_backup_6.json"));
   EXPECT_TRUE(stdfs::is_symlink(folder_ + "/qelvo_backup_7.json"));
-  EXPECT_EQ(get(dir_ / "elsewhere.json"), "outside");
+  EXPECT_EQ(read_file(dir_ / "elsewhere.json"), "outside");
 }
 
 // Stamps are 128-bit numbers: the largest one counts, leading zeros do not make a name too long.
 TEST_F(AutoBackupTest, StampsAreUnsigned128BitNumbers) {
   const std::string largest = "qelvo_backup_340282366920938463463374607431768211455.json";
   const std::string padded = "qelvo_backup_0000000000000000000000000000000000000005.json";
-  put(folder_ + "/" + largest, "max");
-  put(folder_ + "/" + padded, "5");
+  write_file(folder_ + "/" + largest, "max");
+  write_file(folder_ + "/" + padded, "5");
   old_backups({4});
   EXPECT_EQ(save(3), Result(new_path_));
   EXPECT_EQ(backups(), (std::set<std::string>{backup_name(kNow), largest, padded}));
@@ -176,8 +176,8 @@ TEST_F(AutoBackupTest, EqualStampsKeepTheListingOrder) {
     SCOPED_TRACE(padded_first);
     stdfs::remove_all(folder_);
     stdfs::create_directory(folder_);
-    put(folder_ + "/qelvo_backup_0042.json", "padded");
-    put(folder_ + "/qelvo_backup_42.json", "plain");
+    write_file(folder_ + "/qelvo_backup_0042.json", "padded");
+    write_file(folder_ + "/qelvo_backup_42.json", "plain");
     old_backups({50});
     AutoBackupSeams ordered = seams();
     ordered.list = [padded_first](const std::string& folder) {
@@ -224,7 +224,7 @@ TEST_F(AutoBackupTest, TheTextIsWrittenByteForByteNotNormalised) {
   ASSERT_TRUE(validation::parse_backup(content));
 
   EXPECT_EQ(save_auto_backup(*lock_, seams(), folder_, content, std::nullopt), Result(new_path_));
-  EXPECT_EQ(get(new_path_), content);
+  EXPECT_EQ(read_file(new_path_), content);
 }
 
 TEST_F(AutoBackupTest, AFailedDeletionStopsTheRotationAndSaysTheBackupWasSaved) {
@@ -240,7 +240,7 @@ TEST_F(AutoBackupTest, AFailedDeletionStopsTheRotationAndSaysTheBackupWasSaved) 
                    "Backup saved, but rotation failed: Device or resource busy (os error 16)"));
   // Victims go newest first: 1003 went, 1002 failed, 1001 and 1000 were not visited.
   EXPECT_EQ(backups(), names({kNow, 1009, 1008, 1007, 1006, 1005, 1004, 1002, 1001, 1000}));
-  EXPECT_EQ(get(new_path_), content_);
+  EXPECT_EQ(read_file(new_path_), content_);
 }
 
 TEST_F(AutoBackupTest, AFileThatVanishedBeforeItsDeletionFailsTheRotation) {
@@ -309,18 +309,18 @@ TEST_F(AutoBackupTest, TwoCallsAtOnceWriteTwoFilesAndSeeEachOther) {
   EXPECT_EQ((std::set<std::string>{*first, *second}),
             (std::set<std::string>{new_path_, folder_ + "/" + backup_name(kNow + 1)}));
   EXPECT_EQ(backups(), names({kNow + 1, kNow, 2}));
-  EXPECT_EQ(get(folder_ + "/" + backup_name(kNow + 1)), content_);
+  EXPECT_EQ(read_file(folder_ + "/" + backup_name(kNow + 1)), content_);
 }
 
 TEST_F(AutoBackupTest, ThePathAnsweredIsValidUtf8) {
   folder_ = dir_ / "B\xFF";
   EXPECT_EQ(save(), Result(dir_ / "B\xEF\xBF\xBD/" + backup_name(kNow)));
-  EXPECT_EQ(get(folder_ + "/" + backup_name(kNow)), content_);
+  EXPECT_EQ(read_file(folder_ + "/" + backup_name(kNow)), content_);
 }
 
 TEST(ListFolderTest, NamesEveryEntryAndWhetherItIsARegularFile) {
   TestFolder dir;
-  put(dir / "file", "x");
+  write_file(dir / "file", "x");
   stdfs::create_directory(dir / "folder");
   stdfs::create_symlink(dir / "file", dir / "link");
   auto entries = list_folder(dir.path());

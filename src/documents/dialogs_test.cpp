@@ -17,9 +17,9 @@
 namespace qelvo::documents {
 namespace {
 
-using files::testing::get;
-using files::testing::put;
-using files::testing::TestFolder;
+using testing::read_file;
+using testing::TestFolder;
+using testing::write_file;
 
 const SaveDialogOptions kSaveCsv{"summary.csv", {"CSV", {"csv"}}};
 const OpenDialogOptions kOpenJson{{"JSON", {"json"}}};
@@ -148,13 +148,13 @@ class ScriptedDialogsTest : public ::testing::Test {
 };
 
 TEST_F(ScriptedDialogsTest, AnswersOneScriptLinePerDialogAndLogsEachDialog) {
-  put(script_,
-      "path /home/u/summary\n"
-      "cancel\r\n"
-      "url content://docs/document/7\n"
-      "drop\n"
-      "path  two blanks.csv\n"
-      "maybe\n");
+  write_file(script_,
+             "path /home/u/summary\n"
+             "cancel\r\n"
+             "url content://docs/document/7\n"
+             "drop\n"
+             "path  two blanks.csv\n"
+             "maybe\n");
   using Answer = std::expected<DialogAnswer, std::string>;
   const Answer closed(std::unexpect, "channel closed");
   EXPECT_EQ(save(), Answer(DialogAnswer::path("/home/u/summary")));
@@ -169,7 +169,7 @@ TEST_F(ScriptedDialogsTest, AnswersOneScriptLinePerDialogAndLogsEachDialog) {
       R"({"dialog":"save","suggestedName":"summary.csv","filter":{"name":"CSV","extensions":["csv"]},)";
   const std::string open_head =
       R"({"dialog":"open","filter":{"name":"JSON","extensions":["json"]},)";
-  EXPECT_EQ(get(native_.log_path()),
+  EXPECT_EQ(read_file(native_.log_path()),
             save_head + R"("answer":"path /home/u/summary"})" + "\n" +  //
                 open_head + R"("answer":"cancel"})" + "\n" +            //
                 save_head + R"("answer":"url content://docs/document/7"})" + "\n" + save_head +
@@ -182,7 +182,7 @@ TEST_F(ScriptedDialogsTest, AnswersOneScriptLinePerDialogAndLogsEachDialog) {
 // The script is read again for every dialog, so a running program takes answers added later.
 TEST_F(ScriptedDialogsTest, ReadsTheScriptAfreshForEveryDialog) {
   EXPECT_EQ(save().error(), "channel closed");
-  put(script_, "cancel\npath /x.csv\n");
+  write_file(script_, "cancel\npath /x.csv\n");
   EXPECT_EQ(save(), DialogAnswer::path("/x.csv"));
 }
 

@@ -16,12 +16,12 @@ namespace qelvo::documents {
 namespace {
 
 using namespace std::string_literals;
-using files::testing::get;
-using files::testing::names_starting;
-using files::testing::put;
-using files::testing::TestFolder;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
+using testing::names_starting;
+using testing::read_file;
+using testing::TestFolder;
+using testing::write_file;
 
 const std::string kContentUrls = "معرفات المحتوى مدعومة في نسخة أندرويد فقط";
 
@@ -133,9 +133,9 @@ TEST(UrlHasExtensionTest, LooksAtTheLastPathSegmentOnly) {
 // The file commands against the scripted dialogs, shown inline, and a real folder.
 class DocumentsTest : public ::testing::Test {
  protected:
-  void answer(const std::string& line) { put(script_, line + "\n"); }
+  void answer(const std::string& line) { write_file(script_, line + "\n"); }
   bool dialog_shown() const { return std::filesystem::exists(native_.log_path()); }
-  std::string log() const { return get(native_.log_path()); }
+  std::string log() const { return read_file(native_.log_path()); }
 
   TestFolder dir_;
   std::string out_ = dir_ / "out";
@@ -197,39 +197,40 @@ TEST_F(DocumentsTest, SaveDialogAnswersTable) {
       EXPECT_TRUE(files.empty());
     } else {
       EXPECT_EQ(files, std::set<std::string>{c.written});
-      EXPECT_EQ(get(out_ + "/" + c.written), content);
+      EXPECT_EQ(read_file(out_ + "/" + c.written), content);
     }
-    EXPECT_EQ(get(native.log_path()), R"({"dialog":"save","suggestedName":"statement.csv",)"
-                                      R"("filter":{"name":"CSV","extensions":["csv"]},"answer":)" +
-                                          json::quote(c.answer) + "}\n");
+    EXPECT_EQ(read_file(native.log_path()),
+              R"({"dialog":"save","suggestedName":"statement.csv",)"
+              R"("filter":{"name":"CSV","extensions":["csv"]},"answer":)" +
+                  json::quote(c.answer) + "}\n");
     std::filesystem::remove(native.log_path());
   }
 }
 
 TEST_F(DocumentsTest, AChosenExistingFileIsReplacedWhole) {
-  put(out_ + "/backup.json", std::string(5000, 'x'));
+  write_file(out_ + "/backup.json", std::string(5000, 'x'));
   answer("path " + out_ + "/backup.json");
   EXPECT_EQ(save_document(dialogs_, fs_, "json", "{}", "backup.json"), out_ + "/backup.json");
-  EXPECT_EQ(get(out_ + "/backup.json"), "{}");
+  EXPECT_EQ(read_file(out_ + "/backup.json"), "{}");
 }
 
 // The dialog confirmed replacing "summary" (or nothing), never "summary.csv": that file stays.
 TEST_F(DocumentsTest, AnExtensionAddedAfterTheDialogNeverReplacesAFile) {
-  put(out_ + "/summary.csv", "kept");
+  write_file(out_ + "/summary.csv", "kept");
   answer("path " + out_ + "/summary");
   EXPECT_EQ(save_document(dialogs_, fs_, "csv", "new", "summary.csv"),
             failed<std::optional<std::string>>("File exists (os error 17)"));
-  EXPECT_EQ(get(out_ + "/summary.csv"), "kept");
+  EXPECT_EQ(read_file(out_ + "/summary.csv"), "kept");
   EXPECT_EQ(names_starting(out_, ""), std::set<std::string>{"summary.csv"});
 }
 
 TEST_F(DocumentsTest, AFailedWriteLeavesTheChosenFileAsItWas) {
-  put(out_ + "/summary.csv", "kept");
+  write_file(out_ + "/summary.csv", "kept");
   answer("path " + out_ + "/summary.csv");
   fs_.fail(FsOp::kRenameReplace, EACCES);
   EXPECT_EQ(save_document(dialogs_, fs_, "csv", "new", "summary.csv"),
             failed<std::optional<std::string>>("Permission denied (os error 13)"));
-  EXPECT_EQ(get(out_ + "/summary.csv"), "kept");
+  EXPECT_EQ(read_file(out_ + "/summary.csv"), "kept");
   EXPECT_EQ(names_starting(out_, ""), std::set<std::string>{"summary.csv"});
 }
 
@@ -261,7 +262,7 @@ TEST_F(DocumentsTest, ReadBackupAnswersTheNameAndTheWholeText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    if (!c.file.empty()) put(out_ + "/" + c.file, c.bytes);
+    if (!c.file.empty()) write_file(out_ + "/" + c.file, c.bytes);
     answer(c.answer);
     ScriptedDialogs native(script_);
     MainThreadDialogs dialogs(native, [](std::function<void()> work) { work(); });
@@ -272,7 +273,7 @@ TEST_F(DocumentsTest, ReadBackupAnswersTheNameAndTheWholeText) {
     } else {
       EXPECT_EQ(read ? "null" : read.error(), c.result);
     }
-    EXPECT_EQ(get(native.log_path()),
+    EXPECT_EQ(read_file(native.log_path()),
               R"({"dialog":"open","filter":{"name":"JSON","extensions":["json"]},"answer":)" +
                   json::quote(c.answer) + "}\n");
     std::filesystem::remove(native.log_path());
@@ -280,7 +281,7 @@ TEST_F(DocumentsTest, ReadBackupAnswersTheNameAndTheWholeText) {
 }
 
 TEST_F(DocumentsTest, ReadBackupReportsTheSystemsReadFailure) {
-  put(out_ + "/b.json", "{}");
+  write_file(out_ + "/b.json", "{}");
   answer("path " + out_ + "/b.json");
   fs_.fail(FsOp::kReadFile, EIO);
   EXPECT_EQ(read_backup(dialogs_, fs_),

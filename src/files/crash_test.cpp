@@ -1,8 +1,6 @@
 // A writer killed at any moment leaves its target whole: the old content or the new, never a
 // mixture or a cut-off file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,12 +13,13 @@
 #include <thread>
 
 #include "files/files.h"
+#include "testing/child_process.h"
 #include "testing/test_folder.h"
 
 namespace qelvo::files {
 namespace {
 
-using testing::get;
+using testing::read_file;
 using testing::temp_files_in;
 using testing::TestFolder;
 
@@ -99,13 +98,9 @@ TEST(CrashTest, AWriterKilledAtAnyMomentLeavesTheTargetWhole) {
     ::close(ready[0]);
     // The pause chooses where in the writer's work the kill lands; it synchronises nothing.
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the writer stopped by itself in round " << round << ", status " << status;
+    ASSERT_TRUE(testing::kill_child(child)) << "the writer, round " << round;
 
-    const auto g = generation_of(get(target));
+    const auto g = generation_of(read_file(target));
     ASSERT_TRUE(g) << "torn target after round " << round;
     // Old (the last content seen) or new (one this writer wrote), never anything older.
     ASSERT_TRUE(*g == last || *g >= first) << "round " << round << ": generation " << *g;

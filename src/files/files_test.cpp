@@ -22,12 +22,12 @@ namespace {
 using namespace std::string_literals;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
-using testing::get;
 using testing::mode_of;
-using testing::put;
+using testing::read_file;
 using testing::ScopedUmask;
 using testing::temp_files_in;
 using testing::TestFolder;
+using testing::write_file;
 namespace stdfs = std::filesystem;
 
 // Bytes that any conversion would change: a NUL, CR LF, a lone CR, no final newline, UTF-8.
@@ -65,7 +65,7 @@ TEST_F(FilesTest, WriteRunsItsStepsInOrderOnTheTemporaryFileThenTheTarget) {
 
     ASSERT_TRUE(write_file_atomically(fs, target(), kContent, replace));
 
-    EXPECT_EQ(get(target()), kContent);
+    EXPECT_EQ(read_file(target()), kContent);
     EXPECT_EQ(fs.log(),
               (std::vector<FsOp>{FsOp::kRandomBytes, FsOp::kCreateExclusive, FsOp::kWrite,
                                  FsOp::kSync, FsOp::kReadFile, FsOp::kClose, FsOp::kSetNormalMode,
@@ -99,17 +99,17 @@ TEST_F(FilesTest, WriteReplacesWholeOrRefusesAnExistingTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     stdfs::remove(target());
-    if (c.old_content) put(target(), c.old_content);
+    if (c.old_content) write_file(target(), c.old_content);
 
     auto written = write_file_atomically(target(), c.content, c.replace);
 
     if (c.error) {
       ASSERT_FALSE(written);
       EXPECT_EQ(written.error(), c.error);
-      EXPECT_EQ(get(target()), c.old_content);
+      EXPECT_EQ(read_file(target()), c.old_content);
     } else {
       ASSERT_TRUE(written) << written.error();
-      EXPECT_EQ(get(target()), c.content);
+      EXPECT_EQ(read_file(target()), c.content);
       EXPECT_EQ(stdfs::file_size(target()), c.content.size());
     }
     EXPECT_TRUE(temp_files_in(dir_.path()).empty());
@@ -120,7 +120,7 @@ TEST_F(FilesTest, TheTemporaryFileIsPrivateAndTheTargetGetsTheNormalMode) {
   ScopedUmask umask(027);
   mode_t temp_mode = 0;
   fs_.before(FsOp::kSetNormalMode, [&](const std::string& p) { temp_mode = mode_of(p); });
-  put(target(), "old");
+  write_file(target(), "old");
   ASSERT_EQ(::chmod(target().c_str(), 0600), 0);
 
   ASSERT_TRUE(write_file_atomically(fs_, target(), kContent, true));
@@ -168,14 +168,14 @@ TEST_F(FilesTest, AFaultBeforeTheMoveLeavesTheTargetAsItWasAndNoTemporaryFile) {
     SCOPED_TRACE(c.name);
     FaultInjectingFileSystem fs;
     fs.fix_random_bytes({0});
-    put(target(), "old content");
+    write_file(target(), "old content");
     c.inject(fs);
 
     auto written = write_file_atomically(fs, target(), kContent, true);
 
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
-    EXPECT_EQ(get(target()), "old content");
+    EXPECT_EQ(read_file(target()), "old content");
     EXPECT_TRUE(temp_files_in(dir_.path()).empty());
     EXPECT_EQ(fs.calls(FsOp::kClose), c.opened ? 1 : 0);
   }
@@ -198,14 +198,14 @@ TEST_F(FilesTest, AFaultAfterTheMoveIsReportedWithTheTargetAlreadyNew) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FaultInjectingFileSystem fs;
-    put(target(), "old content");
+    write_file(target(), "old content");
     c.inject(fs);
 
     auto written = write_file_atomically(fs, target(), kContent, true);
 
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
-    EXPECT_EQ(get(target()), kContent);
+    EXPECT_EQ(read_file(target()), kContent);
     EXPECT_TRUE(temp_files_in(dir_.path()).empty());
   }
 }
@@ -219,7 +219,7 @@ TEST_F(FilesTest, ShortAndInterruptedWritesStillWriteEveryByte) {
 
   ASSERT_TRUE(write_file_atomically(fs_, target(), content, false));
 
-  EXPECT_EQ(get(target()), content);
+  EXPECT_EQ(read_file(target()), content);
   EXPECT_EQ(fs_.calls(FsOp::kWrite), 11 + 2);
 }
 
@@ -279,7 +279,7 @@ TEST_F(FilesTest, RandomBytesMapEvenlyOntoTheSixtyTwoCharacters) {
 }
 
 TEST_F(FilesTest, ATakenNameIsReplacedByANewRandomOne) {
-  put(dir_ / ".qelvo-owned-AAAAAA.tmp", "someone else's");
+  write_file(dir_ / ".qelvo-owned-AAAAAA.tmp", "someone else's");
   std::vector<std::uint8_t> pattern(16, 0);
   pattern.resize(32, 1);  // the first draw gives "AAAAAA", the second "BBBBBB"
   fs_.fix_random_bytes(pattern);
@@ -289,7 +289,7 @@ TEST_F(FilesTest, ATakenNameIsReplacedByANewRandomOne) {
   ASSERT_TRUE(temp) << temp.error();
   EXPECT_EQ(temp->path(), dir_ / ".qelvo-owned-BBBBBB.tmp");
   EXPECT_EQ(fs_.calls(FsOp::kCreateExclusive), 2);
-  EXPECT_EQ(get(dir_ / ".qelvo-owned-AAAAAA.tmp"), "someone else's");
+  EXPECT_EQ(read_file(dir_ / ".qelvo-owned-AAAAAA.tmp"), "someone else's");
 }
 
 TEST_F(FilesTest, NamesThatAreAlwaysTakenFailAfterExactly65536Tries) {
@@ -363,7 +363,7 @@ TEST_F(FilesTest, TheHolderOwnsTheFileUntilItLetsGo) {
     temp.close_handle();
     EXPECT_FALSE(temp.is_open());
     EXPECT_EQ(temp.fd(), -1);
-    EXPECT_EQ(get(path), "abc");  // closing keeps the file
+    EXPECT_EQ(read_file(path), "abc");  // closing keeps the file
 
     auto shared = std::make_shared<OwnedTempFile>(std::move(temp));
     auto other_holder = shared;
@@ -387,7 +387,7 @@ TEST_F(FilesTest, TheHolderOwnsTheFileUntilItLetsGo) {
 // --- verify_file_contents and move_into_place ---------------------------------------------
 
 TEST_F(FilesTest, VerificationComparesEveryByteAndTheLength) {
-  put(target(), kContent);
+  write_file(target(), kContent);
   struct Case {
     const char* name;
     std::string path;
@@ -418,23 +418,23 @@ TEST_F(FilesTest, VerificationComparesEveryByteAndTheLength) {
 
 TEST_F(FilesTest, MoveIntoPlaceOnItsOwn) {
   const std::string temp = dir_ / ".qelvo-owned-XXXXXX.pdf";
-  put(temp, "%PDF-new");
-  put(target(), "%PDF-old");
+  write_file(temp, "%PDF-new");
+  write_file(target(), "%PDF-old");
 
   // Refused: both files stay; deleting the temporary file is its owner's business.
   EXPECT_EQ(move_into_place(temp, target(), false).error(), "File exists (os error 17)");
-  EXPECT_EQ(get(target()), "%PDF-old");
-  EXPECT_EQ(get(temp), "%PDF-new");
+  EXPECT_EQ(read_file(target()), "%PDF-old");
+  EXPECT_EQ(read_file(temp), "%PDF-new");
 
   // A failed mode change means no move is tried.
   fs_.fail(FsOp::kSetNormalMode, EPERM);
   EXPECT_EQ(move_into_place(fs_, temp, target(), true).error(),
             "Operation not permitted (os error 1)");
   EXPECT_EQ(fs_.calls(FsOp::kRenameReplace), 0);
-  EXPECT_EQ(get(target()), "%PDF-old");
+  EXPECT_EQ(read_file(target()), "%PDF-old");
 
   ASSERT_TRUE(move_into_place(temp, target(), true));
-  EXPECT_EQ(get(target()), "%PDF-new");
+  EXPECT_EQ(read_file(target()), "%PDF-new");
   EXPECT_FALSE(stdfs::exists(temp));
 
   EXPECT_EQ(move_into_place(temp, target(), true).error(),
@@ -453,16 +453,16 @@ Clock fixed_clock(std::int64_t seconds, std::int64_t nanoseconds = 0) {
 
 TEST_F(FilesTest, TimestampedNamesTakeTheNextFreeMillisecond) {
   const Clock clock = fixed_clock(1'700'000'000, 123'456'789);  // 1700000000123 ms
-  put(dir_ / "qelvo_backup_1700000000123.json", "first");
-  put(dir_ / "qelvo_backup_1700000000124.json", "second");
+  write_file(dir_ / "qelvo_backup_1700000000123.json", "first");
+  write_file(dir_ / "qelvo_backup_1700000000124.json", "second");
 
   auto written = write_timestamped_json(fs_, dir_.path(), "qelvo_backup_", kContent, clock);
 
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, dir_ / "qelvo_backup_1700000000125.json");
-  EXPECT_EQ(get(*written), kContent);
-  EXPECT_EQ(get(dir_ / "qelvo_backup_1700000000123.json"), "first");
-  EXPECT_EQ(get(dir_ / "qelvo_backup_1700000000124.json"), "second");
+  EXPECT_EQ(read_file(*written), kContent);
+  EXPECT_EQ(read_file(dir_ / "qelvo_backup_1700000000123.json"), "first");
+  EXPECT_EQ(read_file(dir_ / "qelvo_backup_1700000000124.json"), "second");
   EXPECT_EQ(fs_.calls(FsOp::kExists), 3);
   EXPECT_EQ(fs_.calls(FsOp::kRenameNoReplace), 1);  // never overwrites
   EXPECT_EQ(fs_.calls(FsOp::kRenameReplace), 0);
@@ -505,7 +505,7 @@ TEST_F(FilesTest, TimestampedWritesCreateTheirFolder) {
   auto written = write_timestamped_json(fs_, folder, "qelvo_backup_", kContent, fixed_clock(5));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder + "/qelvo_backup_5000.json");
-  EXPECT_EQ(get(*written), kContent);
+  EXPECT_EQ(read_file(*written), kContent);
 
   // A folder given with its final slash gets no second one.
   written = write_timestamped_json(fs_, folder + "/", "qelvo_backup_", kContent, fixed_clock(5));
@@ -514,7 +514,7 @@ TEST_F(FilesTest, TimestampedWritesCreateTheirFolder) {
 }
 
 TEST_F(FilesTest, TimestampedFolderAndLookupFailuresAreReported) {
-  put(dir_ / "Backups", "a file where the folder should be");
+  write_file(dir_ / "Backups", "a file where the folder should be");
   EXPECT_EQ(write_timestamped_json(fs_, dir_ / "Backups", "qelvo_backup_", kContent, fixed_clock(5))
                 .error(),
             "File exists (os error 17)");
@@ -528,14 +528,15 @@ TEST_F(FilesTest, TimestampedFolderAndLookupFailuresAreReported) {
 
 TEST_F(FilesTest, ANameTakenAfterTheLookFailsTheWriteInsteadOfReplacingTheFile) {
   const std::string name = dir_ / "qelvo_backup_5000.json";
-  fs_.before(FsOp::kCreateExclusive, [&](const std::string&) { put(name, "the other writer's"); });
+  fs_.before(FsOp::kCreateExclusive,
+             [&](const std::string&) { write_file(name, "the other writer's"); });
 
   auto written =
       write_timestamped_json(fs_, dir_.path(), "qelvo_backup_", kContent, fixed_clock(5));
 
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "File exists (os error 17)");
-  EXPECT_EQ(get(name), "the other writer's");
+  EXPECT_EQ(read_file(name), "the other writer's");
   EXPECT_TRUE(temp_files_in(dir_.path()).empty());
 }
 
@@ -552,7 +553,7 @@ TEST_F(FilesTest, TheRealClockNamesTheFileAfterTheMomentOfWriting) {
   const auto stamp = std::stoll(name.substr(13, name.size() - 13 - 5));
   EXPECT_GE(stamp, before);
   EXPECT_LE(stamp, after);
-  EXPECT_EQ(get(*written), kContent);
+  EXPECT_EQ(read_file(*written), kContent);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "testing/test_folder.h"
+
 namespace qelvo {
 namespace {
 
@@ -16,14 +18,6 @@ constexpr std::string_view kId = "com.trevanholm.qelvora";
 // A folder holding a copy-to-be of the executable, and an environment of our choosing.
 class DataLocationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qelvo-location-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    exe_ = (root_ / "qelvora").string();
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
   StartEnvironment environment(std::optional<std::string> exe) const {
     StartEnvironment env = process_start_environment(std::move(exe));
     env.variable = [vars = vars_](const char* name) -> std::optional<std::string> {
@@ -38,8 +32,9 @@ class DataLocationTest : public ::testing::Test {
   }
   std::string flag() const { return (root_ / "portable.flag").string(); }
 
-  fs::path root_;
-  std::string exe_;
+  testing::TestFolder folder_;
+  const fs::path root_ = folder_.path();
+  const std::string exe_ = (root_ / "qelvora").string();
   std::map<std::string, std::string> vars_{{"HOME", "/home/amal"}};
 };
 

@@ -13,14 +13,13 @@
 namespace qelvo {
 namespace {
 
+using testing::fixture_text;
 using testing::MainLoop;
 using testing::Replies;
 using testing::Result;
-using testing::RouterTest;
-using validation::testing::fixture_text;
 
 // The host's commands through the router, on a real data folder of their own.
-class HostCommandsOnDiskTest : public RouterTest {
+class HostCommandsOnDiskTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto db = storage::open_snapshot_database(folder_ / "Data", folder_ / "legacy.json");
@@ -36,14 +35,18 @@ class HostCommandsOnDiskTest : public RouterTest {
     // A help page beside a pretend executable, opened by an opener that succeeds at once.
     std::filesystem::create_directories(folder_ / "app/resources/help");
     std::ofstream(folder_ / "app/resources/help/ledger.html") << "<p>help</p>";
-    add_host_commands(router_, {registry_, [] {}, "/bin/true", {folder_ / "app", folder_ / "app"}});
+    add_host_commands(router_.router,
+                      {registry_, [] {}, "/bin/true", {folder_ / "app", folder_ / "app"}});
 
     snapshot_ = json::write(*json::parse(fixture_text("snapshot-minimal.json")));
   }
 
-  files::testing::TestFolder folder_;
+  Result call(std::string_view name, std::string args) { return router_.call(name, args); }
+
+  testing::TestFolder folder_;
   AppStateRegistry registry_;
   std::string snapshot_;
+  testing::Router router_;  // last: it goes first, once the tasks that use the state are done
 };
 
 TEST_F(HostCommandsOnDiskTest, SavesAreDecodedBeforeAnythingIsStoredAndStaleOnesRefused) {
@@ -113,11 +116,12 @@ class CancelledDialogs final : public documents::Dialogs {
 };
 
 TEST(HostCommands, TheModulesTogetherTakeTheFourteenNamesAndNoOther) {
-  MainLoop loop;
-  WorkerPool pool(2);
+  // Before the pool: whatever the tasks use outlives those still running when it goes.
   AppStateRegistry registry;
   CancelledDialogs dialogs;
   int restarts = 0;
+  MainLoop loop;
+  WorkerPool pool(2);
   // Without the dialogs and the print step the three commands that need them are not added.
   for (const bool full : {true, false}) {
     SCOPED_TRACE(full ? "with dialogs and printing" : "without");
@@ -144,11 +148,11 @@ TEST(HostCommands, TheModulesTogetherTakeTheFourteenNamesAndNoOther) {
 }
 
 TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
+  AppStateRegistry registry;
+  int restarts = 0;
   MainLoop loop;
   WorkerPool pool(1);
   CommandRouter router(pool, loop.poster());
-  AppStateRegistry registry;
-  int restarts = 0;
   add_host_commands(router, {registry, [&] { ++restarts; }, "/bin/true", {}});
 
   Replies replies;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qelvo/build_settings.h"
+#include "testing/test_folder.h"
 #include "text/utf8.h"
 
 namespace qelvo::links {
@@ -23,32 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testing::read_file;
+using testing::write_file;
 
 // A throw-away folder with recorder programs that stand in for the link opener.
-class LinksTest : public testing::Test {
+class LinksTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qelvo-links-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    log_ = root_ / "calls.log";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
   // An opener that appends one line per call to the log: each argument in brackets.
   std::string recorder(std::string_view then = "exit 0") {
     return script("recorder", "printf '[%s]' \"$@\" >> '" + log_.string() + "'\nprintf '\\n' >> '" +
@@ -71,11 +52,13 @@ class LinksTest : public testing::Test {
 
   // Installs a help page under folder/resources/help.
   void install(const fs::path& folder, const std::string& file_name) {
+    fs::create_directories(folder / "resources" / "help");
     write_file(folder / "resources" / "help" / file_name, "<!DOCTYPE html>\n");
   }
 
-  fs::path root_;
-  fs::path log_;
+  testing::TestFolder folder_;
+  const fs::path root_ = folder_.path();
+  const fs::path log_ = root_ / "calls.log";
 };
 
 TEST(CheckExternalUrl, AnswersTheStandardSerialisation) {

@@ -19,13 +19,13 @@ namespace {
 
 using documents::MainThreadDialogs;
 using documents::ScriptedDialogs;
-using files::testing::get;
-using files::testing::mode_of;
-using files::testing::put;
-using files::testing::temp_files_in;
-using files::testing::TestFolder;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
+using testing::mode_of;
+using testing::read_file;
+using testing::temp_files_in;
+using testing::TestFolder;
+using testing::write_file;
 
 using ExportAnswer = std::expected<std::optional<std::string>, std::string>;
 
@@ -38,7 +38,7 @@ constexpr std::string_view kPdf = "%PDF-1.7\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
 // A print step that writes `bytes` over the temporary file, as the web view does, then reports.
 std::function<void(PrintJob)> printing(std::string bytes, PrintCompletion completion) {
   return [bytes = std::move(bytes), completion = std::move(completion)](PrintJob job) {
-    put(job.path(), bytes);
+    write_file(job.path(), bytes);
     job.slot->put(outcome_of(completion));
   };
 }
@@ -51,7 +51,7 @@ class ExportPdfTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(out_);
-    put(target_, "the user's old report");
+    write_file(target_, "the user's old report");
   }
 
   // The answer of the next dialog (the script holds one line per dialog shown).
@@ -60,7 +60,7 @@ class ExportPdfTest : public ::testing::Test {
   }
   // Dialogs shown so far: one log line each.
   long dialogs_shown() const {
-    const std::string log = get(native_.log_path());
+    const std::string log = read_file(native_.log_path());
     return std::count(log.begin(), log.end(), '\n');
   }
 
@@ -88,19 +88,19 @@ class ExportPdfTest : public ::testing::Test {
 };
 
 TEST_F(ExportPdfTest, PrintsIntoAFreshTemporaryFileBesideTheTargetAndReplacesTheTargetWhole) {
-  files::testing::ScopedUmask umask(022);
+  testing::ScopedUmask umask(022);
   answer("path " + target_);
   std::string printed_into;
   const auto answered = run([&](PrintJob job) {
     // The temporary file exists, empty and closed, when the print step starts.
     EXPECT_FALSE(job.file->is_open());
-    EXPECT_EQ(get(job.path()), "");
+    EXPECT_EQ(read_file(job.path()), "");
     printed_into = job.path();
     printing_pdf()(std::move(job));
   });
 
   EXPECT_EQ(answered, ExportAnswer(target_));
-  EXPECT_EQ(get(target_), kPdf);
+  EXPECT_EQ(read_file(target_), kPdf);
   EXPECT_EQ(mode_of(target_), 0644u);  // no longer readable by its owner only
   const std::string name = std::filesystem::path(printed_into).filename();
   EXPECT_EQ(std::filesystem::path(printed_into).parent_path(), out_);
@@ -108,7 +108,7 @@ TEST_F(ExportPdfTest, PrintsIntoAFreshTemporaryFileBesideTheTargetAndReplacesThe
   EXPECT_TRUE(name.starts_with(".qelvo-owned-") && name.ends_with(".pdf")) << name;
   EXPECT_TRUE(temp_files_in(out_).empty());
   EXPECT_EQ(
-      get(native_.log_path()),
+      read_file(native_.log_path()),
       R"({"dialog":"save","suggestedName":"report.pdf","filter":{"name":"PDF","extensions":["pdf"]},"answer":"path )" +
           target_ + "\"}\n");
 }
@@ -142,7 +142,7 @@ TEST_F(ExportPdfTest, AFailedPrintLeavesTheTargetAsItWasAndNoTemporaryFile) {
     SCOPED_TRACE(c.what);
     answer("path " + target_);
     EXPECT_EQ(run(c.print), failed(c.answer));
-    EXPECT_EQ(get(target_), "the user's old report");
+    EXPECT_EQ(read_file(target_), "the user's old report");
     EXPECT_TRUE(temp_files_in(out_).empty());
   }
   EXPECT_EQ(prints_, static_cast<int>(cases.size()));
@@ -151,22 +151,22 @@ TEST_F(ExportPdfTest, AFailedPrintLeavesTheTargetAsItWasAndNoTemporaryFile) {
 TEST_F(ExportPdfTest, OnlyTheFirstOutcomeCounts) {
   answer("path " + target_);
   EXPECT_EQ(run([](PrintJob job) {
-              put(job.path(), std::string(kPdf));
+              write_file(job.path(), std::string(kPdf));
               job.slot->put({});
               job.slot->put(std::unexpected("Printer not found (0x00000002)"));
             }),
             ExportAnswer(target_));
-  EXPECT_EQ(get(target_), kPdf);
+  EXPECT_EQ(read_file(target_), kPdf);
 
-  put(target_, "the user's old report");
+  write_file(target_, "the user's old report");
   answer("path " + target_);
   EXPECT_EQ(run([](PrintJob job) {
               job.slot->put(std::unexpected("Printer not found (0x00000002)"));
-              put(job.path(), std::string(kPdf));
+              write_file(job.path(), std::string(kPdf));
               job.slot->put({});
             }),
             failed("Printer not found (0x00000002)"));
-  EXPECT_EQ(get(target_), "the user's old report");
+  EXPECT_EQ(read_file(target_), "the user's old report");
   EXPECT_TRUE(temp_files_in(out_).empty());
 }
 
@@ -178,7 +178,7 @@ TEST_F(ExportPdfTest, WaitsForAnOutcomeThatArrivesFromAnotherThreadLater) {
   });
   completer.join();
   EXPECT_EQ(answered, ExportAnswer(target_));
-  EXPECT_EQ(get(target_), kPdf);
+  EXPECT_EQ(read_file(target_), kPdf);
 }
 
 TEST_F(ExportPdfTest, APrintStepThatNeverRanAnswersChannelClosed) {
@@ -186,7 +186,7 @@ TEST_F(ExportPdfTest, APrintStepThatNeverRanAnswersChannelClosed) {
   post_ = [](std::function<void()> work) { work = nullptr; };  // the main loop is over
   EXPECT_EQ(run(printing_pdf()), failed("channel closed"));
   EXPECT_EQ(prints_, 0);
-  EXPECT_EQ(get(target_), "the user's old report");
+  EXPECT_EQ(read_file(target_), "the user's old report");
   EXPECT_TRUE(temp_files_in(out_).empty());
 }
 
@@ -214,7 +214,7 @@ TEST_F(ExportPdfTest, TheChosenNameMustBeAPdf) {
     answer("path " + out_ + "/" + c.typed);
     EXPECT_EQ(run(printing_pdf()), c.answer);
     if (c.answer && *c.answer) {
-      EXPECT_EQ(get(**c.answer), kPdf);
+      EXPECT_EQ(read_file(**c.answer), kPdf);
     }
   }
   EXPECT_EQ(prints_, 2);
@@ -230,7 +230,7 @@ TEST_F(ExportPdfTest, AnExtensionAddedAfterTheDialogNeverReplacesAFile) {
   // The user typed "report": the dialog never asked about replacing "report.pdf".
   answer("path " + out_ + "/report");
   EXPECT_EQ(run(printing_pdf()), failed("File exists (os error 17)"));
-  EXPECT_EQ(get(target_), "the user's old report");
+  EXPECT_EQ(read_file(target_), "the user's old report");
   EXPECT_TRUE(temp_files_in(out_).empty());
 }
 
@@ -263,7 +263,7 @@ TEST_F(ExportPdfTest, RefusalsBeforeAnyPrinting) {
     EXPECT_EQ(dialogs_shown(), shown_before + (c.dialog_shown ? 1 : 0));
   }
   EXPECT_EQ(prints_, 0);
-  EXPECT_EQ(get(target_), "the user's old report");
+  EXPECT_EQ(read_file(target_), "the user's old report");
   EXPECT_FALSE(std::filesystem::exists(out_ + "/missing"));
   EXPECT_TRUE(temp_files_in(out_).empty());
 }
@@ -286,7 +286,7 @@ TEST_F(ExportPdfTest, FileFailuresAfterThePrint) {
     answer("path " + target_);
     fs_.fail(cases[i].op, errors[i]);
     EXPECT_EQ(run(printing_pdf()), failed(cases[i].answer));
-    EXPECT_EQ(get(target_), "the user's old report");
+    EXPECT_EQ(read_file(target_), "the user's old report");
     EXPECT_TRUE(temp_files_in(out_).empty());
   }
 }
@@ -296,7 +296,7 @@ TEST_F(ExportPdfTest, AReadBackThatDiffersAfterTheMoveLeavesTheNewFile) {
   // Reads: the printed file in the check, then the target after the move.
   fs_.corrupt_read(2);
   EXPECT_EQ(run(printing_pdf()), failed("Saved file verification failed"));
-  EXPECT_EQ(get(target_), kPdf);
+  EXPECT_EQ(read_file(target_), kPdf);
   EXPECT_TRUE(temp_files_in(out_).empty());
 }
 
@@ -305,7 +305,7 @@ TEST_F(ExportPdfTest, ThePathAnsweredIsValidUtf8) {
   std::filesystem::create_directory(folder);
   answer("path " + folder + "/r.pdf");
   EXPECT_EQ(run(printing_pdf()), ExportAnswer(out_ + "/\xEF\xBF\xBD/r.pdf"));
-  EXPECT_EQ(get(folder + "/r.pdf"), kPdf);
+  EXPECT_EQ(read_file(folder + "/r.pdf"), kPdf);
 }
 
 TEST(CheckPdfOutputTest, WantsThePdfHeaderAndFlushesTheFile) {
@@ -327,7 +327,7 @@ TEST(CheckPdfOutputTest, WantsThePdfHeaderAndFlushesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
-    put(path, c.content);
+    write_file(path, c.content);
     EXPECT_EQ(check_pdf_output(fs, path), c.answer);
   }
   EXPECT_EQ(fs.calls(FsOp::kSyncFile), 2);  // only the files that passed were flushed

@@ -11,9 +11,9 @@
 namespace qelvo::pdf {
 namespace {
 
-using files::testing::get;
-using files::testing::put;
-using files::testing::TestFolder;
+using testing::read_file;
+using testing::TestFolder;
+using testing::write_file;
 using Kind = ScriptedPrint::Kind;
 
 ScriptedPrint is(Kind kind, std::string bytes = {}, PrintError error = {}) {
@@ -56,10 +56,10 @@ TEST(PrintScriptTest, TakesOneLinePerRequestAndLogsEach) {
   PrintScript script(dir / "print");
   // No script yet: every request is dropped, and still logged.
   EXPECT_EQ(script.next("/a/.qelvo-owned-AAAAAA.pdf"), is(Kind::kDrop));
-  put(dir / "print", "gone\r\nwrite %PDF-\n");
+  write_file(dir / "print", "gone\r\nwrite %PDF-\n");
   EXPECT_EQ(script.next("/a/.qelvo-owned-BBBBBB.pdf"), is(Kind::kWrite, "%PDF-"));
   EXPECT_EQ(script.next("/a/\"q\".pdf"), is(Kind::kDrop));  // beyond the end
-  EXPECT_EQ(get(script.log_path()),
+  EXPECT_EQ(read_file(script.log_path()),
             "{\"print\":\"/a/.qelvo-owned-AAAAAA.pdf\",\"answer\":\"drop\"}\n"
             "{\"print\":\"/a/.qelvo-owned-BBBBBB.pdf\",\"answer\":\"write %PDF-\"}\n"
             "{\"print\":\"/a/\\\"q\\\".pdf\",\"answer\":\"drop\"}\n");

@@ -15,47 +15,24 @@
 #include <vector>
 
 #include "platform/fault_injecting_file_system.h"
+#include "testing/test_folder.h"
 
 namespace qelvo::platform {
 namespace {
 
 namespace stdfs = std::filesystem;
 
+using testing::mode_of;
+using testing::read_file;
+using testing::ScopedUmask;
+using testing::write_file;
+
 class FileSystemTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = stdfs::temp_directory_path() / "qelvo-fs-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { stdfs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return dir_ / name; }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  static void put(const std::string& p, const std::string& content) {
-    std::ofstream(p, std::ios::binary) << content;
-  }
-  static std::string get(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static mode_t mode_of(const std::string& p) {
-    struct stat st;
-    EXPECT_EQ(::stat(p.c_str(), &st), 0);
-    return st.st_mode & 07777;
-  }
-
-  std::string dir_;
+  testing::TestFolder dir_;
   PosixFileSystem fs_;
-};
-
-// Sets the umask for one test and restores it after.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-
- private:
-  mode_t old_;
 };
 
 TEST(OsErrorText, IsTheSystemMessageAndTheNumber) {
@@ -73,7 +50,7 @@ TEST_F(FileSystemTest, CreateExclusiveMakesAPrivateFileAndRefusesAnyExistingEntr
   ASSERT_TRUE(write_all(fs_, *fd, "abc"));
   fs_.close(*fd);
   EXPECT_EQ(mode_of(path("new")), 0600u);
-  EXPECT_EQ(get(path("new")), "abc");
+  EXPECT_EQ(read_file(path("new")), "abc");
 
   auto again = fs_.create_exclusive(path("new"));
   ASSERT_FALSE(again);
@@ -103,7 +80,7 @@ TEST_F(FileSystemTest, WriteAllFinishesShortAndInterruptedWrites) {
   auto written = write_all(faulty, *fd, content);
   fs_.close(*fd);
   ASSERT_TRUE(written) << written.error().text;
-  EXPECT_EQ(get(path("f")), content);
+  EXPECT_EQ(read_file(path("f")), content);
   EXPECT_EQ(faulty.calls(FsOp::kWrite), 8);
 }
 
@@ -136,19 +113,19 @@ TEST_F(FileSystemTest, WriteAllStopsAtAWriteThatAcceptsNothingOrFails) {
     EXPECT_EQ(written.error().code, c.code);
     EXPECT_EQ(written.error().text, c.text);
     EXPECT_EQ(faulty.calls(FsOp::kWrite), 2);  // no retry after either
-    EXPECT_EQ(get(path(c.name)), "0123");
+    EXPECT_EQ(read_file(path(c.name)), "0123");
   }
 }
 
 TEST_F(FileSystemTest, ReadFileAnswersTheWholeContent) {
   std::string big(300'000, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
-  put(path("big"), big);
-  put(path("empty"), "");
+  write_file(path("big"), big);
+  write_file(path("empty"), "");
   EXPECT_EQ(fs_.read_file(path("big")).value(), big);
   EXPECT_EQ(fs_.read_file(path("empty")).value(), "");
   EXPECT_EQ(fs_.read_file(path("missing")).error().text, "No such file or directory (os error 2)");
-  EXPECT_EQ(fs_.read_file(dir_).error().text, "Is a directory (os error 21)");
+  EXPECT_EQ(fs_.read_file(dir_.path()).error().text, "Is a directory (os error 21)");
 }
 
 TEST_F(FileSystemTest, NormalModeIsWhatTheUmaskLeavesOfReadWriteForAll) {
@@ -157,7 +134,7 @@ TEST_F(FileSystemTest, NormalModeIsWhatTheUmaskLeavesOfReadWriteForAll) {
     SCOPED_TRACE(mask);
     ScopedUmask umask(mask);
     const std::string p = path("m" + std::to_string(mask));
-    put(p, "x");
+    write_file(p, "x");
     ASSERT_EQ(::chmod(p.c_str(), 0600), 0);
     ASSERT_TRUE(fs_.set_normal_mode(p));
     EXPECT_EQ(mode_of(p), expected);
@@ -167,10 +144,10 @@ TEST_F(FileSystemTest, NormalModeIsWhatTheUmaskLeavesOfReadWriteForAll) {
 }
 
 TEST_F(FileSystemTest, RenameReplaceOverwritesTheTarget) {
-  put(path("from"), "new");
-  put(path("to"), "old content");
+  write_file(path("from"), "new");
+  write_file(path("to"), "old content");
   ASSERT_TRUE(fs_.rename_replace(path("from"), path("to")));
-  EXPECT_EQ(get(path("to")), "new");
+  EXPECT_EQ(read_file(path("to")), "new");
   EXPECT_FALSE(stdfs::exists(path("from")));
 }
 
@@ -179,17 +156,17 @@ TEST_F(FileSystemTest, RenameNoReplaceNeverOverwritesInEitherStrategy) {
                         PosixFileSystem::NoReplaceRename::kLinkUnlink}) {
     SCOPED_TRACE(static_cast<int>(strategy));
     PosixFileSystem fs(strategy);
-    put(path("from"), "new");
-    put(path("taken"), "old");
+    write_file(path("from"), "new");
+    write_file(path("taken"), "old");
     auto refused = fs.rename_no_replace(path("from"), path("taken"));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().code, EEXIST);
     EXPECT_EQ(refused.error().text, "File exists (os error 17)");
-    EXPECT_EQ(get(path("taken")), "old");
-    EXPECT_EQ(get(path("from")), "new");
+    EXPECT_EQ(read_file(path("taken")), "old");
+    EXPECT_EQ(read_file(path("from")), "new");
 
     ASSERT_TRUE(fs.rename_no_replace(path("from"), path("free")));
-    EXPECT_EQ(get(path("free")), "new");
+    EXPECT_EQ(read_file(path("free")), "new");
     EXPECT_FALSE(stdfs::exists(path("from")));
     stdfs::remove(path("free"));
     stdfs::remove(path("taken"));
@@ -201,27 +178,27 @@ TEST_F(FileSystemTest, CreateDirectoriesMakesEveryMissingFolder) {
   EXPECT_TRUE(stdfs::is_directory(path("a/b/c")));
   EXPECT_TRUE(fs_.create_directories(path("a/b/c")));  // existing is fine
   EXPECT_TRUE(fs_.create_directories(path("a/b/c/")));
-  put(path("file"), "x");
+  write_file(path("file"), "x");
   EXPECT_EQ(fs_.create_directories(path("file")).error().text, "File exists (os error 17)");
   EXPECT_EQ(fs_.create_directories(path("file/sub")).error().text, "Not a directory (os error 20)");
-  EXPECT_EQ(get(path("file")), "x");
+  EXPECT_EQ(read_file(path("file")), "x");
 }
 
 TEST_F(FileSystemTest, ExistsCountsEveryEntryAndReportsLookupFailures) {
-  put(path("file"), "x");
+  write_file(path("file"), "x");
   stdfs::create_symlink(path("nowhere"), path("dangling"));
   EXPECT_TRUE(fs_.exists(path("file")).value());
-  EXPECT_TRUE(fs_.exists(dir_).value());
+  EXPECT_TRUE(fs_.exists(dir_.path()).value());
   EXPECT_TRUE(fs_.exists(path("dangling")).value());
   EXPECT_FALSE(fs_.exists(path("missing")).value());
   EXPECT_EQ(fs_.exists(path("file/below")).error().text, "Not a directory (os error 20)");
 }
 
 TEST_F(FileSystemTest, SyncDirectoryAndRemove) {
-  EXPECT_TRUE(fs_.sync_directory(dir_));
+  EXPECT_TRUE(fs_.sync_directory(dir_.path()));
   EXPECT_EQ(fs_.sync_directory(path("missing")).error().text,
             "No such file or directory (os error 2)");
-  put(path("f"), "x");
+  write_file(path("f"), "x");
   EXPECT_EQ(fs_.sync_directory(path("f")).error().text, "Not a directory (os error 20)");
   EXPECT_TRUE(fs_.remove_file(path("f")));
   EXPECT_EQ(fs_.remove_file(path("f")).error().text, "No such file or directory (os error 2)");

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/test_folder.h"
+
 namespace qelvo::platform {
 namespace {
 
@@ -19,20 +21,14 @@ constexpr const char* kId = "com.trevanholm.qelvora";
 
 class InstanceGuardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "qelvo-guard-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
   std::variant<InstanceGuard, HandedOver> acquire() {
     auto acquired = acquire_instance_guard(folder_, kId);
     EXPECT_TRUE(acquired) << acquired.error();
     return std::move(*acquired);
   }
 
-  std::string folder_;
+  testing::TestFolder temp_;
+  const std::string folder_ = temp_.path();
 };
 
 TEST_F(InstanceGuardTest, TheFirstStartLeadsALaterOneHandsOverAndIsHeard) {

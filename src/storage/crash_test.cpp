@@ -4,8 +4,6 @@
 // (most often during the final flush, which is where the time goes). Kills also land while the
 // log is folded back into the file after a save, which must lose nothing either.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "storage/storage.h"
+#include "testing/child_process.h"
 #include "testing/sqlite_rows.h"
 #include "testing/test_household.h"
 #include "validation/validation.h"
@@ -99,11 +98,7 @@ TEST(StoreCrashTest, ASaverKilledAtRandomMomentsNeverLosesACommittedRevision) {
     ::close(reports[1]);
     // The pause chooses where in the child's work the kill lands; it synchronises nothing.
     std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the saver stopped by itself in round " << round << ", status " << status;
+    ASSERT_TRUE(testing::kill_child(child)) << "the saver, round " << round;
     const std::vector<std::int64_t> reported = read_reports(reports[0]);
     ::close(reports[0]);
 

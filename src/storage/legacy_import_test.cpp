@@ -23,8 +23,8 @@ namespace {
 using namespace testing;
 using platform::FaultInjectingFileSystem;
 using platform::FsOp;
-using validation::testing::fixture;
-using validation::testing::fixture_text;
+using testing::fixture;
+using testing::fixture_text;
 namespace stdfs = std::filesystem;
 using namespace std::string_literals;
 
@@ -66,7 +66,7 @@ struct Legacy {
   std::string legacy_file() const { return dir / "appdata/qelvora/tauri-migration.json"; }
   void write_legacy(const std::string& bytes) const {
     stdfs::create_directories(dir / "appdata/qelvora");
-    put(legacy_file(), bytes);
+    write_file(legacy_file(), bytes);
   }
 
   TestFolder dir;
@@ -97,7 +97,7 @@ TEST(LegacyImportTest, WithoutAFileThereIsNothingToImportAndTheFileIsNeverLooked
        "appdata/qelvora/tauri-migration.json"},
       {"no folder for it", [](const TestFolder&) {}, "appdata/qelvora/tauri-migration.json"},
       {"a file where a folder of its path should be",
-       [](const TestFolder& d) { put(d / "appdata", "x"); },
+       [](const TestFolder& d) { write_file(d / "appdata", "x"); },
        "appdata/qelvora/tauri-migration.json"},
   };
   for (const Case& k : cases) {
@@ -147,8 +147,8 @@ TEST(LegacyImportTest, AValidFileIsStoredAtRevisionOneWithAnExactArchiveCopy) {
   const std::int64_t ms = std::stoll(match[1]);
   EXPECT_GE(ms, before);
   EXPECT_LE(ms, after);
-  EXPECT_EQ(get(db.backups_path() + "/" + names[0]), bytes);
-  EXPECT_EQ(get(t.legacy_file()), bytes);
+  EXPECT_EQ(read_file(db.backups_path() + "/" + names[0]), bytes);
+  EXPECT_EQ(read_file(t.legacy_file()), bytes);
 
   // Decided: later loads neither read the file nor archive it again.
   const int reads = t.fs.calls(FsOp::kReadFile);
@@ -204,7 +204,7 @@ TEST(LegacyImportTest, AFailureToTakeOverTheFileIsRecordedAndRepeatedByEveryLate
        [&](Legacy& t) {
          t.write_legacy(valid);
          stdfs::remove(t.dir / "data/Backups");
-         put(t.dir / "data/Backups", "x");
+         write_file(t.dir / "data/Backups", "x");
        },
        "Cannot archive legacy migration: File exists (os error 17)"},
       {"an archive copy that does not read back",
@@ -328,7 +328,7 @@ TEST(LegacyImportTest, AFailedRowWriteLeavesTheImportUndecidedAndTheNextLoadTrie
   EXPECT_EQ(loaded->data, fixture("snapshot-minimal.json"));
   const auto names = archives(db.backups_path());
   ASSERT_EQ(names.size(), 2u) << "each attempt past the checks archives again";
-  for (const auto& name : names) EXPECT_EQ(get(db.backups_path() + "/" + name), bytes);
+  for (const auto& name : names) EXPECT_EQ(read_file(db.backups_path() + "/" + name), bytes);
 }
 
 TEST(LegacyImportTest, AnEngineFailureWhileRecordingAnswersTheEnginesTextAndStaysUndecided) {

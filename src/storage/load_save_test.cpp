@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "storage/storage.h"
+#include "testing/fixtures.h"
 #include "testing/sqlite_rows.h"
 #include "testing/test_household.h"
 #include "validation/validation.h"
@@ -17,12 +18,6 @@ namespace qelvo::storage {
 namespace {
 
 using namespace testing;
-
-json::Value parse(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed) << parsed.error();
-  return parsed ? std::move(*parsed) : json::Value();
-}
 
 // The household with `edit` applied to its parsed text's object.
 template <class Edit>
@@ -189,7 +184,7 @@ TEST_F(LoadSaveTest, AnEngineFailureInsideTheWriteRollsBackEveryRowAndTheRevisio
     next.find("security")->set("hideAmountsOnHome", json::Value::boolean(true));
     next.find("reminders")
         ->items()
-        .push_back(parse(
+        .push_back(parse_or_fail(
             R"({"id":"rem-1","title":"t","date":"2026-09-01","type":"bill","isRead":false,"isSystem":false})"));
     auto saved = save_snapshot_checked(db_, next, 1);
     ASSERT_EQ(exec(c(), "DROP TRIGGER temp.fail_write"), "");
@@ -224,9 +219,9 @@ TEST_F(LoadSaveTest, MemberOrderNumberTextsAndFurtherKeysSurviveASaveAndALoad) {
   // Further keys first and last, a transaction whose first members are amount, id, type, and
   // number texts that a conversion to double would change.
   json::Value data =
-      parse(R"({"zFirst":{"b":1.50,"a":[1e2,-0.0,12345678901234567890]},)" +
-            household_text(0).substr(1, household_text(0).size() - 2) + R"(,"aLast":"x"})");
-  json::Value tx = parse(
+      parse_or_fail(R"({"zFirst":{"b":1.50,"a":[1e2,-0.0,12345678901234567890]},)" +
+                    household_text(0).substr(1, household_text(0).size() - 2) + R"(,"aLast":"x"})");
+  json::Value tx = parse_or_fail(
       R"({"amount":1.50,"id":"tx-a","type":"expense","originalCurrency":"SYP","exchangeRate":1,)"
       R"("amountInBase":1.50,"categoryId":"cat-home","walletId":"wal-syp",)"
       R"("date":"2026-08-01T09:30:00.000Z"})");
@@ -244,7 +239,7 @@ TEST_F(LoadSaveTest, MemberOrderNumberTextsAndFurtherKeysSurviveASaveAndALoad) {
       R"({"zFirst":{"b":1.50,"a":[1e2,-0.0,12345678901234567890]},"aLast":"x","familyProfile":)";
   EXPECT_EQ(loaded.substr(0, expected_start.size()), expected_start);
   std::vector<std::string> order;
-  const json::Value reread = parse(loaded);
+  const json::Value reread = parse_or_fail(loaded);
   for (const auto& [key, value] : reread.members()) order.push_back(key);
   const std::vector<std::string> expected_order = {
       "zFirst",         "aLast",         "familyProfile", "security",     "familyMembers",

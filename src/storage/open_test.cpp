@@ -119,7 +119,7 @@ TEST(OpenTest, UnsupportedFilesAreRefusedAndLeftByteForByte) {
        "UNSUPPORTED_DATABASE: schema version 2; database was not reinitialized"},
       {"not a database",
        [](const std::string& p) {
-         put(p, std::string("{\"not\": \"a database\"}\n", 22) + std::string(4096, 'x'));
+         write_file(p, std::string("{\"not\": \"a database\"}\n", 22) + std::string(4096, 'x'));
        },
        "file is not a database"},
   };
@@ -129,19 +129,19 @@ TEST(OpenTest, UnsupportedFilesAreRefusedAndLeftByteForByte) {
     stdfs::create_directories(dir / "data");
     const std::string file = dir / "data/qelvo.sqlite";
     c.make(file);
-    const std::string bytes = get(file);
+    const std::string bytes = read_file(file);
     ASSERT_FALSE(bytes.empty());
 
     auto db = open_snapshot_database(dir / "data", dir / "legacy.json");
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error(), c.error);
-    EXPECT_EQ(get(file), bytes);
+    EXPECT_EQ(read_file(file), bytes);
     EXPECT_FALSE(stdfs::exists(file + "-wal"));
     // A second attempt answers the same.
     auto again = open_snapshot_database(dir / "data", dir / "legacy.json");
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error(), c.error);
-    EXPECT_EQ(get(file), bytes);
+    EXPECT_EQ(read_file(file), bytes);
   }
 }
 
@@ -155,21 +155,21 @@ TEST(OpenTest, FolderAndFileFailuresAnswerTheSystemsOrTheEnginesText) {
   const std::vector<Case> cases = {
       {"data folder below a file",
        [](const TestFolder& d) {
-         put(d / "file", "x");
+         write_file(d / "file", "x");
          return d / "file/data";
        },
        "Not a directory (os error 20)"},
       {"Backups is a file",
        [](const TestFolder& d) {
          stdfs::create_directories(d / "data");
-         put(d / "data/Backups", "x");
+         write_file(d / "data/Backups", "x");
          return d / "data";
        },
        "File exists (os error 17)"},
       {"cache is a file",
        [](const TestFolder& d) {
          stdfs::create_directories(d / "data");
-         put(d / "data/cache", "x");
+         write_file(d / "data/cache", "x");
          return d / "data";
        },
        "File exists (os error 17)"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/storage.h"
+#include "testing/fixtures.h"
 #include "testing/sqlite_rows.h"
 #include "testing/test_household.h"
 
@@ -18,27 +19,22 @@ namespace {
 
 using namespace testing;
 
-json::Value parse(std::string_view text) {
-  auto parsed = json::parse(text);
-  EXPECT_TRUE(parsed) << parsed.error();
-  return parsed ? std::move(*parsed) : json::Value();
-}
-
 json::Array& items(json::Value& data, std::string_view collection) {
   return data.find(collection)->items();
 }
 
 json::Value transaction(std::string id, std::string_view amount) {
-  return parse(
+  return parse_or_fail(
       R"({"id":")" + id + R"(","type":"expense","amount":)" + std::string(amount) +
       R"(,"originalCurrency":"SYP","exchangeRate":1,"amountInBase":)" + std::string(amount) +
       R"(,"categoryId":"cat-home","walletId":"wal-syp","date":"2026-09-02T08:00:00.000Z"})");
 }
 
 json::Value reminder(std::string id) {
-  return parse(R"({"id":")" + id +
-               R"(","title":"فاتورة الكهرباء","date":"2026-09-20","type":"bill","isRead":false,)"
-               R"("isSystem":true})");
+  return parse_or_fail(
+      R"({"id":")" + id +
+      R"(","title":"فاتورة الكهرباء","date":"2026-09-20","type":"bill","isRead":false,)"
+      R"("isSystem":true})");
 }
 
 // The stored snapshot that every case starts from: twelve transactions and four reminders.
@@ -142,10 +138,11 @@ TEST(ChangedRowsTest, ASaveLeavesTheFileAsAFullRewriteOfTheSameSnapshotWould) {
        }},
       {"an extra top-level key added first", nothing,
        [](json::Value& d) {
-         d.members().insert(d.members().begin(), {"note", parse(R"({"from":"نسخة أقدم"})")});
+         d.members().insert(d.members().begin(),
+                            {"note", parse_or_fail(R"({"from":"نسخة أقدم"})")});
        }},
-      {"an extra top-level key removed", [](json::Value& d) { d.set("zz", parse("[1,2.50]")); },
-       nothing},
+      {"an extra top-level key removed",
+       [](json::Value& d) { d.set("zz", parse_or_fail("[1,2.50]")); }, nothing},
       {"the security settings changed", nothing,
        [](json::Value& d) {
          d.find("security")->set("hideAmountsOnHome", json::Value::boolean(true));
@@ -209,10 +206,10 @@ TEST(ChangedRowsTest, RowsAreComparedWithWhatTheFileHoldsNotWithTheLastSave) {
 TEST(ChangedRowsTest, ASnapshotTheEngineRefusesFailsWithTheFullRewritesText) {
   // The row writers run without validation here (validation refuses all of these first).
   const std::vector<std::pair<const char*, Edit>> cases = {
-      {"not an object", [](json::Value& d) { d = parse("[]"); }},
+      {"not an object", [](json::Value& d) { d = parse_or_fail("[]"); }},
       {"a collection missing", [](json::Value& d) { d.erase("budgets"); }},
       {"a collection that is not an array",
-       [](json::Value& d) { *d.find("reminders") = parse("{}"); }},
+       [](json::Value& d) { *d.find("reminders") = parse_or_fail("{}"); }},
       {"an item without an id", [](json::Value& d) { items(d, "wallets")[1].erase("id"); }},
       {"an item whose id is a number",
        [](json::Value& d) { items(d, "transactions")[3].set("id", *json::Value::number("7")); }},
@@ -222,12 +219,12 @@ TEST(ChangedRowsTest, ASnapshotTheEngineRefusesFailsWithTheFullRewritesText) {
          t[5] = t[2];
        }},
       {"an item that is not an object",
-       [](json::Value& d) { items(d, "categories").push_back(parse(R"("cat-x")")); }},
+       [](json::Value& d) { items(d, "categories").push_back(parse_or_fail(R"("cat-x")")); }},
       {"the security settings missing", [](json::Value& d) { d.erase("security"); }},
       {"the family profile not an object",
-       [](json::Value& d) { *d.find("familyProfile") = parse("[]"); }},
+       [](json::Value& d) { *d.find("familyProfile") = parse_or_fail("[]"); }},
       {"a settings part that is not an object",
-       [](json::Value& d) { *d.find("security") = parse("3"); }},
+       [](json::Value& d) { *d.find("security") = parse_or_fail("3"); }},
   };
   Store store(base());
   const std::string before = dump(store.c());

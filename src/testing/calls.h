@@ -77,21 +77,24 @@ struct Replies {
   }
 };
 
-// A router with three workers and the test's main loop; `call` runs one call to completion.
-class RouterTest : public ::testing::Test {
- protected:
+// A router with three workers and a main loop of its own. When it goes, it waits for the tasks
+// still running (a save's follow-up may run after its answer): declare it after everything its
+// commands use, so that it goes first.
+class Router {
+ public:
+  // Runs one call to completion on this thread and answers its outcome.
   Result call(std::string_view name, std::string args) {
     Replies replies;
-    EXPECT_TRUE(router_.dispatch_command(name, std::move(args), replies.reply())) << name;
-    loop_.pump_until([&] { return !replies.results.empty(); });
+    EXPECT_TRUE(router.dispatch_command(name, std::move(args), replies.reply())) << name;
+    loop.pump_until([&] { return !replies.results.empty(); });
     EXPECT_EQ(replies.results.size(), 1u);
     EXPECT_EQ(replies.threads.front(), std::this_thread::get_id());
     return replies.results.front();
   }
 
-  MainLoop loop_;
-  WorkerPool pool_{3};
-  CommandRouter router_{pool_, loop_.poster()};
+  MainLoop loop;
+  WorkerPool pool{3};
+  CommandRouter router{pool, loop.poster()};
 };
 
 }  // namespace qelvo::testing

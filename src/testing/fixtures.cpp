@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace qelvo::validation::testing {
+namespace qelvo::testing {
 namespace {
 
 std::filesystem::path fixture_dir() {
@@ -93,4 +93,4 @@ void apply(json::Value& root, const std::vector<Edit>& edits) {
   }
 }
 
-}  // namespace qelvo::validation::testing
+}  // namespace qelvo::testing

@@ -10,7 +10,7 @@
 
 #include "json/json.h"
 
-namespace qelvo::validation::testing {
+namespace qelvo::testing {
 
 // The text of tests/fixtures/<name>. The folder is found from QELVO_SOURCE_DIR upwards.
 std::string fixture_text(std::string_view name);
@@ -35,4 +35,4 @@ inline Edit drop(std::string path) {
 // Applies the edits in order; a path that does not resolve fails the calling test.
 void apply(json::Value& root, const std::vector<Edit>& edits);
 
-}  // namespace qelvo::validation::testing
+}  // namespace qelvo::testing

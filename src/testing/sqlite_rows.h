@@ -13,11 +13,7 @@
 #include "storage/storage.h"
 #include "testing/test_folder.h"
 
-namespace qelvo::storage::testing {
-
-using files::testing::get;
-using files::testing::put;
-using files::testing::TestFolder;
+namespace qelvo::testing {
 
 // Runs `sql` on `db`; answers "" on success, else the engine's message.
 inline std::string exec(sqlite3* db, const std::string& sql) {
@@ -65,7 +61,7 @@ inline std::string dump(sqlite3* db) {
   out += rows(db, "SELECT type,name,sql FROM sqlite_master ORDER BY name");
   out += rows(db, "SELECT * FROM meta");
   out += rows(db, "SELECT * FROM settings ORDER BY name");
-  for (std::string_view name : kCollections) {
+  for (std::string_view name : storage::kCollections) {
     out += std::string(name) + ":\n";
     out += rows(db, "SELECT * FROM \"" + std::string(name) + "\" ORDER BY position");
   }
@@ -77,8 +73,8 @@ inline std::string import_state(sqlite3* db) {
   return rows(db, "SELECT initialized,legacy_checked,legacy_error FROM meta");
 }
 
-inline SnapshotDatabase open_or_die(const std::string& folder, const std::string& legacy) {
-  auto db = open_snapshot_database(folder, legacy);
+inline storage::SnapshotDatabase open_or_die(const std::string& folder, const std::string& legacy) {
+  auto db = storage::open_snapshot_database(folder, legacy);
   if (!db) {
     ADD_FAILURE() << db.error();
     std::abort();
@@ -86,4 +82,4 @@ inline SnapshotDatabase open_or_die(const std::string& folder, const std::string
   return std::move(*db);
 }
 
-}  // namespace qelvo::storage::testing
+}  // namespace qelvo::testing

@@ -11,12 +11,12 @@
 #include <set>
 #include <string>
 
-namespace qelvo::files::testing {
+namespace qelvo::testing {
 
 class TestFolder {
  public:
   TestFolder() {
-    std::string pattern = std::filesystem::temp_directory_path() / "qelvo-files-XXXXXX";
+    std::string pattern = std::filesystem::temp_directory_path() / "qelvo-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
     path_ = pattern;
   }
@@ -34,11 +34,11 @@ class TestFolder {
   std::string path_;
 };
 
-inline void put(const std::string& path, const std::string& content) {
+inline void write_file(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
-inline std::string get(const std::string& path) {
+inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -75,4 +75,4 @@ class ScopedUmask {
   mode_t old_;
 };
 
-}  // namespace qelvo::files::testing
+}  // namespace qelvo::testing

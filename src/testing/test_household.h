@@ -12,7 +12,7 @@
 
 #include "json/json.h"
 
-namespace qelvo::storage::testing {
+namespace qelvo::testing {
 
 // A bijective scrambling of 64-bit numbers (the splitmix64 finaliser).
 inline std::uint64_t mix(std::uint64_t x) {
@@ -94,4 +94,4 @@ inline json::Value make_household(std::size_t transactions, std::uint64_t varian
   return std::move(*parsed);
 }
 
-}  // namespace qelvo::storage::testing
+}  // namespace qelvo::testing
