@@ -18,6 +18,8 @@ struct AppIdentity {
   std::string identifier;
 };
 
+// The window entry. What it does not set is the shell's default (maximisable, minimisable,
+// closable, visible, focused, in the task bar, not full screen, not on top, not transparent).
 struct WindowConfig {
   std::string label;
   bool create_automatically = false;  // setup creates the window from this entry
@@ -29,17 +31,7 @@ struct WindowConfig {
   int min_height = 0;
   bool center = false;
   bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
   bool decorations = true;
-  bool visible = true;
-  bool focus = true;
-  bool fullscreen = false;
-  bool always_on_top = false;
-  bool transparent = false;
-  bool skip_taskbar = false;
-  bool file_drop_enabled = true;
 };
 
 // A named permission and the commands (host commands or shell operations) it allows.

@@ -58,9 +58,7 @@ TEST(BuildAppContext, IdentityWindowAndUpdater) {
   EXPECT_EQ(main.min_width, 380);
   EXPECT_EQ(main.min_height, 600);
   EXPECT_TRUE(main.center);
-  EXPECT_TRUE(main.resizable && main.maximizable && main.minimizable && main.closable &&
-              main.decorations && main.visible && main.focus && main.file_drop_enabled);
-  EXPECT_FALSE(main.fullscreen || main.always_on_top || main.transparent || main.skip_taskbar);
+  EXPECT_TRUE(main.resizable && main.decorations);
 
   EXPECT_EQ(context.content_security_policy, content_security_policy(build::kMakerHost));
   ASSERT_EQ(context.updater.endpoints.size(), 1u);
