@@ -1,0 +1,2 @@
+// A host file that must not see GTK.
+#include <gtk/gtk.h>
