@@ -329,14 +329,7 @@ std::expected<void, std::string> setup_application(Application& app) {
   // The store creates the data folder, "Backups", "cache" and "qelvo.sqlite" as needed.
   auto opened = storage::open_snapshot_database(location->data_folder, location->legacy_file);
   if (!opened) return std::unexpected(opened.error());
-  AppState state;
-  state.database = opened->database_path();
-  state.backups = opened->backups_path();
-  state.cache = opened->cache_path();
-  state.store = storage::make_database_lock(std::move(*opened));
-  state.backup_lock = documents::make_backup_lock();
-  state.portable = location->portable;
-  app.state.publish(std::move(state));
+  app.state.publish(make_app_state(std::move(*opened), location->portable));
 
   const WindowConfig* main = nullptr;
   for (const auto& window : app.context.windows) {

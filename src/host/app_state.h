@@ -26,6 +26,19 @@ struct AppState {
   bool portable = false;
 };
 
+// The state of an opened store: its three paths copied, then the store moved behind the database
+// lock, and a new backup lock.
+inline AppState make_app_state(storage::SnapshotDatabase opened, bool portable) {
+  AppState state;
+  state.database = opened.database_path();
+  state.backups = opened.backups_path();
+  state.cache = opened.cache_path();
+  state.store = storage::make_database_lock(std::move(opened));
+  state.backup_lock = documents::make_backup_lock();
+  state.portable = portable;
+  return state;
+}
+
 // Where setup publishes the state and commands find it. Setup publishes before the window
 // exists, and commands come only from the window's page, so a command never sees it missing;
 // the check is there all the same.

@@ -24,13 +24,7 @@ class HostCommandsOnDiskTest : public ::testing::Test {
   void SetUp() override {
     auto db = storage::open_snapshot_database(folder_ / "Data", folder_ / "legacy.json");
     ASSERT_TRUE(db) << db.error();
-    AppState state;
-    state.database = db->database_path();
-    state.backups = db->backups_path();
-    state.cache = db->cache_path();
-    state.store = storage::make_database_lock(std::move(*db));
-    state.backup_lock = documents::make_backup_lock();
-    registry_.publish(std::move(state));
+    registry_.publish(make_app_state(std::move(*db), false));
 
     // A help page beside a pretend executable, opened by an opener that succeeds at once.
     std::filesystem::create_directories(folder_ / "app/resources/help");
