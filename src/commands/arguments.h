@@ -60,33 +60,23 @@ class CommandArgs {
 // The page's arguments, by key.
 namespace arg {
 
-struct Text {
+// The argument under `key`, decoded by the CommandArgs member `decode`.
+template <auto decode>
+struct Key {
   std::string_view key;
-  auto operator()(const CommandArgs& args) const { return args.text(key); }
-};
-struct Int64 {
-  std::string_view key;
-  auto operator()(const CommandArgs& args) const { return args.int64(key); }
-};
-struct OptionalUint64 {
-  std::string_view key;
-  auto operator()(const CommandArgs& args) const { return args.optional_uint64(key); }
-};
-struct Any {
-  std::string_view key;
-  auto operator()(const CommandArgs& args) const { return args.any(key); }
+  auto operator()(const CommandArgs& args) const { return (args.*decode)(key); }
 };
 
-inline constexpr Text text(std::string_view key) {
+inline constexpr Key<&CommandArgs::text> text(std::string_view key) {
   return {key};
 }
-inline constexpr Int64 int64(std::string_view key) {
+inline constexpr Key<&CommandArgs::int64> int64(std::string_view key) {
   return {key};
 }
-inline constexpr OptionalUint64 optional_uint64(std::string_view key) {
+inline constexpr Key<&CommandArgs::optional_uint64> optional_uint64(std::string_view key) {
   return {key};
 }
-inline constexpr Any any(std::string_view key) {
+inline constexpr Key<&CommandArgs::any> any(std::string_view key) {
   return {key};
 }
 
