@@ -1,0 +1,42 @@
+// Reaching the maker's service: one GET of a small JSON document, never from the browser's cache,
+// given up when the answer does not begin in time. Every failure answers null: the channels are a
+// courtesy and never trouble the user.
+
+export const channelFetchTimeoutMs = 8000;
+export const channelMaxAgeMinutes = 360;
+export const channelMaxAgeMs = channelMaxAgeMinutes * 60 * 1000;
+
+/**
+ * The parsed JSON body at `url`, or null (no network, no answer head within `timeoutMs`, a status
+ * outside 200–299, a body that is not JSON). The time limit covers the wait for the answer head
+ * only; the body is read without one.
+ */
+export async function fetchChannelJson(url: string, timeoutMs: number): Promise<unknown> {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), timeoutMs);
+  let response: Response;
+  try {
+    response = await fetch(`${url}?t=${Date.now()}`, { cache: 'no-store', signal: abort.signal });
+  } catch {
+    return null;
+  } finally {
+    clearTimeout(timer);
+  }
+  if (response.status < 200 || response.status > 299) return null;
+  try {
+    return JSON.parse(await response.text()) as unknown;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * True when `time` is missing, empty or not a date-time, or lies more than `maxAgeMs` in the past.
+ * A time in the future is not stale.
+ */
+export function isStale(time: string | null | undefined, maxAgeMs: number): boolean {
+  if (typeof time !== 'string' || time === '') return true;
+  const at = new Date(time).getTime();
+  if (Number.isNaN(at)) return true;
+  return Date.now() - at > maxAgeMs;
+}

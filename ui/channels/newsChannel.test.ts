@@ -1,0 +1,91 @@
+import { describe, expect, it } from 'vitest';
+import { hasUnreadNews, parseNewsManifest, versionNumber, type NewsCache } from './newsChannel';
+
+const allowed = 'https://www.trevanholm.com/latestnews/offer-1';
+
+describe('news manifest', () => {
+  it.each([
+    ['not an object', 'news'],
+    ['an array', [{ version: 1, items: [] }]],
+    ['no version', { items: [{ title: 'خبر' }] }],
+    ['a version that is an object', { version: { n: 1 }, items: [] }],
+    ['a version text that is no number', { version: 'v3', items: [] }],
+    ['a version that is not finite', { version: '1e400', items: [] }],
+    ['items that are not an array', { version: 2, items: { title: 'خبر' } }],
+    ['no items', { version: 2 }],
+  ])('is unusable with %s', (_, value) => {
+    expect(parseNewsManifest(value)).toBeNull();
+  });
+
+  it.each([
+    [3, 3],
+    [' 7 ', 7],
+    ['', 0],
+    [true, 1],
+    [false, 0],
+    [null, 0],
+    [2.5, 2.5],
+  ])('reads the version %j as %d', (version, expected) => {
+    expect(parseNewsManifest({ version, items: [] })?.version).toBe(expected);
+    expect(versionNumber(version)).toBe(expected);
+  });
+
+  it('keeps version 3 with no items, and an absent date as the empty text', () => {
+    expect(parseNewsManifest({ version: 3, items: [] })).toEqual({
+      version: 3,
+      updated_at: '',
+      items: [],
+    });
+  });
+
+  it('normalises the items in order, numbering those without an id among the items kept', () => {
+    const manifest = parseNewsManifest({
+      version: 5,
+      updated_at: '2026-05-01',
+      items: [
+        { title: '  الأول  ', body: ' سطر\nوسطر ', tag: 'offer', date: '2026-04-30' },
+        { title: '   ', id: 'blank' },
+        'not an object',
+        null,
+        ['title'],
+        { id: 'kept-id', title: 'الثاني', tag: 'Update' },
+        { id: '', title: 'الثالث', tag: 'product', link: allowed },
+        { title: 'الرابع', tag: 7, link: 'http://www.trevanholm.com/latestnews/' },
+        { title: 'الخامس', link: 'https://elsewhere.example/offer' },
+        { title: 'السادس', link: 'javascript:alert(1)' },
+        { title: 42 },
+      ],
+    });
+    expect(manifest).toEqual({
+      version: 5,
+      updated_at: '2026-05-01',
+      items: [
+        { id: 'item-0', date: '2026-04-30', tag: 'offer', title: 'الأول', body: ' سطر\nوسطر ' },
+        { id: 'kept-id', date: '', tag: 'news', title: 'الثاني', body: '' },
+        { id: 'item-2', date: '', tag: 'product', title: 'الثالث', body: '', link: allowed },
+        { id: 'item-3', date: '', tag: 'news', title: 'الرابع', body: '' },
+        { id: 'item-4', date: '', tag: 'news', title: 'الخامس', body: '' },
+        { id: 'item-5', date: '', tag: 'news', title: 'السادس', body: '' },
+      ],
+    });
+  });
+});
+
+describe('the unread marker', () => {
+  const cache = (version: number, seenVersion: number): NewsCache => ({
+    fetchedAt: '2026-05-01T10:00:00.000Z',
+    seenVersion,
+    manifest: { version, updated_at: '', items: [] },
+  });
+
+  it.each([
+    ['no cache', null, false],
+    ['a version above the seen one', cache(6, 5), true],
+    ['the seen version', cache(5, 5), false],
+    ['a version below the seen one', cache(4, 5), false],
+    ['a version above 0 never seen', cache(1, 0), true],
+    ['version 0 never seen', cache(0, 0), false],
+  ])('with %s is %s', (_, value, expected) => {
+    expect(hasUnreadNews(value)).toBe(expected);
+  });
+});
