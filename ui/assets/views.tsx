@@ -1,7 +1,12 @@
 // What the program shows: its views by id and the overlays mounted with the layout. Each view
 // and each dialog of a feature folder is registered here with one line; the shell itself knows
 // none of them.
+import { AboutChannelBox } from '../channels/AboutChannelBox';
+import { channelsStore } from '../channels/channelsStore';
+import { NewsDialog } from '../channels/NewsDialog';
+import { ProductsDialog } from '../channels/ProductsDialog';
 import type { OverlayList, ViewTable } from '../shell/AppLayout';
+import type { ShellChannels } from '../shell/shellChannels';
 import { AboutDialog } from '../shell/AboutDialog';
 import { LockScreen } from '../shell/LockScreen';
 import { OnboardingDialog } from '../shell/OnboardingDialog';
@@ -12,8 +17,13 @@ export const viewTable: ViewTable = [];
 
 /** Mounted with the layout in this order, which is also their stacking order on equal layers. */
 export const layoutOverlays: OverlayList = [
-  () => <AboutDialog />,
+  () => <AboutDialog channelBox={<AboutChannelBox />} />,
   () => <OnboardingDialog />,
   () => <LockScreen />,
+  () => <NewsDialog />,
+  () => <ProductsDialog />,
   () => <TourDialog />,
 ];
+
+/** The maker's news and products, for the header and the start of the layout. */
+export const channels: ShellChannels = channelsStore;

@@ -36,9 +36,12 @@ describe('the channel cache inside the desktop shell', () => {
     ['no file', () => null],
     ['an empty file', () => ''],
     ['a file that is not JSON', () => '{"version":'],
-    ['a failed load', () => {
-      throw 'stream did not contain valid UTF-8';
-    }],
+    [
+      'a failed load',
+      () => {
+        throw 'stream did not contain valid UTF-8';
+      },
+    ],
   ])('reads %s as no cache', async (_, answer) => {
     const host = installChannelHost();
     host.shell.handle('load_channel_cache', answer);
@@ -64,15 +67,18 @@ describe('the channel cache in a browser', () => {
 
   it.each([
     ['no local storage', () => vi.stubGlobal('localStorage', undefined)],
-    ['a storage that refuses', () =>
-      vi.stubGlobal('localStorage', {
-        getItem: () => {
-          throw new Error('SecurityError');
-        },
-        setItem: () => {
-          throw new Error('QuotaExceededError');
-        },
-      })],
+    [
+      'a storage that refuses',
+      () =>
+        vi.stubGlobal('localStorage', {
+          getItem: () => {
+            throw new Error('SecurityError');
+          },
+          setItem: () => {
+            throw new Error('QuotaExceededError');
+          },
+        }),
+    ],
   ])('with %s reads nothing and writes nothing, without failing', async (_, install) => {
     install();
     await expect(readChannelCache('news')).resolves.toBeNull();

@@ -28,7 +28,9 @@ function stubFetch() {
       new Promise<Response>((resolve, reject) => {
         requests.push({ url, init });
         answer = { resolve, reject };
-        init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+        init.signal?.addEventListener('abort', () =>
+          reject(new DOMException('aborted', 'AbortError')),
+        );
       }),
   );
   return { requests, answer: () => answer };

@@ -98,32 +98,35 @@ describe('starting the channels', () => {
     ['359 minutes old', minutesAgo(359), 0, 'cache'],
     ['in the future', minutesAgo(-120), 0, 'cache'],
     ['361 minutes old', minutesAgo(361), 1, 'live'],
-  ])('with a cache %s shows it and fetches only when it is stale', async (_, fetchedAt, asks, kind) => {
-    host = installChannelHost({
-      news: { fetchedAt, seenVersion: 4, manifest: newsManifest(5) },
-      products: { fetchedAt, manifest: cachedProducts },
-    });
-    service.answer(newsPath, json(newsManifest(6)));
-    service.answer(productsPath, json(liveProducts));
-    await store.getState().initChannels();
-    // The cache is shown before any fetch has answered.
-    expect(store.getState().newsItems).toEqual(normalisedNews(5).items);
-    expect(store.getState().newsUnread).toBe(true);
-    expect(store.getState().productsSource).toEqual({
-      kind: 'cache',
-      products: cachedProducts.products,
-      fetchedAt,
-      updatedAt: undefined,
-    });
-    await settle();
-    expect(service.asked(newsPath)).toBe(asks);
-    expect(service.asked(productsPath)).toBe(asks);
-    expect(store.getState().productsSource?.kind).toBe(kind);
-    // Opening the dialog on a fresh list fetches nothing either.
-    store.getState().openProducts();
-    await settle();
-    expect(service.asked(productsPath)).toBe(asks);
-  });
+  ])(
+    'with a cache %s shows it and fetches only when it is stale',
+    async (_, fetchedAt, asks, kind) => {
+      host = installChannelHost({
+        news: { fetchedAt, seenVersion: 4, manifest: newsManifest(5) },
+        products: { fetchedAt, manifest: cachedProducts },
+      });
+      service.answer(newsPath, json(newsManifest(6)));
+      service.answer(productsPath, json(liveProducts));
+      await store.getState().initChannels();
+      // The cache is shown before any fetch has answered.
+      expect(store.getState().newsItems).toEqual(normalisedNews(5).items);
+      expect(store.getState().newsUnread).toBe(true);
+      expect(store.getState().productsSource).toEqual({
+        kind: 'cache',
+        products: cachedProducts.products,
+        fetchedAt,
+        updatedAt: undefined,
+      });
+      await settle();
+      expect(service.asked(newsPath)).toBe(asks);
+      expect(service.asked(productsPath)).toBe(asks);
+      expect(store.getState().productsSource?.kind).toBe(kind);
+      // Opening the dialog on a fresh list fetches nothing either.
+      store.getState().openProducts();
+      await settle();
+      expect(service.asked(productsPath)).toBe(asks);
+    },
+  );
 
   it('stores a live product list as the compact cache record', async () => {
     host = installChannelHost();
@@ -143,12 +146,17 @@ describe('starting the channels', () => {
   });
 
   it('keeps the cached list when the fetched one is unusable', async () => {
-    host = installChannelHost({ products: { fetchedAt: minutesAgo(400), manifest: cachedProducts } });
+    host = installChannelHost({
+      products: { fetchedAt: minutesAgo(400), manifest: cachedProducts },
+    });
     service.answer(productsPath, json({ products: [{ nameAr: 'بلا اسم إنكليزي' }] }));
     await store.getState().initChannels();
     await settle();
     expect(store.getState().productsSource?.kind).toBe('cache');
-    expect(host.stored('products')).toEqual({ fetchedAt: minutesAgo(400), manifest: cachedProducts });
+    expect(host.stored('products')).toEqual({
+      fetchedAt: minutesAgo(400),
+      manifest: cachedProducts,
+    });
   });
 
   it('counts a damaged cache as none', async () => {
@@ -186,16 +194,24 @@ describe('fetching the news', () => {
     ['a server error', { status: 500, body: '{}' }],
     ['no network', 'network-failure' as const],
   ])('reports a forced refresh with %s as failed and keeps what is shown', async (_, answer) => {
-    host = installChannelHost({ news: { fetchedAt: nowText, seenVersion: 2, manifest: newsManifest(2) } });
+    host = installChannelHost({
+      news: { fetchedAt: nowText, seenVersion: 2, manifest: newsManifest(2) },
+    });
     await store.getState().initChannels();
     service.answer(newsPath, answer);
     await expect(store.getState().fetchNews(true)).resolves.toBe(false);
     expect(store.getState().newsItems).toEqual(normalisedNews(2).items);
-    expect(host.stored('news')).toEqual({ fetchedAt: nowText, seenVersion: 2, manifest: newsManifest(2) });
+    expect(host.stored('news')).toEqual({
+      fetchedAt: nowText,
+      seenVersion: 2,
+      manifest: newsManifest(2),
+    });
   });
 
   it('fetches a fresh cache only when forced', async () => {
-    host = installChannelHost({ news: { fetchedAt: minutesAgo(10), seenVersion: 0, manifest: newsManifest(1) } });
+    host = installChannelHost({
+      news: { fetchedAt: minutesAgo(10), seenVersion: 0, manifest: newsManifest(1) },
+    });
     service.answer(newsPath, json(newsManifest(2)));
     await expect(store.getState().fetchNews(false)).resolves.toBe(false);
     expect(service.asked(newsPath)).toBe(0);
@@ -206,7 +222,9 @@ describe('fetching the news', () => {
 
 describe('the unread marker', () => {
   it('stays off after opening version 5 and a fetch of 5, and turns on with version 6', async () => {
-    host = installChannelHost({ news: { fetchedAt: nowText, seenVersion: 0, manifest: newsManifest(5) } });
+    host = installChannelHost({
+      news: { fetchedAt: nowText, seenVersion: 0, manifest: newsManifest(5) },
+    });
     await store.getState().initChannels();
     expect(store.getState().newsUnread).toBe(true);
     store.getState().openNews();
@@ -227,23 +245,28 @@ describe('the unread marker', () => {
   it.each([
     [3, true],
     [0, false],
-  ])('opening before any fetch stores nothing; a first fetch of version %d sets it: %s', async (version, unread) => {
-    host = installChannelHost();
-    store.getState().openNews();
-    await settle();
-    expect(host.files.has('news')).toBe(false);
-    expect(store.getState()).toMatchObject({ newsOpen: true, newsUnread: false });
+  ])(
+    'opening before any fetch stores nothing; a first fetch of version %d sets it: %s',
+    async (version, unread) => {
+      host = installChannelHost();
+      store.getState().openNews();
+      await settle();
+      expect(host.files.has('news')).toBe(false);
+      expect(store.getState()).toMatchObject({ newsOpen: true, newsUnread: false });
 
-    service.answer(newsPath, json(newsManifest(version)));
-    await expect(store.getState().fetchNews(true)).resolves.toBe(true);
-    expect(store.getState().newsUnread).toBe(unread);
-    expect(host.stored('news')).toMatchObject({ seenVersion: 0 });
-  });
+      service.answer(newsPath, json(newsManifest(version)));
+      await expect(store.getState().fetchNews(true)).resolves.toBe(true);
+      expect(store.getState().newsUnread).toBe(unread);
+      expect(host.stored('news')).toMatchObject({ seenVersion: 0 });
+    },
+  );
 });
 
 describe('opening the news while a fetch is under way', () => {
   it('keeps the seen version when the dialog opens before the fetch answers', async () => {
-    host = installChannelHost({ news: { fetchedAt: minutesAgo(400), seenVersion: 0, manifest: newsManifest(5) } });
+    host = installChannelHost({
+      news: { fetchedAt: minutesAgo(400), seenVersion: 0, manifest: newsManifest(5) },
+    });
     service.answer(newsPath, json(newsManifest(6)));
     service.hold(newsPath);
     const fetching = store.getState().fetchNews(false);
@@ -259,7 +282,9 @@ describe('opening the news while a fetch is under way', () => {
   });
 
   it('lets neither write undo the other when both read the cache at the same time', async () => {
-    host = installChannelHost({ news: { fetchedAt: minutesAgo(400), seenVersion: 0, manifest: newsManifest(5) } });
+    host = installChannelHost({
+      news: { fetchedAt: minutesAgo(400), seenVersion: 0, manifest: newsManifest(5) },
+    });
     service.answer(newsPath, json(newsManifest(6)));
     service.hold(newsPath);
     const fetching = store.getState().fetchNews(false);

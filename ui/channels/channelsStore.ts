@@ -92,7 +92,8 @@ export function createChannelsStore(): ChannelsStore {
       async fetchNews(force = false) {
         try {
           const cached = await readNewsCache();
-          if (!force && cached !== null && !isStale(cached.fetchedAt, channelMaxAgeMs)) return false;
+          if (!force && cached !== null && !isStale(cached.fetchedAt, channelMaxAgeMs))
+            return false;
           const manifest = await fetchNewsManifest();
           if (manifest === null) return false;
           const fetchedAt = new Date().toISOString();

@@ -118,5 +118,7 @@ export function hasUnreadNews(cache: NewsCache | null | undefined): boolean {
 }
 
 export async function fetchNewsManifest(): Promise<NewsManifest | null> {
-  return parseNewsManifest(await fetchChannelJson(productInfo.channels.news, channelFetchTimeoutMs));
+  return parseNewsManifest(
+    await fetchChannelJson(productInfo.channels.news, channelFetchTimeoutMs),
+  );
 }

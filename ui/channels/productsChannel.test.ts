@@ -96,12 +96,28 @@ describe('the current program among the products', () => {
 
   it.each([
     ['its site id in another case', product({ id: ' Qelvora-WINDOWS ' }), true],
-    ['its site id, though it mentions Android', product({ id: 'qelvora-windows', nameEn: 'Qelvora Android' }), true],
+    [
+      'its site id, though it mentions Android',
+      product({ id: 'qelvora-windows', nameEn: 'Qelvora Android' }),
+      true,
+    ],
     ['the program name', product({ nameEn: 'qelvora' }), true],
-    ['a name that begins with the program name', product({ nameEn: 'Qelvora Family Edition' }), true],
+    [
+      'a name that begins with the program name',
+      product({ nameEn: 'Qelvora Family Edition' }),
+      true,
+    ],
     ['the program name with Android', product({ nameEn: 'Qelvora for ANDROID' }), false],
-    ['an Arabic name that says Android', product({ nameEn: 'Qelvora', nameAr: 'Qelvora أندرويد' }), false],
-    ['an Arabic name that says android in Latin', product({ nameEn: 'Qelvora', nameAr: 'نسخة android' }), false],
+    [
+      'an Arabic name that says Android',
+      product({ nameEn: 'Qelvora', nameAr: 'Qelvora أندرويد' }),
+      false,
+    ],
+    [
+      'an Arabic name that says android in Latin',
+      product({ nameEn: 'Qelvora', nameAr: 'نسخة android' }),
+      false,
+    ],
     ['another program', product({ nameEn: 'Souq Ledger' }), false],
     ['a name that only contains the program name', product({ nameEn: 'My Qelvora' }), false],
     ['an English name of blanks', product({ nameEn: '   ' }), false],

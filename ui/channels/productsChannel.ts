@@ -102,7 +102,10 @@ export async function fetchProductsManifest(): Promise<ProductsManifest | null> 
 }
 
 /** The program's English name without any " <year> …" tail, lower-cased. */
-const shortProductName = productInfo.productNameEn.replace(/ \d{4} .*$/s, '').trim().toLowerCase();
+const shortProductName = productInfo.productNameEn
+  .replace(/ \d{4} .*$/s, '')
+  .trim()
+  .toLowerCase();
 
 /** True for the entry that stands for this program, never for a phone edition. */
 export function isCurrentProduct(entry: ProductEntry): boolean {

@@ -56,7 +56,12 @@ const makerLinks: readonly MakerLink[] = [
 ];
 
 /** Who made the program, its version, the guide, and the maker's contact details. */
-export function AboutDialog() {
+export interface AboutDialogProps {
+  /** The box of the maker's channels (news, products, updates), drawn after the maker block. */
+  channelBox?: ReactNode;
+}
+
+export function AboutDialog({ channelBox }: AboutDialogProps) {
   const isOpen = useHouseholdStore((state) => state.isAboutOpen);
   // Both stay with the layout: a message left when the dialog closed shows again when it opens.
   const [message, setMessage] = useState<string | null>(null);
@@ -192,7 +197,7 @@ export function AboutDialog() {
         )}
       </section>
 
-      {/* The maker's channels (news, products and the update check) take their place here. */}
+      {channelBox}
 
       <p className="about-dialog__footer">{`© ${new Date().getFullYear()} ${company.nameEn}`}</p>
     </DialogFrame>

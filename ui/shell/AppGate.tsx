@@ -8,7 +8,7 @@ import { useHouseholdStore } from './hooks';
 export const splashMinimumMs = 3000;
 
 /** Shows the load error, else the splash until the data is loaded and the splash is done. */
-export function AppGate({ views, overlays }: Registrations) {
+export function AppGate(registrations: Registrations) {
   const isInitialized = useHouseholdStore((state) => state.isInitialized);
   const initializationError = useHouseholdStore((state) => state.initializationError);
   // Set by the timer or a click, and never cleared again.
@@ -36,5 +36,5 @@ export function AppGate({ views, overlays }: Registrations) {
   if (!isInitialized || !splashDone) {
     return <SplashScreen onSkip={() => setSplashDone(true)} isLoadingData={!isInitialized} />;
   }
-  return <AppLayout views={views} overlays={overlays} />;
+  return <AppLayout {...registrations} />;
 }

@@ -6,7 +6,9 @@ import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { ExchangeRate, Reminder } from '../core/model';
 import { formatRate } from '../core/money';
 import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
+import { createStore } from 'zustand/vanilla';
 import { AppHeader } from './AppHeader';
+import type { ShellChannelsState } from './shellChannels';
 import { freshHouseholdStore } from './testing/swappableStore';
 
 vi.mock('../core/householdStore', async (original) =>
@@ -140,6 +142,29 @@ describe('header buttons', () => {
       isRemindersOpen: true,
       isAboutOpen: true,
     });
+  });
+
+  it('opens the news and the products, with a dot on the news while some is unread', () => {
+    const channels = createStore<ShellChannelsState>()(() => ({
+      newsUnread: false,
+      initChannels: vi.fn(),
+      openNews: vi.fn(),
+      openProducts: vi.fn(),
+    }));
+    const dot = () => screen.queryByRole('img', { name: 'أخبار جديدة' });
+    render(<AppHeader channels={channels} />);
+    expect(dot()).toBeNull();
+    act(() => channels.setState({ newsUnread: true }));
+    expect(screen.getByTitle('أخبار Trevanholm وعروضها').contains(dot())).toBe(true);
+
+    fireEvent.click(screen.getByTitle('أخبار Trevanholm وعروضها'));
+    fireEvent.click(screen.getByTitle('منتجات Trevanholm'));
+    const { openNews, openProducts, initChannels } = channels.getState();
+    expect(
+      [openNews, openProducts, initChannels].map((action) => vi.mocked(action).mock.calls),
+    ).toEqual([[[]], [[]], []]);
+    act(() => channels.setState({ newsUnread: false }));
+    expect(dot()).toBeNull();
   });
 
   it('shows the brand only when asked, with the family name', () => {

@@ -16,6 +16,7 @@ import { householdStore } from '../core/householdStore';
 import type { Currency, DeepReadonly, ExchangeRate } from '../core/model';
 import { formatRate } from '../core/money';
 import { productInfo } from '../core/productInfo';
+import { useNewsUnread, noChannels, type ShellChannels } from './shellChannels';
 import { guideTooltip, openGuide } from './Sidebar';
 import { useActionRunner, useHouseholdStore } from './hooks';
 import './AppHeader.css';
@@ -28,10 +29,12 @@ export function headerRate(rates: DeepReadonly<ExchangeRate[]>, code: Currency):
 
 export interface AppHeaderProps {
   showBrand?: boolean;
+  /** The maker's news and products, which the two channel buttons open. */
+  channels?: ShellChannels;
 }
 
 /** The bar on top of both layouts: brand, rates, search, the amounts switch and shortcuts. */
-export function AppHeader({ showBrand = true }: AppHeaderProps) {
+export function AppHeader({ showBrand = true, channels = noChannels }: AppHeaderProps) {
   const familyName = useHouseholdStore((state) => state.familyProfile.name);
   const exchangeRates = useHouseholdStore((state) => state.exchangeRates);
   const searchQuery = useHouseholdStore((state) => state.searchQuery);
@@ -40,6 +43,7 @@ export function AppHeader({ showBrand = true }: AppHeaderProps) {
   const unreadReminders = useHouseholdStore(
     (state) => state.reminders.filter((reminder) => !reminder.isRead).length,
   );
+  const newsUnread = useNewsUnread(channels);
   const { isBusy, runAction } = useActionRunner();
 
   const toggleHiddenAmounts = () =>
@@ -119,14 +123,20 @@ export function AppHeader({ showBrand = true }: AppHeaderProps) {
             )}
           </button>
 
-          {/* The news and product dialogs arrive with the channels. */}
-          <button type="button" className="app-header__button" title="أخبار Trevanholm وعروضها">
+          <button
+            type="button"
+            className="app-header__button"
+            title="أخبار Trevanholm وعروضها"
+            onClick={() => channels.getState().openNews()}
+          >
             <Newspaper size={18} aria-hidden="true" />
+            {newsUnread && <span className="app-header__dot" role="img" aria-label="أخبار جديدة" />}
           </button>
           <button
             type="button"
             className="app-header__button app-header__button--wide-only"
             title="منتجات Trevanholm"
+            onClick={() => channels.getState().openProducts()}
           >
             <Package size={18} aria-hidden="true" />
           </button>

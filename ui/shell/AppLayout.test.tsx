@@ -138,6 +138,19 @@ describe('switching layouts', () => {
     expect(mediaListenerCount()).toBe(0);
   });
 
+  it('starts the channels once, however often it switches between its two forms', () => {
+    installWindowWidth(1280);
+    const initChannels = vi.fn();
+    const channels = {
+      getState: () => ({ newsUnread: false, initChannels, openNews() {}, openProducts() {} }),
+      subscribe: () => () => undefined,
+    };
+    render(<AppLayout views={views} overlays={overlays} channels={channels} />);
+    act(() => resizeWindow(859));
+    act(() => resizeWindow(860));
+    expect(initChannels).toHaveBeenCalledTimes(1);
+  });
+
   it('changes the mode from the settings at once and stores it for the device', () => {
     installWindowWidth(1280);
     const storage = installLocalStorage();

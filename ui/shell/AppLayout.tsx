@@ -1,9 +1,17 @@
-import { Fragment, useCallback, useState, type ComponentType, type ReactNode } from 'react';
+import {
+  Fragment,
+  useCallback,
+  useEffect,
+  useState,
+  type ComponentType,
+  type ReactNode,
+} from 'react';
 import type { ViewId } from '../core/navigation';
 import { isAndroid } from '../core/shellBridge';
 import { AppHeader } from './AppHeader';
 import { BottomNav } from './BottomNav';
 import { readNavMode, writeNavMode, type NavMode } from './navMode';
+import { noChannels, type ShellChannels } from './shellChannels';
 import { Sidebar } from './Sidebar';
 import { useHouseholdStore } from './hooks';
 import { useMediaQuery } from './useMediaQuery';
@@ -29,6 +37,8 @@ export type OverlayList = ReadonlyArray<(controls: LayoutControls) => ReactNode>
 export interface Registrations {
   views?: ViewTable;
   overlays?: OverlayList;
+  /** The maker's news and products, for the header's buttons and the start of the channels. */
+  channels?: ShellChannels;
 }
 
 const noViews: ViewTable = [];
@@ -79,11 +89,21 @@ function Overlays({ overlays, controls }: { overlays: OverlayList; controls: Lay
  * The frame around the current view: a sidebar beside the header, or a header and bottom bar.
  * The views and overlays are the entry point's (ui/assets); without them the frame stays empty.
  */
-export function AppLayout({ views = noViews, overlays = noOverlays }: Registrations) {
+export function AppLayout({
+  views = noViews,
+  overlays = noOverlays,
+  channels = noChannels,
+}: Registrations) {
   // Read once: the phone never changes, and the stored mode only through the settings dialog.
   const [navMode, setNavMode] = useState<NavMode>(readNavMode);
   const [onAndroid] = useState(isAndroid);
   const isWide = useMediaQuery(sidebarMediaQuery);
+
+  // The layout stays mounted across a switch between its two forms, so this runs once; the
+  // channels guard against a second run themselves.
+  useEffect(() => {
+    void channels.getState().initChannels();
+  }, [channels]);
 
   const changeNavMode = useCallback((mode: NavMode) => {
     setNavMode(mode);
@@ -99,7 +119,7 @@ export function AppLayout({ views = noViews, overlays = noOverlays }: Registrati
       <div className="app-layout app-layout--sidebar" dir="rtl" key="sidebar">
         <Sidebar />
         <div className="app-layout__column">
-          <AppHeader showBrand={false} />
+          <AppHeader showBrand={false} channels={channels} />
           <Banners />
           <main className="app-layout__main">
             <div className="app-layout__content">
@@ -114,7 +134,7 @@ export function AppLayout({ views = noViews, overlays = noOverlays }: Registrati
 
   return (
     <div className="app-layout app-layout--classic" dir="rtl" key="classic">
-      <AppHeader />
+      <AppHeader channels={channels} />
       <Banners />
       <main className="app-layout__main">
         <div className="app-layout__content">

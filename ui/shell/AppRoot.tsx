@@ -4,14 +4,14 @@ import { ExitConfirmDialog } from './ExitConfirmDialog';
 import { StoreProvider } from './StoreProvider';
 
 /**
- * The top of the component tree, with the views and overlays that the entry point registers. The
- * exit dialog sits beside the gate, so it also answers a close request during the splash and on
- * the load-error screen.
+ * The top of the component tree, with what the entry point registers (views, overlays and the
+ * channels). The exit dialog sits beside the gate, so it also answers a close request during the
+ * splash and on the load-error screen.
  */
-export function AppRoot({ views, overlays }: Registrations) {
+export function AppRoot(registrations: Registrations) {
   return (
     <StoreProvider>
-      <AppGate views={views} overlays={overlays} />
+      <AppGate {...registrations} />
       <ExitConfirmDialog />
     </StoreProvider>
   );

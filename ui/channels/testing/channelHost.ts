@@ -17,7 +17,9 @@ export interface ChannelHost {
 }
 
 export function installChannelHost(initial: Record<string, unknown> = {}): ChannelHost {
-  const files = new Map(Object.entries(initial).map(([name, value]) => [name, JSON.stringify(value)]));
+  const files = new Map(
+    Object.entries(initial).map(([name, value]) => [name, JSON.stringify(value)]),
+  );
   const held: Array<() => void> = [];
   const host: ChannelHost = {
     shell: installFakeShell({

@@ -1,0 +1,172 @@
+import { ExternalLink, Newspaper, RefreshCw } from 'lucide-react';
+import { useEffect, useRef, useState } from 'react';
+import { openExternalLink } from '../core/links';
+import { productInfo } from '../core/productInfo';
+import { DialogFrame } from '../shell/DialogFrame';
+import { layers } from '../shell/layers';
+import { channelsStore } from './channelsStore';
+import type { NewsTag } from './newsChannel';
+import { useChannelsStore } from './useChannelsStore';
+import './ChannelDialogs.css';
+
+export const newsTagLabels: Readonly<Record<NewsTag, { label: string; tone: string }>> =
+  Object.freeze({
+    update: { label: 'تحديث للتطبيق', tone: 'blue' },
+    offer: { label: 'عرض أو خصم', tone: 'amber' },
+    product: { label: 'تطبيق جديد', tone: 'purple' },
+    news: { label: 'خبر', tone: 'grey' },
+  });
+
+export const refreshFailedText =
+  'تعذر جلب آخر الأخبار — قد يكون الاتصال بالإنترنت غير متاح. تُعرض أعلاه آخر نسخة محفوظة.';
+export const refreshDoneText = 'تم جلب آخر الأخبار بنجاح.';
+/** How long the outcome of a manual refresh stays. */
+export const refreshStatusMs = 2500;
+
+/** Opens an address from a manifest or the product record; these dialogs show no failure. */
+export function openChannelLink(address: string): void {
+  openExternalLink(address).catch(() => undefined);
+}
+
+type RefreshStatus = 'none' | 'done' | 'failed';
+
+/** The maker's news: the cached items, a manual refresh and the public news page. */
+export function NewsDialog() {
+  const isOpen = useChannelsStore((state) => state.newsOpen);
+  const items = useChannelsStore((state) => state.newsItems);
+  const updatedAt = useChannelsStore((state) => state.newsUpdatedAt);
+  // Kept with the layout: a refresh that ends after the dialog closed shows when it reopens.
+  const [isRefreshing, setIsRefreshing] = useState(false);
+  const [status, setStatus] = useState<RefreshStatus>('none');
+  const statusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const mounted = useRef(true);
+
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      if (statusTimer.current !== null) clearTimeout(statusTimer.current);
+    };
+  }, []);
+
+  if (!isOpen) return null;
+
+  const close = () => channelsStore.getState().closeNews();
+
+  const refresh = async () => {
+    setIsRefreshing(true);
+    const fetched = await channelsStore.getState().fetchNews(true);
+    if (!mounted.current) return;
+    setIsRefreshing(false);
+    setStatus(fetched ? 'done' : 'failed');
+    if (statusTimer.current !== null) clearTimeout(statusTimer.current);
+    statusTimer.current = setTimeout(() => {
+      statusTimer.current = null;
+      setStatus('none');
+    }, refreshStatusMs);
+  };
+
+  return (
+    <DialogFrame
+      layer={layers.channelDialogs}
+      className="channel-dialog"
+      label="أخبار Trevanholm"
+      title="أخبار Trevanholm وعروضها"
+      icon={<Newspaper className="channel-dialog__icon" size={20} aria-hidden="true" />}
+      onClose={close}
+      closeLabel="إغلاق نافذة الأخبار"
+      onEscape={close}
+    >
+      <p className="channel-dialog__lead">
+        كل جديد من الشركة: تحديثات التطبيقات، العروض والخصومات، والتطبيقات الجديدة.
+      </p>
+
+      {items.length === 0 ? (
+        <div className="channel-dialog__empty">
+          <span className="channel-dialog__empty-icon" aria-hidden="true">
+            📭
+          </span>
+          <p className="channel-dialog__empty-title">لا توجد أخبار محفوظة حالياً</p>
+          <p className="channel-dialog__empty-text">
+            قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقاً — كلما أصدرت Trevanholm تحديثاً أو عرضاً
+            أو تطبيقاً جديداً سيظهر هنا مباشرة.
+          </p>
+        </div>
+      ) : (
+        <>
+          {updatedAt !== '' && (
+            <p className="channel-dialog__edition">
+              نسخة الأخبار المحفوظة — آخر تحديث معلن: <bdi dir="ltr">{updatedAt}</bdi>
+            </p>
+          )}
+          <ul className="news-dialog__items">
+            {items.map((item) => {
+              const tag = newsTagLabels[item.tag] ?? newsTagLabels.news;
+              return (
+                <li key={item.id} className="news-dialog__item">
+                  <div className="news-dialog__meta">
+                    <span className={`channel-chip channel-chip--${tag.tone}`}>{tag.label}</span>
+                    {item.date !== '' && (
+                      <span className="news-dialog__date" dir="ltr">
+                        {item.date}
+                      </span>
+                    )}
+                  </div>
+                  <h3 className="news-dialog__title">{item.title}</h3>
+                  {item.body !== '' && <p className="news-dialog__body">{item.body}</p>}
+                  {item.link !== undefined && (
+                    <button
+                      type="button"
+                      className="channel-dialog__link"
+                      onClick={() => openChannelLink(item.link!)}
+                    >
+                      <ExternalLink size={14} aria-hidden="true" />
+                      <span>عرض التفاصيل</span>
+                    </button>
+                  )}
+                </li>
+              );
+            })}
+          </ul>
+        </>
+      )}
+
+      <div className="channel-dialog__footer">
+        {/* One live region for the dialog's life, so the outcome is announced when it appears. */}
+        <div role="status">
+          {status !== 'none' && (
+            <p className={`channel-dialog__status channel-dialog__status--${status}`}>
+              {status === 'done' ? refreshDoneText : refreshFailedText}
+            </p>
+          )}
+        </div>
+        <p className="channel-dialog__hint">
+          تصل الأخبار تلقائياً عند فتح التطبيق، ويمكن تحديثها يدوياً هنا.
+        </p>
+        <div className="channel-dialog__actions">
+          <button
+            type="button"
+            className="dialog-frame__primary"
+            disabled={isRefreshing}
+            onClick={() => void refresh()}
+          >
+            <RefreshCw
+              className={isRefreshing ? 'channel-dialog__spin' : undefined}
+              size={16}
+              aria-hidden="true"
+            />
+            <span>{isRefreshing ? 'جارٍ التحديث...' : 'تحديث الأخبار'}</span>
+          </button>
+          <button
+            type="button"
+            className="dialog-frame__secondary"
+            onClick={() => openChannelLink(productInfo.channels.newsPage)}
+          >
+            <ExternalLink size={16} aria-hidden="true" />
+            <span>صفحة الأخبار الكاملة</span>
+          </button>
+        </div>
+      </div>
+    </DialogFrame>
+  );
+}
