@@ -69,6 +69,7 @@ if(QELVO_BUILD_TESTS)
   add_test(NAME ui_e2e_browser
            COMMAND "${CMAKE_COMMAND}" -E env "QELVO_E2E_OUTPUT=${CMAKE_CURRENT_BINARY_DIR}/e2e-browser"
                    "QELVO_UI_DIST=${QELVO_UI_DIST}"
+                   "QELVO_SETTINGS_FILE=${QELVO_GENERATED_DIR}/ui-settings.json"
                    "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/@playwright/test/cli.js" test
                    --config "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/browser/playwright.config.mjs")
   set_tests_properties(ui_e2e_browser PROPERTIES LABELS "e2e" TIMEOUT 600

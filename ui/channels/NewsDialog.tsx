@@ -112,8 +112,14 @@ export function NewsDialog() {
                       </span>
                     )}
                   </div>
-                  <h3 className="news-dialog__title">{item.title}</h3>
-                  {item.body !== '' && <p className="news-dialog__body">{item.body}</p>}
+                  <h3 className="news-dialog__title" dir="auto">
+                    {item.title}
+                  </h3>
+                  {item.body !== '' && (
+                    <p className="news-dialog__body" dir="auto">
+                      {item.body}
+                    </p>
+                  )}
                   {item.link !== undefined && (
                     <button
                       type="button"

@@ -62,7 +62,9 @@ function ProductCard({ entry }: { entry: ProductEntry }) {
       <ProductPicture entry={entry} />
       <div className="product-card__text">
         <div className="product-card__names">
-          <h3 className="product-card__name">{entry.nameAr}</h3>
+          <h3 className="product-card__name" dir="auto">
+            {entry.nameAr}
+          </h3>
           {current && <span className="channel-chip channel-chip--blue">التطبيق الحالي</span>}
           {badge !== null && (
             <span className={`channel-chip channel-chip--${badge.tone}`}>{badge.label}</span>
@@ -71,7 +73,11 @@ function ProductCard({ entry }: { entry: ProductEntry }) {
         <p className="product-card__name-en" dir="ltr">
           {entry.nameEn}
         </p>
-        {entry.desc !== '' && <p className="product-card__desc">{entry.desc}</p>}
+        {entry.desc !== '' && (
+          <p className="product-card__desc" dir="auto">
+            {entry.desc}
+          </p>
+        )}
         {!current && entry.url !== undefined && (
           <button
             type="button"

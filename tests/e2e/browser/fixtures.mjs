@@ -1,6 +1,7 @@
 // What every browser test shares: the served interface as the base address, a page that fails
 // its test on any page error or console error, and the steps that bring a fresh profile to the
 // layout. Tests import `test` and `expect` from here, not from the runner's package.
+import { readFileSync } from 'node:fs';
 import { stat } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -10,6 +11,12 @@ import { serveFolder } from './server.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 const distFolder = resolve(process.env.QELVO_UI_DIST ?? join(here, '../../../ui/dist'));
 const screensFolder = resolve(process.env.QELVO_E2E_OUTPUT ?? join(here, 'output'), 'screens');
+const { makerHost } = JSON.parse(
+  readFileSync(
+    process.env.QELVO_SETTINGS_FILE ?? join(here, '../../../settings/product.json'),
+    'utf8',
+  ),
+);
 
 export const test = base.extend({
   // One server per worker, on a free port of its own.
@@ -31,7 +38,25 @@ export const test = base.extend({
     { scope: 'worker' },
   ],
   baseURL: async ({ servedOrigin }, use) => use(servedOrigin),
-  page: async ({ page }, use) => {
+  // The maker's web service, answered inside the browser: no test reaches the network. A path
+  // answers what `makerService.answer(path, value)` set (served as JSON), else 204 No Content,
+  // which the channels take as nothing new.
+  makerService: async ({}, use) => {
+    const answers = new Map();
+    await use({ answers, answer: (path, value) => answers.set(path, value) });
+  },
+  page: async ({ page, makerService }, use) => {
+    await page.route(`https://${makerHost}/**`, (route) => {
+      const path = new URL(route.request().url()).pathname;
+      const cors = { 'access-control-allow-origin': '*' };
+      if (!makerService.answers.has(path)) return route.fulfill({ status: 204, headers: cors });
+      return route.fulfill({
+        status: 200,
+        headers: cors,
+        contentType: 'application/json',
+        body: JSON.stringify(makerService.answers.get(path)),
+      });
+    });
     const problems = [];
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {

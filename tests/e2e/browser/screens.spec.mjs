@@ -116,6 +116,75 @@ test.describe('every screen passes axe', () => {
     await expect(page.getByTitle('حول التطبيق والشركة', { exact: true })).toBeFocused();
   });
 
+  test('news dialog', async ({ page, makerService }) => {
+    makerService.answer('/latestnews/news.json', {
+      version: 4,
+      updated_at: '2026-09-01',
+      items: [
+        {
+          tag: 'update',
+          date: '2026-09-01',
+          title: 'إصدار 1.2.0 متاح الآن',
+          body: 'تقارير أسرع وكشوف أوضح.\nوتحسينات في الميزانيات.',
+          link: 'https://www.trevanholm.com/latestnews/1-2-0',
+        },
+        { tag: 'offer', date: '2026-08-20', title: 'خصم لطلاب الجامعات', body: 'حتى نهاية الشهر.' },
+        { tag: 'product', title: 'تطبيق جديد لحسابات المحلات' },
+        { title: '<img src=x onerror="window.__hacked = 1">' },
+      ],
+    });
+    await openLayout(page);
+    const newsButton = page.getByTitle('أخبار Trevanholm وعروضها');
+    await expect(newsButton.getByRole('img', { name: 'أخبار جديدة' })).toBeVisible();
+    await newsButton.click();
+    const news = page.getByRole('dialog', { name: 'أخبار Trevanholm' });
+    await expect(news.getByRole('listitem')).toHaveCount(4);
+    await expect(news.getByRole('heading', { level: 3 }).last()).toHaveText(
+      '<img src=x onerror="window.__hacked = 1">',
+    );
+    expect(await page.evaluate(() => window.__hacked)).toBeUndefined();
+    await expect(newsButton.getByRole('img', { name: 'أخبار جديدة' })).toHaveCount(0);
+    await screenshot(page, 'news-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test('products dialog', async ({ page, makerService }) => {
+    makerService.answer('/ourproducts/products.json', {
+      version: 2,
+      products: [
+        {
+          id: 'qelvora-windows',
+          nameAr: 'Qelvora',
+          nameEn: 'Qelvora',
+          icon: '⚖️',
+          desc: 'إدارة مالية منزلية.',
+        },
+        {
+          nameAr: 'دفتر السوق',
+          nameEn: 'Souq Ledger',
+          icon: '🏪',
+          desc: 'حسابات المحلات الصغيرة.',
+          badge: 'new',
+          url: 'https://www.trevanholm.com/souq-ledger/',
+        },
+        { nameAr: 'أقساط المدرسة', nameEn: 'Madrasa Fees', icon: '🎒', badge: 'coming' },
+        {
+          nameAr: 'دائرة الجمعية',
+          nameEn: 'Jamiya Circle',
+          badge: 'featured',
+          desc: 'الجمعيات المالية.',
+        },
+      ],
+    });
+    await openLayout(page);
+    await page.getByTitle('منتجات Trevanholm', { exact: true }).click();
+    const products = page.getByRole('dialog', { name: 'منتجات Trevanholm' });
+    await expect(products.getByText(/^القائمة الحية من موقع الشركة — آخر مزامنة: /)).toBeVisible();
+    await expect(products.getByRole('listitem')).toHaveCount(4);
+    await screenshot(page, 'products-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+
   test('lock screen, opened by a stored PIN and left with it', async ({ page }) => {
     await openLayout(page);
     await page.evaluate(() =>
