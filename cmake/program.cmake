@@ -61,6 +61,13 @@ install(TARGETS qelvora RUNTIME DESTINATION bin)
 install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/resources/help/" DESTINATION bin/resources/help)
 
 if(QELVO_BUILD_TESTS)
+  # The test build: the same program, whose maker's service can be a stand-in on this machine
+  # (QELVO_TEST_MAKER_PROXY, QELVO_TEST_MAKER_CERTS). Never installed.
+  add_executable(qelvora-test-service "${QELVO_SRC_DIR}/app/test_service_main.cpp")
+  target_link_libraries(qelvora-test-service PRIVATE qelvo_app qelvo_warnings)
+endif()
+
+if(QELVO_BUILD_TESTS)
   # The served files against the built ones, byte for byte.
   add_executable(embedded_assets_test "${QELVO_SRC_DIR}/host/embedded_assets_test.cpp")
   pkg_check_modules(SODIUM_FOR_TESTS REQUIRED IMPORTED_TARGET libsodium)
@@ -86,5 +93,5 @@ if(QELVO_BUILD_TESTS)
                    --test-concurrency=1 --test-reporter=spec ${QELVO_DESKTOP_E2E})
   # Alone, so that the real program instances it starts do not compete with the other suites.
   set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 600 RUN_SERIAL TRUE ENVIRONMENT
-                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
+                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVORA_TEST_SERVICE_BINARY=$<TARGET_FILE:qelvora-test-service>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
 endif()

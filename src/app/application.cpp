@@ -206,7 +206,7 @@ class PageCalls {
 };
 
 desktop::ShellOptions shell_options(const AppContext& context, const TestSwitches& switches,
-                                    PageCalls& calls) {
+                                    const StartOptions& start, PageCalls& calls) {
   desktop::ShellOptions options;
   options.asset_scheme = std::string(kAssetScheme);
   options.asset_origin = std::string(kAssetOrigin);
@@ -228,6 +228,11 @@ desktop::ShellOptions shell_options(const AppContext& context, const TestSwitche
     if (at != end && *at == '.') ++at;
   }
   if (switches.trace) options.trace = &write_trace;
+  if (start.maker_service) {
+    options.service_route = desktop::ShellOptions::ServiceRoute{
+        std::string(build::kMakerHost), start.maker_service->https_proxy,
+        start.maker_service->certificate_file};
+  }
   return options;
 }
 
@@ -277,7 +282,7 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
   return setup_failure;
 }
 
-int run() {
+int run(const StartOptions& start) {
   const TestSwitches switches = read_test_switches();
   // An inherited inspector address would open an unauthenticated debugging port to the page.
   if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
@@ -296,7 +301,7 @@ int run() {
   if (!*guard) return 0;
 
   PageCalls calls(*context, switches.trace);
-  auto shell = desktop::DesktopShell::open(shell_options(*context, switches, calls));
+  auto shell = desktop::DesktopShell::open(shell_options(*context, switches, start, calls));
   if (!shell) {
     std::cerr << lead << shell.error() << "\n";
     return 1;
@@ -315,8 +320,8 @@ int run() {
 
 }  // namespace
 
-void run_application() {
-  const int status = run();
+void run_application(const StartOptions& start) {
+  const int status = run(start);
   std::fflush(nullptr);
   std::exit(status);
 }

@@ -21,11 +21,22 @@ struct Application {
   std::optional<std::string> executable_path;  // read once at start
 };
 
+// What differs between the shipped program and the test build; the shipped one sets nothing.
+struct StartOptions {
+  // Where the test build reaches the maker's web service (a proxy on this machine whose TLS end
+  // shows a certificate from the given PEM file for the maker's host).
+  struct MakerService {
+    std::string https_proxy;
+    std::string certificate_file;
+  };
+  std::optional<MakerService> maker_service;
+};
+
 // The start-up, in order: the single-instance guard, the setup step and the command router are
 // installed; the configuration is built on a start-up thread with an 8 MiB stack; then the guard
 // is taken (a second start hands over and ends with status 0 here), the display opened, and the
 // main loop run, which calls setup first. Ends the process when the last window is gone.
-[[noreturn]] void run_application();
+[[noreturn]] void run_application(const StartOptions& start = {});
 
 // Decides the data folder, opens the store, publishes AppState and creates the window "main".
 // Its failure text follows "Failed to setup app: error encountered during setup hook: ".

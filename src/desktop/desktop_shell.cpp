@@ -406,13 +406,36 @@ std::expected<void, std::string> DesktopShell::create_window(const WindowOptions
   window->shell = impl_.get();
   window->label = options.label;
 
+  const ShellOptions& shell = impl_->options;
+  g_autoptr(GTlsCertificate) route_certificate = nullptr;
+  if (shell.service_route) {
+    g_autoptr(GError) error = nullptr;
+    route_certificate =
+        g_tls_certificate_new_from_file(shell.service_route->certificate_file.c_str(), &error);
+    if (!route_certificate) {
+      return std::unexpected("cannot read the test service's certificate " +
+                             shell.service_route->certificate_file + ": " + error->message);
+    }
+  }
+
   g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", options.web_data_folder.c_str(), "base-cache-directory",
       options.web_cache_folder.c_str(), nullptr);
+  if (shell.service_route) {
+    g_autoptr(WebKitNetworkProxySettings) proxy =
+        webkit_network_proxy_settings_new(nullptr, nullptr);
+    webkit_network_proxy_settings_add_proxy_for_scheme(proxy, "https",
+                                                       shell.service_route->https_proxy.c_str());
+    webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                           proxy);
+  }
   window->context.reset(webkit_web_context_new_with_website_data_manager(data));
   WebKitWebContext* context = window->context.get();
+  if (route_certificate) {
+    webkit_web_context_allow_tls_certificate_for_host(context, route_certificate,
+                                                      shell.service_route->host.c_str());
+  }
 
-  const ShellOptions& shell = impl_->options;
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_web_context_register_uri_scheme(context, shell.asset_scheme.c_str(), &on_asset_request,
                                          impl_.get(), nullptr);

@@ -8,6 +8,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,6 +57,15 @@ struct ShellOptions {
   // When set, receives start-up milestones ("window-shown", "page-loaded", "first-paint") with
   // their wall-clock time in milliseconds since the epoch.
   std::function<void(std::string_view event, double epoch_ms)> trace;
+  // The test build only: every https request of the web views goes through `https_proxy`
+  // ("http://127.0.0.1:<port>"), and the certificate in `certificate_file` (PEM, the first one in
+  // the file) is accepted for `host`. Empty: the system's proxies and trust, as shipped.
+  struct ServiceRoute {
+    std::string host;
+    std::string https_proxy;
+    std::string certificate_file;
+  };
+  std::optional<ServiceRoute> service_route;
 };
 
 struct WindowOptions {

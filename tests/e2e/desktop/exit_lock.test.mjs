@@ -20,8 +20,13 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makePortableCopy, whenPage, whenFolderSettles } from './harness.mjs';
-import { Driver } from './webdriver.mjs';
+import {
+  makePortableCopy,
+  startProgram,
+  stopProgram,
+  whenPage,
+  whenFolderSettles,
+} from './harness.mjs';
 
 const binary = process.env.QELVORA_BINARY;
 const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
@@ -62,22 +67,6 @@ function automaticBackups(copy) {
     .sort();
 }
 
-/** Starts the program and waits for the layout, clicking the splash away. */
-async function start(copy) {
-  const driver = await Driver.start(copy.env);
-  try {
-    const session = await driver.session(copy.exe);
-    await session.loaded();
-    await whenPage(session, `document.querySelector('.splash')`);
-    await session.run(`document.querySelector('.splash')?.click(); return true;`);
-    await whenPage(session, `document.querySelector('.app-layout')`);
-    const pid = Number(readFileSync(join(copy.run, `${identifier}.lock`), 'utf8').trim());
-    return { driver, session, pid };
-  } catch (error) {
-    await driver.stop();
-    throw error;
-  }
-}
 
 function clickButton(session, scope, label) {
   return session.run(
@@ -121,7 +110,7 @@ test('closing through the exit dialog', async (t) => {
   let firstBackup = null;
 
   await t.test('the close button opens the dialog; closing writes one automatic backup', async () => {
-    const running = await start(copy);
+    const running = await startProgram(copy);
     const stored = await storedSnapshot(running.session);
     const before = Date.now();
     await closeWithoutManualCopy(copy, running, 'exit-dialog.png');
@@ -150,7 +139,7 @@ test('closing through the exit dialog', async (t) => {
     const fresh = portableCopy();
     mkdirSync(join(fresh.data, 'legacy'), { recursive: true });
     copyFileSync(firstBackup, join(fresh.data, 'legacy', 'tauri-migration.json'));
-    const running = await start(fresh);
+    const running = await startProgram(fresh);
     const imported = await storedSnapshot(running.session);
     const backup = JSON.parse(readFileSync(firstBackup, 'utf8'));
     assert.deepEqual(imported.data, backup.data);
@@ -160,7 +149,7 @@ test('closing through the exit dialog', async (t) => {
   await t.test('after nine closings exactly the newest seven automatic backups remain', async () => {
     const written = [automaticBackups(copy)[0]];
     for (let run = 2; run <= 9; run += 1) {
-      const running = await start(copy);
+      const running = await startProgram(copy);
       const known = new Set(automaticBackups(copy));
       await closeWithoutManualCopy(copy, running);
       const added = automaticBackups(copy).filter((name) => !known.has(name));
@@ -174,7 +163,7 @@ test('closing through the exit dialog', async (t) => {
 
 test('a household with a PIN starts on the lock screen', async () => {
   const copy = portableCopy();
-  const running = await start(copy);
+  const running = await startProgram(copy);
   const { session } = running;
   try {
     // Older data kept the digits themselves; the program still accepts them.
@@ -225,8 +214,6 @@ test('a household with a PIN starts on the lock screen', async () => {
     assert.equal(after.data.security.isPinEnabled, true);
     assert.match(after.data.security.pinCode, /^pbkdf2-sha256\$/);
   } finally {
-    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
-    await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
-    await running.driver.stop();
+    await stopProgram(copy, running);
   }
 });

@@ -1,7 +1,20 @@
 // Waiting helpers shared by the desktop end-to-end tests.
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, watch, writeFileSync } from 'node:fs';
+import {
+  chmodSync,
+  copyFileSync,
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  watch,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { Driver } from './webdriver.mjs';
+
+const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
+const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
 
 // Resolves with the first truthy value of `expression` in the page, re-checked on every change
 // of the document (the driver's script timeout bounds the wait).
@@ -16,6 +29,14 @@ export function whenPage(session, expression) {
       if (value) { observer.disconnect(); done(value); }
     });
     observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });`);
+}
+
+// Resolves once the page has painted what it holds now (two animation frames), so that a
+// screenshot shows it.
+export function afterNextPaint(session) {
+  return session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
 }
 
 // Resolves once `check()` holds for `folder`, re-checked on every change in it; rejects after `ms`.
@@ -67,4 +88,28 @@ export function makePortableCopy(tag, binary, roots) {
     out: join(root, 'out'),
     data: join(root, 'app', 'Data'),
   };
+}
+
+/** Starts a copy of the program and waits for the layout, clicking the splash away. */
+export async function startProgram(copy) {
+  const driver = await Driver.start(copy.env);
+  try {
+    const session = await driver.session(copy.exe);
+    await session.loaded();
+    await whenPage(session, `document.querySelector('.splash')`);
+    await session.run(`document.querySelector('.splash')?.click(); return true;`);
+    await whenPage(session, `document.querySelector('.app-layout')`);
+    const pid = Number(readFileSync(join(copy.run, `${identifier}.lock`), 'utf8').trim());
+    return { driver, session, pid };
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
+
+/** Closes the window of a program started by `startProgram` and waits until it has ended. */
+export async function stopProgram(copy, running) {
+  await running.session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+  await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  await running.driver.stop();
 }
