@@ -1,13 +1,10 @@
 import { ExternalLink, Newspaper, RefreshCw } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { openExternalLink } from '../core/links';
 import { productInfo } from '../core/productInfo';
-import { DialogFrame } from '../shell/DialogFrame';
-import { layers } from '../shell/layers';
+import { ChannelDialogFrame, openChannelLink } from './ChannelDialogFrame';
 import { channelsStore } from './channelsStore';
 import type { NewsTag } from './newsChannel';
 import { useChannelsStore } from './useChannelsStore';
-import './ChannelDialogs.css';
 
 export const newsTagLabels: Readonly<Record<NewsTag, { label: string; tone: string }>> =
   Object.freeze({
@@ -22,11 +19,6 @@ export const refreshFailedText =
 export const refreshDoneText = 'تم جلب آخر الأخبار بنجاح.';
 /** How long the outcome of a manual refresh stays. */
 export const refreshStatusMs = 2500;
-
-/** Opens an address from a manifest or the product record; these dialogs show no failure. */
-export function openChannelLink(address: string): void {
-  openExternalLink(address).catch(() => undefined);
-}
 
 type RefreshStatus = 'none' | 'done' | 'failed';
 
@@ -67,20 +59,14 @@ export function NewsDialog() {
   };
 
   return (
-    <DialogFrame
-      layer={layers.channelDialogs}
-      className="channel-dialog"
+    <ChannelDialogFrame
       label="أخبار Trevanholm"
       title="أخبار Trevanholm وعروضها"
       icon={<Newspaper className="channel-dialog__icon" size={20} aria-hidden="true" />}
-      onClose={close}
+      lead="كل جديد من الشركة: تحديثات التطبيقات، العروض والخصومات، والتطبيقات الجديدة."
       closeLabel="إغلاق نافذة الأخبار"
-      onEscape={close}
+      onClose={close}
     >
-      <p className="channel-dialog__lead">
-        كل جديد من الشركة: تحديثات التطبيقات، العروض والخصومات، والتطبيقات الجديدة.
-      </p>
-
       {items.length === 0 ? (
         <div className="channel-dialog__empty">
           <span className="channel-dialog__empty-icon" aria-hidden="true">
@@ -173,6 +159,6 @@ export function NewsDialog() {
           </button>
         </div>
       </div>
-    </DialogFrame>
+    </ChannelDialogFrame>
   );
 }

@@ -2,10 +2,8 @@ import { ExternalLink, Globe, Package } from 'lucide-react';
 import { useState } from 'react';
 import { formatDateTimeDmy } from '../core/dates';
 import { productInfo } from '../core/productInfo';
-import { DialogFrame } from '../shell/DialogFrame';
-import { layers } from '../shell/layers';
 import { channelsStore } from './channelsStore';
-import { openChannelLink } from './NewsDialog';
+import { ChannelDialogFrame, openChannelLink } from './ChannelDialogFrame';
 import {
   isCurrentProduct,
   type ProductBadge,
@@ -13,7 +11,6 @@ import {
   type ProductsSource,
 } from './productsChannel';
 import { useChannelsStore } from './useChannelsStore';
-import './ChannelDialogs.css';
 
 export const productBadgeLabels: Readonly<Record<ProductBadge, { label: string; tone: string }>> =
   Object.freeze({
@@ -103,20 +100,15 @@ export function ProductsDialog() {
   const products = source?.products ?? [];
 
   return (
-    <DialogFrame
-      layer={layers.channelDialogs}
-      className="channel-dialog channel-dialog--wide"
+    <ChannelDialogFrame
       label="منتجات Trevanholm"
       title="منتجات Trevanholm"
       icon={<Package className="channel-dialog__icon" size={20} aria-hidden="true" />}
-      onClose={close}
+      lead="من عائلة تطبيقات الشركة — الترتيب والشارات من موقع الشركة مباشرة."
       closeLabel="إغلاق نافذة المنتجات"
-      onEscape={close}
+      onClose={close}
+      wide
     >
-      <p className="channel-dialog__lead">
-        من عائلة تطبيقات الشركة — الترتيب والشارات من موقع الشركة مباشرة.
-      </p>
-
       {products.length === 0 ? (
         <p className="channel-dialog__empty-text">تعذر عرض المنتجات الآن — حاول لاحقاً.</p>
       ) : (
@@ -150,6 +142,6 @@ export function ProductsDialog() {
           </button>
         </div>
       </div>
-    </DialogFrame>
+    </ChannelDialogFrame>
   );
 }

@@ -263,7 +263,8 @@ describe('the unread marker', () => {
 });
 
 describe('opening the news while a fetch is under way', () => {
-  it('keeps the seen version when the dialog opens before the fetch answers', async () => {
+  /** A cache of version 5 (never opened) and a fetch of version 6 waiting for its answer. */
+  async function fetchVersion6OverStaleVersion5(): Promise<{ fetching: Promise<boolean> }> {
     host = installChannelHost({
       news: { fetchedAt: minutesAgo(400), seenVersion: 0, manifest: newsManifest(5) },
     });
@@ -271,6 +272,12 @@ describe('opening the news while a fetch is under way', () => {
     service.hold(newsPath);
     const fetching = store.getState().fetchNews(false);
     await settle();
+    // Wrapped, so that awaiting this helper does not wait for the fetch itself.
+    return { fetching };
+  }
+
+  it('keeps the seen version when the dialog opens before the fetch answers', async () => {
+    const { fetching } = await fetchVersion6OverStaleVersion5();
     store.getState().openNews();
     await settle();
     expect(host.stored('news')).toMatchObject({ seenVersion: 5, manifest: { version: 5 } });
@@ -282,13 +289,7 @@ describe('opening the news while a fetch is under way', () => {
   });
 
   it('lets neither write undo the other when both read the cache at the same time', async () => {
-    host = installChannelHost({
-      news: { fetchedAt: minutesAgo(400), seenVersion: 0, manifest: newsManifest(5) },
-    });
-    service.answer(newsPath, json(newsManifest(6)));
-    service.hold(newsPath);
-    const fetching = store.getState().fetchNews(false);
-    await settle();
+    const { fetching } = await fetchVersion6OverStaleVersion5();
     // The fetch has its manifest and is reading the cache again when the dialog opens.
     host.holdLoads = true;
     service.release(newsPath);
