@@ -185,6 +185,24 @@ test.describe('every screen passes axe', () => {
     await expectNoSeriousA11yViolations(page);
   });
 
+  test("about dialog's channel box opens the products above it", async ({ page }) => {
+    await openLayout(page);
+    await page.getByTitle('حول التطبيق والشركة', { exact: true }).click();
+    const box = page.getByRole('region', { name: 'قنوات Trevanholm' });
+    await box.scrollIntoViewIfNeeded();
+    await screenshot(page, 'about-dialog-channels.png');
+    await box.getByRole('button', { name: 'منتجات Trevanholm' }).click();
+    const products = page.getByRole('dialog', { name: 'منتجات Trevanholm' });
+    await expect(
+      products.getByText('القائمة المدمجة في التطبيق (تعذر الوصول إلى موقع الشركة الآن)'),
+    ).toBeVisible();
+    await expect(products).toBeFocused();
+    await expectNoSeriousA11yViolations(page);
+    await page.keyboard.press('Escape');
+    await expect(products).toHaveCount(0);
+    await expect(page.getByRole('dialog', { name: 'حول التطبيق والجهة المطورة' })).toBeVisible();
+  });
+
   test('lock screen, opened by a stored PIN and left with it', async ({ page }) => {
     await openLayout(page);
     await page.evaluate(() =>
