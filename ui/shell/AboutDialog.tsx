@@ -55,12 +55,12 @@ const makerLinks: readonly MakerLink[] = [
   { href: company.whatsapp, label: 'محادثة واتساب', icon: MessageCircle },
 ];
 
-/** Who made the program, its version, the guide, and the maker's contact details. */
 export interface AboutDialogProps {
   /** The box of the maker's channels (news, products, updates), drawn after the maker block. */
   channelBox?: ReactNode;
 }
 
+/** Who made the program, its version, the guide, and the maker's contact details. */
 export function AboutDialog({ channelBox }: AboutDialogProps) {
   const isOpen = useHouseholdStore((state) => state.isAboutOpen);
   // Both stay with the layout: a message left when the dialog closed shows again when it opens.
