@@ -93,7 +93,12 @@ export async function screenshot(page, name) {
 /** Opens the page and clicks the splash away; the layout shows as soon as the data is loaded. */
 export async function openToLayout(page) {
   await page.goto('/');
-  await splash(page).click();
+  // The splash also gives way by itself 3,000 ms after the start. On a loaded machine that can
+  // happen while the click is under way, and the click would then wait for a splash that never
+  // comes back; the layout shows either way.
+  await splash(page)
+    .click({ timeout: 2_000 })
+    .catch(() => undefined);
   await page.locator('.app-layout').waitFor();
 }
 

@@ -21,6 +21,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { connect } from 'node:net';
+import { programEnvironment } from './harness.mjs';
 import { Driver, freePort } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -51,14 +52,7 @@ function makeCopy({ portable }) {
   copyFileSync(binary, exe);
   chmodSync(exe, 0o755);
   if (portable) writeFileSync(join(root, 'app', 'portable.flag'), '');
-  const env = {
-    PATH: process.env.PATH,
-    DISPLAY: process.env.DISPLAY,
-    HOME: join(root, 'home'),
-    XDG_RUNTIME_DIR: join(root, 'run'),
-    NO_AT_BRIDGE: '1',
-  };
-  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  const env = programEnvironment(root);
   return { root, exe, env, run: join(root, 'run'), data: join(root, 'app', 'Data') };
 }
 

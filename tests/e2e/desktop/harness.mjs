@@ -58,6 +58,24 @@ export function whenFolderSettles(folder, check, ms = 10_000) {
   });
 }
 
+// The environment of a program under test in the folder `root` (with "home" and "run" in it):
+// this display, a home and a private runtime folder of its own. The program asks the maker's web
+// host for news and products as soon as its layout shows; a proxy where nothing listens makes
+// those requests fail at once, so no test reaches outside this machine (channels.test.mjs gives
+// the test build a stand-in of the service instead).
+export function programEnvironment(root) {
+  const env = {
+    PATH: process.env.PATH,
+    DISPLAY: process.env.DISPLAY,
+    HOME: join(root, 'home'),
+    XDG_RUNTIME_DIR: join(root, 'run'),
+    NO_AT_BRIDGE: '1',
+    https_proxy: 'http://127.0.0.1:1',
+  };
+  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  return env;
+}
+
 // A throw-away portable copy of the program: the executable beside a "portable.flag" file, a home
 // and a private runtime folder of its own, and an empty folder "out" for the test's files. The
 // copy's root is added to `roots` for the caller to remove; callers add their own switches to
@@ -71,15 +89,7 @@ export function makePortableCopy(tag, binary, roots) {
   copyFileSync(binary, exe);
   chmodSync(exe, 0o755);
   writeFileSync(join(root, 'app', 'portable.flag'), '');
-  const env = {
-    PATH: process.env.PATH,
-    DISPLAY: process.env.DISPLAY,
-    HOME: join(root, 'home'),
-    XDG_RUNTIME_DIR: join(root, 'run'),
-    NO_AT_BRIDGE: '1',
-    QELVO_TEST_AUTOMATION: '1',
-  };
-  if (process.env.XAUTHORITY) env.XAUTHORITY = process.env.XAUTHORITY;
+  const env = { ...programEnvironment(root), QELVO_TEST_AUTOMATION: '1' };
   return {
     root,
     exe,
