@@ -1,0 +1,340 @@
+// The whole client against a real HTTPS server on 127.0.0.1 whose certificate authority is made
+// here, with packages signed here, installing into a throw-away install folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "testing/test_folder.h"
+#include "update/update.h"
+#include "update/update_testing.h"
+
+namespace qelvo::update {
+namespace {
+
+using ::qelvo::testing::read_file;
+using ::qelvo::testing::write_file;
+using ::qelvo::testing::TestFolder;
+namespace t = testing;
+
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Bytes that do not compress, so that the package is large enough for several progress events.
+std::string noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& c : bytes) {
+    state = state * 1664525u + 1013904223u;
+    c = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+const std::vector<t::Entry> kNewProgram = {
+    t::file("qelvora", "#!/bin/sh\necho 1.3.0\n" + noise(300'000), 0755),
+    t::folder("resources"),
+    t::folder("resources/help"),
+    t::file("resources/help/index.html", "<h1>help 1.3.0</h1>"),
+};
+
+class ClientTest : public ::testing::Test {
+ protected:
+  TestFolder folder;
+  t::HttpsServer server{folder / "ca.pem"};
+  t::TestKey key = t::make_key();
+  std::string install = folder / "app";
+  std::string data = folder / "data";
+
+  void SetUp() override {
+    // The client takes proxies from the environment; none may stand between it and 127.0.0.1.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      unsetenv(name);
+    }
+    std::filesystem::create_directories(install + "/resources/help");
+    write_file(install + "/qelvora", "#!/bin/sh\necho 1.2.0\n");
+    std::filesystem::permissions(install + "/qelvora", std::filesystem::perms(0755));
+    write_file(install + "/resources/help/index.html", "<h1>help 1.2.0</h1>");
+    std::filesystem::create_directories(data + "/Backups");
+    write_file(data + "/qelvo.sqlite", "the household");
+  }
+
+  UpdateClient client(Installation where = {}, Limits limits = {}) {
+    if (where.install_folder.empty()) where = {install, "qelvora", data, false};
+    UpdaterSettings settings;
+    settings.endpoint = server.url("/latest.json");
+    settings.public_key = key.setting();
+    settings.current_version = "1.2.0";
+    settings.network.ca_file = server.ca_file();
+    settings.network.user_agent = "Qelvora/1.2.0";
+    settings.limits = limits;
+    return UpdateClient(std::move(settings), std::move(where));
+  }
+
+  void offer(const std::string& version, const std::string& package_url,
+             const std::string& signature) {
+    server.route("/latest.json",
+                 {.body = R"({"version":")" + version +
+                          R"(","notes":"Faster reports","pub_date":"2025-05-01T10:00:00Z",)"
+                          R"("platforms":{"linux-x86_64":{"url":")" +
+                          package_url + R"(","signature":")" + signature + R"("}}})"});
+  }
+
+  // Offers 1.3.0 with `package` served as `served` (the package itself unless told otherwise).
+  void offer_package(const std::string& package, const std::string& signature,
+                     std::optional<std::string> served = {}) {
+    server.route("/pkg.tar.gz", {.body = served.value_or(package)});
+    offer("1.3.0", server.url("/pkg.tar.gz"), signature);
+  }
+};
+
+TEST_F(ClientTest, NoUpdateWhenTheServiceAnswers204OrAnOlderOrEqualVersion) {
+  server.route("/latest.json", {.status = 204});
+  auto none = client().check();
+  ASSERT_TRUE(none.has_value()) << none.error();
+  EXPECT_FALSE(none->has_value());
+  for (const char* version : {"1.1.9", "1.2.0"}) {
+    offer(version, server.url("/pkg.tar.gz"), "c2ln");
+    auto answer = client().check();
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_FALSE(answer->has_value()) << version;
+  }
+}
+
+TEST_F(ClientTest, ANewerReleaseIsDownloadedWithItsEventsAndInstalled) {
+  const std::string package = t::tar_gz(kNewProgram);
+  // The package's address redirects once, over https.
+  server.route("/moved.tar.gz",
+               {.status = 302, .headers = {{"Location", server.url("/pkg.tar.gz")}}});
+  server.route("/pkg.tar.gz", {.body = package});
+  offer("1.3.0", server.url("/moved.tar.gz"), t::sign(package, key));
+  const auto data_before = t::tree_of(data);
+
+  UpdateClient updater = client();
+  auto checked = updater.check();
+  ASSERT_TRUE(checked.has_value()) << checked.error();
+  ASSERT_TRUE(checked->has_value());
+  const json::Value& offered = **checked;
+  EXPECT_EQ(json::write(*offered.find("rid")), "1");
+  EXPECT_EQ(offered.find("version")->as_string(), "1.3.0");
+  EXPECT_EQ(offered.find("currentVersion")->as_string(), "1.2.0");
+  EXPECT_EQ(offered.find("date")->as_string(), "2025-05-01T10:00:00Z");
+  EXPECT_EQ(offered.find("body")->as_string(), "Faster reports");
+  EXPECT_EQ(offered.find("rawJson")->find("version")->as_string(), "1.3.0");
+
+  std::vector<DownloadEvent> events;
+  auto installed =
+      updater.download_and_install(1, [&](const DownloadEvent& event) { events.push_back(event); });
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().kind, DownloadEvent::Kind::kStarted);
+  EXPECT_EQ(events.front().content_length, package.size());
+  EXPECT_EQ(events.back().kind, DownloadEvent::Kind::kFinished);
+  std::uint64_t received = 0;
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, DownloadEvent::Kind::kProgress);
+    received += events[i].chunk_length;
+  }
+  EXPECT_EQ(received, package.size());
+  EXPECT_GE(events.size(), 6u);  // 300 kB in pieces of at least 64 KiB
+
+  EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+  EXPECT_TRUE(read_file(install + "/qelvora").starts_with("#!/bin/sh\necho 1.3.0\n"));
+  EXPECT_EQ(t::tree_of(data), data_before);
+  // Nothing of the staging folder is left beside the program.
+  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"app", "ca.pem", "data"}));
+  EXPECT_EQ(server.requests(),
+            (std::vector<std::string>{"/latest.json", "/moved.tar.gz", "/pkg.tar.gz"}));
+}
+
+TEST_F(ClientTest, RefusedUpdatesLeaveTheInstallFolderByteIdentical) {
+  const std::string package = t::tar_gz(kNewProgram);
+  const std::string good = t::sign(package, key);
+  std::string flipped = package;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x01);
+  t::TestKey other = t::make_key();
+  other.id[0] = static_cast<std::uint8_t>(key.id[0] ^ 0xff);
+  std::uint8_t other_id[8];
+  std::copy(std::begin(other.id), std::end(other.id), other_id);
+  auto signed_package = [&](std::vector<t::Entry> entries) {
+    const std::string bytes = t::tar_gz(entries);
+    return std::pair{bytes, t::sign(bytes, key)};
+  };
+  const auto program = t::file("qelvora", "new", 0755);
+  const auto [escaping, escaping_signature] = signed_package({program, t::file("../x", "escaped")});
+  const auto [absolute, absolute_signature] =
+      signed_package({program, t::file(folder / "absolute", "escaped")});
+  const auto [linking, linking_signature] = signed_package({program, t::symlink("out", "../data")});
+  const std::string http_address = "http://127.0.0.1:1/pkg.tar.gz";
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"wrong key id", [&] { offer_package(package, t::sign(package, other)); },
+       "The package was signed with the key " + key_id_text(other_id) +
+           ", not with the update key " + key_id_text(key.id)},
+      {"flipped byte in the package", [&] { offer_package(package, good, flipped); },
+       "The package's signature does not match its content"},
+      {"flipped byte in the signature",
+       [&] { offer_package(package, t::flip_signature_byte(good)); },
+       "The package's signature does not match its content"},
+      {"changed trusted comment", [&] { offer_package(package, t::change_trusted_comment(good)); },
+       "The signature's trusted comment does not match its global signature"},
+      {"truncated download",
+       [&] {
+         server.route("/pkg.tar.gz", {.body = package, .cut_after = package.size() - 1000});
+         ASSERT_GT(package.size(), 100'000u);
+         offer("1.3.0", server.url("/pkg.tar.gz"), good);
+       },
+       "The package download failed: transfer closed with 1000 bytes remaining to read"},
+      {"path with ..", [&] { offer_package(escaping, escaping_signature); },
+       "The package holds a path with \"..\": \"../x\""},
+      {"absolute path", [&] { offer_package(absolute, absolute_signature); },
+       "The package holds an absolute path: \"" + folder / "absolute" + "\""},
+      {"link leading outside", [&] { offer_package(linking, linking_signature); },
+       "The package holds a link leading outside it: \"out\" -> \"../data\""},
+      {"redirect to http",
+       [&] {
+         server.route("/pkg.tar.gz", {.status = 302, .headers = {{"Location", http_address}}});
+         offer("1.3.0", server.url("/pkg.tar.gz"), good);
+       },
+       "The package download failed: Protocol \"http\" not supported or disabled in libcurl"},
+      {"package not found", [&] { offer("1.3.0", server.url("/missing.tar.gz"), good); },
+       "The package download failed with HTTP status 404"},
+  };
+  const auto install_before = t::tree_of(install);
+  const auto beside_before = names_in(folder.path());
+  for (const Case& c : cases) {
+    c.arrange();
+    UpdateClient updater = client();
+    auto checked = updater.check();
+    ASSERT_TRUE(checked.has_value() && checked->has_value()) << c.what;
+    auto installed = updater.download_and_install(1, [](const DownloadEvent&) {});
+    ASSERT_FALSE(installed.has_value()) << c.what;
+    EXPECT_EQ(installed.error(), c.failure) << c.what;
+    EXPECT_EQ(t::tree_of(install), install_before) << c.what;
+    EXPECT_EQ(names_in(folder.path()), beside_before) << c.what;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "absolute"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "x"));
+}
+
+TEST_F(ClientTest, ChecksThatCannotReadAReleaseFail) {
+  struct Case {
+    const char* what;
+    t::Response manifest;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"not JSON", {.body = "<html>maintenance</html>"}, std::string(kNotAValidRelease)},
+      {"server error",
+       {.status = 500, .body = "{}"},
+       "The update service answered with HTTP status 500"},
+      {"redirect to http",
+       {.status = 302, .headers = {{"Location", "http://127.0.0.1:1/latest.json"}}},
+       "Could not reach the update service: Protocol \"http\" not supported or disabled in "
+       "libcurl"},
+      {"too large",
+       {.body = std::string(2000, ' ') + "{}"},
+       "The update service's answer is larger than 1024 bytes"},
+  };
+  for (const Case& c : cases) {
+    server.route("/latest.json", c.manifest);
+    auto checked = client({}, Limits{.manifest_bytes = 1024}).check();
+    ASSERT_FALSE(checked.has_value()) << c.what;
+    EXPECT_EQ(checked.error(), c.failure) << c.what;
+  }
+}
+
+TEST_F(ClientTest, AnUntrustedCertificateIsRefused) {
+  offer("1.3.0", server.url("/pkg.tar.gz"), "c2ln");
+  UpdaterSettings settings;
+  settings.endpoint = server.url("/latest.json");
+  settings.current_version = "1.2.0";  // the system's trust store, which knows no test CA
+  auto checked = UpdateClient(settings, {install, "qelvora", data, false}).check();
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_TRUE(
+      checked.error().starts_with("Could not reach the update service: SSL certificate problem"))
+      << checked.error();
+}
+
+TEST_F(ClientTest, InstallationsThatMustNotHappenAreRefusedBeforeAnyDownload) {
+  const std::string package = t::tar_gz(kNewProgram);
+  offer_package(package, t::sign(package, key));
+  // A folder that holds the program among other things (as /usr/bin would).
+  const std::string shared = folder / "shared";
+  std::filesystem::create_directory(shared);
+  write_file(shared + "/qelvora", "old");
+  write_file(shared + "/other-program", "not ours");
+  struct Case {
+    const char* what;
+    Installation where;
+    std::int64_t rid;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"portable copy",
+       {install, "qelvora", install + "/Data", true},
+       1,
+       std::string(kPortableRefusal)},
+      {"data folder inside",
+       {install, "qelvora", install + "/Data", false},
+       1,
+       "The program's folder holds the data folder, so it is not updated in place"},
+      {"unknown release", {install, "qelvora", data, false}, 7, std::string(kUnknownRelease)},
+      {"a folder shared with other files",
+       {shared, "qelvora", data, false},
+       1,
+       "The program's folder holds files that are not part of the program (other-program), so it "
+       "is not updated in place"},
+  };
+  for (const Case& c : cases) {
+    const auto before = t::tree_of(folder.path());
+    UpdateClient updater = client(c.where);
+    ASSERT_TRUE(updater.check().has_value()) << c.what;
+    auto installed = updater.download_and_install(c.rid, [](const DownloadEvent&) {});
+    ASSERT_FALSE(installed.has_value()) << c.what;
+    EXPECT_TRUE(installed.error() == c.failure) << c.what << ": " << installed.error();
+    EXPECT_EQ(t::tree_of(folder.path()), before) << c.what;
+  }
+}
+
+TEST_F(ClientTest, ASecondInstallWhileOneRunsIsRefused) {
+  const std::string package = t::tar_gz(kNewProgram);
+  std::promise<void> asked, answer;
+  std::shared_future<void> go = answer.get_future().share();
+  server.route("/pkg.tar.gz", {.body = package, .before = [&asked, go] {
+                                 asked.set_value();
+                                 go.wait();
+                               }});
+  offer("1.3.0", server.url("/pkg.tar.gz"), t::sign(package, key));
+  UpdateClient updater = client();
+  ASSERT_TRUE(updater.check().has_value());
+  std::expected<void, std::string> first;
+  std::thread running(
+      [&] { first = updater.download_and_install(1, [](const DownloadEvent&) {}); });
+  asked.get_future().wait();
+  auto second = updater.download_and_install(1, [](const DownloadEvent&) {});
+  answer.set_value();
+  running.join();
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), kInstallRunning);
+  EXPECT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+}
+
+}  // namespace
+}  // namespace qelvo::update
