@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "platform/worker_pool.h"
 #include "qelvo/build_settings.h"
+#include "update/update.h"
 
 namespace qelvo {
 namespace {
@@ -97,6 +98,34 @@ links::HelpFolders help_folders(const std::optional<std::string>& executable) {
   if (!executable) return {};
   const std::string folder = std::filesystem::path(*executable).parent_path().string();
   return {folder, folder};
+}
+
+// The update client of this build: its endpoint, key and version come from the build settings;
+// the folders from start-up, once it has decided them.
+update::UpdaterSettings updater_settings(const AppContext& context) {
+  update::UpdaterSettings settings;
+  settings.endpoint = context.updater.endpoints.front();
+  settings.public_key = context.updater.public_key;
+  settings.current_version = context.identity.version;
+  settings.network.user_agent = context.identity.product_name + "/" + context.identity.version;
+  return settings;
+}
+
+update::Installation installation(const AppStateRegistry& registry,
+                                  const std::optional<std::string>& executable) {
+  update::Installation where;
+  if (executable) {
+    const std::filesystem::path path(*executable);
+    where.install_folder = path.parent_path().string();
+    where.executable_name = path.filename().string();
+  }
+  if (auto state = registry.get("shell:updater|download_and_install")) {
+    where.data_folder = std::filesystem::path((*state)->database).parent_path().string();
+    where.portable = (*state)->portable;
+  } else {
+    where.portable = true;  // nothing is known yet: nothing is replaced
+  }
+  return where;
 }
 
 std::vector<std::string> page_scripts() {
@@ -244,6 +273,9 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
   desktop::DesktopShell& shell = app.shell;
   const auto post = [&shell](std::function<void()> work) { shell.post(std::move(work)); };
   ShellWindows windows(shell);
+  // Before the pool: a running check or install ends before the client goes.
+  update::UpdateClient updater(updater_settings(app.context),
+                               [&app] { return installation(app.state, app.executable_path); });
   WorkerPool pool(kWorkerThreads);
   CommandRouter router(pool, post);
   calls.connect(router, windows);
@@ -262,7 +294,12 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
        switches.trace ? [](std::string_view event) { write_trace(event, epoch_ms_now()); }
                       : std::function<void(std::string_view)>(),
        &dialogs, [&printer](pdf::PrintJob job) { printer->print_page_to_pdf(std::move(job)); },
-       post});
+       post, &updater,
+       [&shell](std::string payload) {
+         shell.post([&shell, payload = std::move(payload)] {
+           shell.emit("main", update::kDownloadEventName, payload);
+         });
+       }});
 
   shell.watch(guard.listen_fd(), [&app, &guard] {
     while (guard.accept_handover()) bring_main_window_forward(app);

@@ -256,15 +256,28 @@ gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminat
   return FALSE;
 }
 
-gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  if (!window->listening.contains(kCloseRequested)) return FALSE;  // close
-  // The page decides what closing means; it destroys the window when it is done.
-  const std::string script =
-      "window.__QELVO_SHELL__.__dispatch(\"" + std::string(kCloseRequested) + "\", null);";
+// Calls the page script's dispatcher with an event the page listens for. The event name is
+// written as a JSON string (names with quotes or controls are refused); the payload is JSON text
+// made by the host.
+bool dispatch_to_page(Window* window, std::string_view event, std::string_view payload_json) {
+  if (!window->listening.contains(event)) return false;
+  std::string script = "window.__QELVO_SHELL__.__dispatch(\"";
+  for (char c : event) {
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    script += c;
+  }
+  script += "\", ";
+  script += payload_json;
+  script += ");";
   webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
-  return TRUE;
+  return true;
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  // The page decides what closing means; it destroys the window when it is done. Without a
+  // listener the window closes.
+  return dispatch_to_page(static_cast<Window*>(data), kCloseRequested, "null") ? TRUE : FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
@@ -521,6 +534,12 @@ void DesktopShell::set_listening(std::string_view label, std::string_view event,
   } else if (auto at = window->listening.find(event); at != window->listening.end()) {
     window->listening.erase(at);
   }
+}
+
+bool DesktopShell::emit(std::string_view label, std::string_view event,
+                        std::string_view payload_json) {
+  Window* window = impl_->find(label);
+  return window != nullptr && dispatch_to_page(window, event, payload_json);
 }
 
 void DesktopShell::destroy_window(std::string_view label) {

@@ -108,6 +108,9 @@ class DesktopShell {
   void bring_forward(std::string_view label);
   // The page listens for a window event; the close request is forwarded only while it does.
   void set_listening(std::string_view label, std::string_view event, bool listening);
+  // Hands the page an event with a JSON payload, only while it listens for that event; true when
+  // it was handed over. Main thread only.
+  bool emit(std::string_view label, std::string_view event, std::string_view payload_json);
   // Destroys the window soon (never inside the call that asked for it).
   void destroy_window(std::string_view label);
 

@@ -7,6 +7,7 @@
 #include "platform/file_system.h"
 #include "storage/commands.h"
 #include "text/utf8.h"
+#include "update/commands.h"
 
 namespace qelvo {
 
@@ -48,6 +49,9 @@ void add_host_commands(CommandRouter& router, const HostCommandServices& service
   }
   pdf::add_commands(router, std::move(export_services));
   links::add_commands(router, services.link_opener, services.help_folders);
+  if (services.updater != nullptr && services.send_update_event) {
+    update::add_commands(router, *services.updater, services.send_update_event);
+  }
 }
 
 }  // namespace qelvo

@@ -10,6 +10,7 @@
 #include "host/app_state.h"
 #include "links/links.h"
 #include "pdf/pdf.h"
+#include "update/update.h"
 
 namespace qelvo {
 
@@ -34,6 +35,10 @@ struct HostCommandServices {
   // offered only with the dialogs and this step.
   pdf::PrintPageToPdf print_page_to_pdf = {};
   documents::PostToMain post_to_main = {};
+  // The update client, and how its download events reach the page (called on a worker, in
+  // order, with the event's JSON payload); the update operations are offered only with both.
+  update::UpdateClient* updater = nullptr;
+  std::function<void(std::string payload)> send_update_event = {};
 };
 
 // Adds every host command to the router.
