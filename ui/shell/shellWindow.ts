@@ -9,7 +9,10 @@ export const closeRequestedEvent = 'close-requested';
 type Unlisten = () => Promise<void> | void;
 
 interface WindowShell {
-  listen(event: string, handler: (event: unknown) => void): Promise<Unlisten>;
+  listen(
+    event: string,
+    handler: (event: { event: string; payload: unknown }) => void,
+  ): Promise<Unlisten>;
   destroyWindow(): Promise<unknown>;
 }
 
@@ -19,13 +22,21 @@ function windowShell(): Partial<WindowShell> | null {
 }
 
 /**
- * Hands the window's close requests to the handler until the answered function is called. Rejects
- * with the shell's reason when it cannot listen.
+ * Hands each payload of the host's event to the handler until the answered function is called.
+ * Rejects with the shell's reason when it cannot listen.
  */
-export async function listenForCloseRequest(handler: () => void): Promise<Unlisten> {
+export async function listenForShellEvent(
+  event: string,
+  handler: (payload: unknown) => void,
+): Promise<Unlisten> {
   const shell = windowShell();
   if (typeof shell?.listen !== 'function') throw new Error('Window events are not available');
-  return shell.listen(closeRequestedEvent, () => handler());
+  return shell.listen(event, (received) => handler(received?.payload));
+}
+
+/** Hands the window's close requests to the handler until the answered function is called. */
+export async function listenForCloseRequest(handler: () => void): Promise<Unlisten> {
+  return listenForShellEvent(closeRequestedEvent, () => handler());
 }
 
 /** Destroys the page's own window; the process ends with its last window. */

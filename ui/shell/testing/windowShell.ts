@@ -17,6 +17,8 @@ export interface WindowShell extends FakeShell {
    * the host would have closed the window itself.
    */
   requestClose(): boolean;
+  /** Any other host event, handed over as the host does; true when the page listened. */
+  dispatch(event: string, payload: unknown): boolean;
 }
 
 /** Window commands answer null unless a test hands in its own handler. */
@@ -31,5 +33,9 @@ export function installWindowShell(handlers: Record<string, ShellHandler> = {}):
   const page = (globalThis as Record<string, unknown>).__QELVO_SHELL__ as {
     __dispatch(event: string, payload: unknown): boolean;
   };
-  return { ...shell, requestClose: () => page.__dispatch('close-requested', null) };
+  return {
+    ...shell,
+    requestClose: () => page.__dispatch('close-requested', null),
+    dispatch: (event, payload) => page.__dispatch(event, payload),
+  };
 }
