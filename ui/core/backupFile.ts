@@ -2,7 +2,7 @@
 // than the host's: it guards a restore against files that are plainly not a backup, and the host
 // still validates every field when the restored data is saved.
 import { legacyStorageKeys } from './defaults';
-import { saveDocument } from './fileCommands';
+import { saveAutoBackup, saveDocument } from './fileCommands';
 import { hashPin, isPlainPin, withoutUnreadablePin } from './pin';
 import {
   arrayCollections,
@@ -70,6 +70,21 @@ export function serializeBackup(snapshot: HouseholdSnapshot, now: Date = new Dat
     data: withProtectedPin(snapshot),
   };
   return JSON.stringify(envelope, null, 2);
+}
+
+/**
+ * Writes the automatic backup of the snapshot (seven kept). It never stops what comes after it:
+ * a failure is only written to the console after `failureLog`.
+ */
+export async function writeAutomaticBackup(
+  snapshot: HouseholdSnapshot,
+  failureLog: string,
+): Promise<void> {
+  try {
+    await saveAutoBackup(serializeBackup(snapshot));
+  } catch (failure) {
+    console.error(failureLog, failure);
+  }
 }
 
 /**

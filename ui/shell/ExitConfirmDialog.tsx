@@ -1,8 +1,7 @@
 import { DatabaseBackup, LogOut, TriangleAlert } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
-import { exportBackupFile, serializeBackup } from '../core/backupFile';
+import { exportBackupFile, writeAutomaticBackup } from '../core/backupFile';
 import { errorText } from '../core/errorText';
-import { saveAutoBackup } from '../core/fileCommands';
 import { householdStore } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
 import { productInfo } from '../core/productInfo';
@@ -95,13 +94,7 @@ export function ExitConfirmDialog() {
         const saved = await exportBackupFile(committedSnapshot());
         if (!saved) return;
       }
-      if (wasLoaded) {
-        try {
-          await saveAutoBackup(serializeBackup(committedSnapshot()));
-        } catch (failure) {
-          console.error(exitBackupFailureLog, failure);
-        }
-      }
+      if (wasLoaded) await writeAutomaticBackup(committedSnapshot(), exitBackupFailureLog);
       await destroyCurrentWindow();
     } catch (failure) {
       setError(errorText(failure));
