@@ -13,8 +13,9 @@ import {
   type NewsItem,
 } from './newsChannel';
 import { fetchLiveProducts, initialProductsSource, type ProductsSource } from './productsChannel';
+import { createUpdateSlice, type UpdateState } from './updateChannel';
 
-export interface ChannelsState {
+export interface ChannelsState extends UpdateState {
   initialized: boolean;
   newsItems: NewsItem[];
   newsUpdatedAt: string;
@@ -52,6 +53,7 @@ export function createChannelsStore(): ChannelsStore {
     };
 
     return {
+      ...createUpdateSlice(set, get),
       initialized: false,
       newsItems: [],
       newsUpdatedAt: '',
@@ -86,6 +88,8 @@ export function createChannelsStore(): ChannelsStore {
           } catch {
             // Not portable, as far as the channels can tell.
           }
+          // Once the flag is known, so that an offer shows the right path; never awaited.
+          void get().checkForUpdates(false);
         }
       },
 
