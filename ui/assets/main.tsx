@@ -9,7 +9,7 @@ import '@fontsource/cairo/latin-700.css';
 import './styles.css';
 import { AppRoot } from '../shell/AppRoot';
 import { installInputBehaviour } from '../shell/inputBehaviour';
-import { channels, layoutOverlays, viewTable } from './views';
+import { channels, layoutBanners, layoutOverlays, viewTable } from './views';
 
 installInputBehaviour();
 
@@ -17,7 +17,12 @@ const container = document.getElementById('root');
 if (container) {
   createRoot(container).render(
     <StrictMode>
-      <AppRoot views={viewTable} overlays={layoutOverlays} channels={channels} />
+      <AppRoot
+        views={viewTable}
+        overlays={layoutOverlays}
+        banners={layoutBanners}
+        channels={channels}
+      />
     </StrictMode>,
   );
 }

@@ -5,7 +5,9 @@ import { AboutChannelBox } from '../channels/AboutChannelBox';
 import { channelsStore } from '../channels/channelsStore';
 import { NewsDialog } from '../channels/NewsDialog';
 import { ProductsDialog } from '../channels/ProductsDialog';
-import type { OverlayList, ViewTable } from '../shell/AppLayout';
+import { UpdateBanner } from '../channels/UpdateBanner';
+import { UpdateDialog } from '../channels/UpdateDialog';
+import type { BannerList, OverlayList, ViewTable } from '../shell/AppLayout';
 import type { ShellChannels } from '../shell/shellChannels';
 import { AboutDialog } from '../shell/AboutDialog';
 import { LockScreen } from '../shell/LockScreen';
@@ -22,8 +24,12 @@ export const layoutOverlays: OverlayList = [
   () => <LockScreen />,
   () => <NewsDialog />,
   () => <ProductsDialog />,
+  () => <UpdateDialog />,
   () => <TourDialog />,
 ];
+
+/** Under the header, after the shell's own banners. */
+export const layoutBanners: BannerList = [() => <UpdateBanner />];
 
 /** The maker's news and products, for the header and the start of the layout. */
 export const channels: ShellChannels = channelsStore;

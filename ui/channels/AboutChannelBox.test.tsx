@@ -59,3 +59,49 @@ describe("the about dialog's channel box", () => {
     expect(householdStore.getState().isAboutOpen).toBe(true);
   });
 });
+
+describe("the channel box's update lines", () => {
+  it.each([
+    [{ kind: 'idle' }, null],
+    [{ kind: 'checking' }, null],
+    [{ kind: 'up-to-date' }, '✓ لديك أحدث إصدار متاح (1.2.0).'],
+    [{ kind: 'available' }, 'يتوفر إصدار جديد — افتح نافذة التحديث أعلاه للتنزيل والتثبيت.'],
+    [
+      { kind: 'failed', reason: 'Could not fetch a valid release JSON from the remote' },
+      'تعذر التحقق من التحديثات: Could not fetch a valid release JSON from the remote',
+    ],
+  ] as const)('with the manual state %o the status line reads %s', (manualUpdateState, line) => {
+    channelsStore.setState({ manualUpdateState });
+    renderAbout();
+    expect(screen.queryByRole('status')?.textContent ?? null).toBe(line);
+    const check = screen.getByRole('button', {
+      name:
+        manualUpdateState.kind === 'checking'
+          ? 'جارٍ التحقق من التحديثات...'
+          : 'التحقق من التحديثات الآن',
+    }) as HTMLButtonElement;
+    expect(check.disabled).toBe(manualUpdateState.kind === 'checking');
+  });
+
+  it('offers the known release; its button closes the about dialog and opens the update', () => {
+    channelsStore.setState({
+      updateAvailable: { version: '1.3.0', current: '1.2.0', notes: '', date: '' },
+    });
+    renderAbout();
+    fireEvent.click(
+      screen.getByRole('button', { name: 'يتوفر الإصدار 1.3.0 — اضغط للعرض والتنزيل' }),
+    );
+    expect(householdStore.getState().isAboutOpen).toBe(false);
+    expect(channelsStore.getState().updateOpen).toBe(true);
+  });
+
+  it('the check button asks for a manual check', async () => {
+    renderAbout();
+    fireEvent.click(screen.getByRole('button', { name: 'التحقق من التحديثات الآن' }));
+    await act(async () => undefined);
+    // In a plain browser the manual check fails with its sentence.
+    expect(screen.getByRole('status').textContent).toBe(
+      'تعذر التحقق من التحديثات: فحص التحديث متاح في التطبيق (ويندوز/أندرويد)، وليس في المتصفح.',
+    );
+  });
+});

@@ -30,6 +30,8 @@ export interface LayoutControls {
 
 /** The views by id, in the order the layout tests them; exactly the current one is mounted. */
 export type ViewTable = ReadonlyArray<readonly [ViewId, ComponentType]>;
+/** Drawn under the header in this order; each draws nothing while it has nothing to say. */
+export type BannerList = ReadonlyArray<() => ReactNode>;
 /** Mounted with the layout, in this order; each draws nothing while its own flag is off. */
 export type OverlayList = ReadonlyArray<(controls: LayoutControls) => ReactNode>;
 
@@ -39,10 +41,13 @@ export interface Registrations {
   overlays?: OverlayList;
   /** The maker's news and products, for the header's buttons and the start of the channels. */
   channels?: ShellChannels;
+  /** Banners of the features, under the shell's own, in the page flow. */
+  banners?: BannerList;
 }
 
 const noViews: ViewTable = [];
 const noOverlays: OverlayList = [];
+const noBanners: BannerList = [];
 
 function CurrentView({ views }: { views: ViewTable }) {
   const currentView = useHouseholdStore((state) => state.currentView);
@@ -52,7 +57,7 @@ function CurrentView({ views }: { views: ViewTable }) {
   return <View />;
 }
 
-function Banners() {
+function Banners({ banners }: { banners: BannerList }) {
   const isSaving = useHouseholdStore((state) => state.isSaving);
   const actionError = useHouseholdStore((state) => state.actionError);
   const clearActionError = useHouseholdStore((state) => state.clearActionError);
@@ -71,6 +76,9 @@ function Banners() {
           </button>
         </div>
       )}
+      {banners.map((render, index) => (
+        <Fragment key={index}>{render()}</Fragment>
+      ))}
     </>
   );
 }
@@ -93,6 +101,7 @@ export function AppLayout({
   views = noViews,
   overlays = noOverlays,
   channels = noChannels,
+  banners = noBanners,
 }: Registrations) {
   // Read once: the phone never changes, and the stored mode only through the settings dialog.
   const [navMode, setNavMode] = useState<NavMode>(readNavMode);
@@ -120,7 +129,7 @@ export function AppLayout({
         <Sidebar />
         <div className="app-layout__column">
           <AppHeader showBrand={false} channels={channels} />
-          <Banners />
+          <Banners banners={banners} />
           <main className="app-layout__main">
             <div className="app-layout__content">
               <CurrentView views={views} />
@@ -135,7 +144,7 @@ export function AppLayout({
   return (
     <div className="app-layout app-layout--classic" dir="rtl" key="classic">
       <AppHeader channels={channels} />
-      <Banners />
+      <Banners banners={banners} />
       <main className="app-layout__main">
         <div className="app-layout__content">
           <CurrentView views={views} />

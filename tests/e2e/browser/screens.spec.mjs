@@ -14,39 +14,56 @@ import {
 /**
  * A stand-in for the desktop shell, installed before the page's own script runs: the host's
  * snapshot commands over data kept in the page, the automatic backup, window events and window
- * control. `load` is "answer", "hang" (the load never ends) or a failure text.
+ * control. `load` is "answer", "hang" (the load never ends) or a failure text. With `update`, the
+ * update client offers version 1.3.0, and its install reports half of 2 MiB and then waits.
  */
-async function installFakeShell(page, { load = 'answer' } = {}) {
-  await page.addInitScript((loadAnswer) => {
-    let stored = null;
-    let revision = 0;
-    const listeners = new Map();
-    window.__QELVO_SHELL__ = {
-      async invoke(name, args) {
-        if (name === 'load_snapshot') {
-          if (loadAnswer === 'hang') return new Promise(() => undefined);
-          if (loadAnswer !== 'answer') throw loadAnswer;
-          return { data: stored, revision };
-        }
-        if (name === 'save_snapshot') {
-          stored = args.data;
-          revision += 1;
-          return revision;
-        }
-        if (name === 'save_auto_backup') return '/data/Backups/qelvo_backup_1.json';
-        throw `Command ${name} is not offered here`;
-      },
-      async listen(event, handler) {
-        listeners.set(event, handler);
-        return () => listeners.delete(event);
-      },
-      async destroyWindow() {
-        window.__windowDestroyed = true;
-      },
-    };
-    // What the host does when the user closes the window.
-    window.__requestClose = () => listeners.get('close-requested')?.({});
-  }, load);
+async function installFakeShell(page, { load = 'answer', update = false } = {}) {
+  await page.addInitScript(
+    ([loadAnswer, offerUpdate]) => {
+      let stored = null;
+      let revision = 0;
+      const listeners = new Map();
+      window.__QELVO_SHELL__ = {
+        async invoke(name, args) {
+          if (name === 'load_snapshot') {
+            if (loadAnswer === 'hang') return new Promise(() => undefined);
+            if (loadAnswer !== 'answer') throw loadAnswer;
+            return { data: stored, revision };
+          }
+          if (name === 'save_snapshot') {
+            stored = args.data;
+            revision += 1;
+            return revision;
+          }
+          if (name === 'save_auto_backup') return '/data/Backups/qelvo_backup_1.json';
+          if (offerUpdate && name === 'load_channel_cache') return null;
+          if (offerUpdate && name === 'save_channel_cache') return null;
+          if (offerUpdate && name === 'get_is_portable') return false;
+          if (offerUpdate && name === 'shell:updater|check') {
+            const notes = 'تقارير أسرع\nوإصلاحات صغيرة';
+            return { rid: 1, version: '1.3.0', currentVersion: '1.2.0', body: notes, rawJson: {} };
+          }
+          if (offerUpdate && name === 'shell:updater|download_and_install') {
+            const send = (payload) => listeners.get('updater-download')?.({ payload });
+            send({ rid: 1, event: 'Started', data: { contentLength: 2_097_152 } });
+            send({ rid: 1, event: 'Progress', data: { chunkLength: 1_048_576 } });
+            return new Promise(() => undefined);
+          }
+          throw `Command ${name} is not offered here`;
+        },
+        async listen(event, handler) {
+          listeners.set(event, handler);
+          return () => listeners.delete(event);
+        },
+        async destroyWindow() {
+          window.__windowDestroyed = true;
+        },
+      };
+      // What the host does when the user closes the window.
+      window.__requestClose = () => listeners.get('close-requested')?.({});
+    },
+    [load, update],
+  );
 }
 
 test.describe('every screen passes axe', () => {
@@ -182,6 +199,18 @@ test.describe('every screen passes axe', () => {
     await expect(products.getByText(/^القائمة الحية من موقع الشركة — آخر مزامنة: /)).toBeVisible();
     await expect(products.getByRole('listitem')).toHaveCount(4);
     await screenshot(page, 'products-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test('update dialog while it downloads', async ({ page }) => {
+    await installFakeShell(page, { update: true });
+    await openToLayout(page);
+    const update = page.getByRole('dialog', { name: 'تحديث التطبيق' });
+    await expect(update.getByText('يتوفر إصدار جديد: 1.3.0')).toBeVisible();
+    await update.getByRole('button', { name: 'تنزيل وتثبيت' }).click();
+    await expect(update.getByText('50% (1.0 م.ب / 2.0 م.ب)')).toBeVisible();
+    await expect(update.getByRole('button', { name: 'إغلاق نافذة التحديث' })).toHaveCount(0);
+    await screenshot(page, 'update-dialog-downloading.png');
     await expectNoSeriousA11yViolations(page);
   });
 
