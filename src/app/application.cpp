@@ -102,12 +102,17 @@ links::HelpFolders help_folders(const std::optional<std::string>& executable) {
 
 // The update client of this build: its endpoint, key and version come from the build settings;
 // the folders from start-up, once it has decided them.
-update::UpdaterSettings updater_settings(const AppContext& context) {
+update::UpdaterSettings updater_settings(const AppContext& context, const StartOptions& start) {
   update::UpdaterSettings settings;
   settings.endpoint = context.updater.endpoints.front();
-  settings.public_key = context.updater.public_key;
+  settings.public_key = start.update_public_key.value_or(context.updater.public_key);
   settings.current_version = context.identity.version;
   settings.network.user_agent = context.identity.product_name + "/" + context.identity.version;
+  if (start.maker_service) {
+    // The test build: the same stand-in of the maker's service as the page's.
+    settings.network.proxy = start.maker_service->https_proxy;
+    settings.network.ca_file = start.maker_service->certificate_file;
+  }
   return settings;
 }
 
@@ -269,12 +274,13 @@ desktop::ShellOptions shell_options(const AppContext& context, const TestSwitche
 // answers setup's failure, if any. Leaving it waits for the tasks still running, so a save that
 // was accepted finishes.
 std::optional<std::string> run_main_loop(Application& app, platform::InstanceGuard& guard,
-                                         const TestSwitches& switches, PageCalls& calls) {
+                                         const TestSwitches& switches, const StartOptions& start,
+                                         PageCalls& calls) {
   desktop::DesktopShell& shell = app.shell;
   const auto post = [&shell](std::function<void()> work) { shell.post(std::move(work)); };
   ShellWindows windows(shell);
   // Before the pool: a running check or install ends before the client goes.
-  update::UpdateClient updater(updater_settings(app.context),
+  update::UpdateClient updater(updater_settings(app.context, start),
                                [&app] { return installation(app.state, app.executable_path); });
   WorkerPool pool(kWorkerThreads);
   CommandRouter router(pool, post);
@@ -345,7 +351,7 @@ int run(const StartOptions& start) {
   }
   AppStateRegistry state;
   Application app{*context, **shell, state, platform::executable_path()};
-  const std::optional<std::string> setup_failure = run_main_loop(app, **guard, switches, calls);
+  const std::optional<std::string> setup_failure = run_main_loop(app, **guard, switches, start, calls);
   (*guard)->release();
   if (setup_failure) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << *setup_failure

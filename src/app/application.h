@@ -30,6 +30,9 @@ struct StartOptions {
     std::string certificate_file;
   };
   std::optional<MakerService> maker_service;
+  // The update key the test build trusts instead of the build's: the tests sign their packages
+  // with a key of their own.
+  std::optional<std::string> update_public_key;
 };
 
 // The start-up, in order: the single-instance guard, the setup step and the command router are

@@ -1,8 +1,8 @@
 // The entry of the test build, qelvora-test-service: the program's own start-up, with the maker's
 // web service reached through a proxy on this machine instead of the network (the desktop
-// end-to-end tests run a stand-in of the service there). Built with the tests and never
-// installed: the shipped entry (main.cpp) reads neither switch, so the shipped program cannot be
-// redirected by its environment.
+// end-to-end tests run a stand-in of the service there), and updates signed by the tests' own key
+// (QELVO_TEST_UPDATE_KEY). Built with the tests and never installed: the shipped entry (main.cpp)
+// reads none of these switches, so the shipped program cannot be redirected by its environment.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -31,6 +31,10 @@ int main() {
     }
     start.maker_service =
         qelvo::StartOptions::MakerService{std::string(proxy), std::string(certificates)};
+  }
+  // The update key of the tests' own packages (Base64 of a minisign public key file).
+  if (const std::string_view key = environment("QELVO_TEST_UPDATE_KEY"); !key.empty()) {
+    start.update_public_key = std::string(key);
   }
   qelvo::run_application(start);
 }
