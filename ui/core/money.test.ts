@@ -5,6 +5,7 @@ import {
   currencyDecimals,
   formatMoney,
   formatRate,
+  plainNumber,
   roundToCurrency,
   toBaseAmount,
 } from './money';
@@ -129,5 +130,19 @@ describe('toBaseAmount', () => {
     ['a NaN rate takes the table rate', 10, 'TRY', Number.NaN, [rate('TRY', 3)], 30],
   ] as const)('%s', (_label, amount, currency, given, rates, expected) => {
     expect(toBaseAmount(amount, currency, given, rates)).toBe(expected);
+  });
+});
+
+describe('plainNumber', () => {
+  it.each([
+    [130, '130'],
+    [2.8, '2.8'],
+    [-5, '-5'],
+    [1e21, '1000000000000000000000'],
+    [1.25e22, '12500000000000000000000'],
+    [1.5e-7, '0.00000015'],
+    [-2.5e-8, '-0.000000025'],
+  ])('%d is written %s', (value, expected) => {
+    expect(plainNumber(value)).toBe(expected);
   });
 });

@@ -91,3 +91,30 @@ export function toBaseAmount(
   if (typeof rate === 'number' && rate > 0) return amount * rate;
   return amount * tableRateToSyp(currency, rates);
 }
+
+/**
+ * The rate a view shows for a currency: the table's, or the reference rate when the table has no
+ * entry for it or holds 0 there.
+ */
+export function shownRateToSyp(rates: RateTable, currency: Currency): number {
+  const rate = rates?.find((entry) => entry.code === currency)?.rateToSYP;
+  return rate === undefined || rate === 0 ? defaultRatesToSyp[currency] : rate;
+}
+
+/**
+ * A number in plain decimal form as a rate is shown beside an amount: the shortest digits that
+ * read back as the same number, "." as the point, no grouping and no exponent (130, 2.8).
+ */
+export function plainNumber(value: number): string {
+  const text = String(value);
+  const match = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!match) return text;
+  const [, sign, lead, rest = '', exponentText] = match;
+  const digits = lead + rest;
+  const exponent = Number(exponentText);
+  if (exponent < 0) return `${sign}0.${'0'.repeat(-exponent - 1)}${digits}`;
+  const point = exponent + 1;
+  return point >= digits.length
+    ? sign + digits + '0'.repeat(point - digits.length)
+    : `${sign}${digits.slice(0, point)}.${digits.slice(point)}`;
+}

@@ -11,21 +11,13 @@ import {
   Settings,
   ShieldCheck,
 } from 'lucide-react';
-import { defaultRatesToSyp } from '../core/defaults';
 import { householdStore } from '../core/householdStore';
-import type { Currency, DeepReadonly, ExchangeRate } from '../core/model';
-import { formatRate } from '../core/money';
+import { formatRate, shownRateToSyp } from '../core/money';
 import { productInfo } from '../core/productInfo';
 import { useNewsUnread, noChannels, type ShellChannels } from './shellChannels';
 import { guideTooltip, openGuide } from './Sidebar';
 import { useActionRunner, useHouseholdStore } from './hooks';
 import './AppHeader.css';
-
-/** The table's rate of a currency; the reference rate when the entry is missing or zero. */
-export function headerRate(rates: DeepReadonly<ExchangeRate[]>, code: Currency): number {
-  const rate = rates.find((entry) => entry.code === code)?.rateToSYP;
-  return rate === undefined || rate === 0 ? defaultRatesToSyp[code] : rate;
-}
 
 export interface AppHeaderProps {
   showBrand?: boolean;
@@ -87,10 +79,10 @@ export function AppHeader({ showBrand = true, channels = noChannels }: AppHeader
           onClick={() => state().setIsExchangeModalOpen(true)}
         >
           <span className="app-header__rate">
-            <bdi dir="ltr">$ USD:</bdi> <bdi>{formatRate(headerRate(exchangeRates, 'USD'))}</bdi>
+            <bdi dir="ltr">$ USD:</bdi> <bdi>{formatRate(shownRateToSyp(exchangeRates, 'USD'))}</bdi>
           </span>
           <span className="app-header__rate">
-            <bdi dir="ltr">₺ TRY:</bdi> <bdi>{formatRate(headerRate(exchangeRates, 'TRY'))}</bdi>
+            <bdi dir="ltr">₺ TRY:</bdi> <bdi>{formatRate(shownRateToSyp(exchangeRates, 'TRY'))}</bdi>
           </span>
           <RefreshCw size={14} aria-hidden="true" />
         </button>

@@ -1,0 +1,178 @@
+// The figures of the home view, all in SYP, computed from the committed snapshot. The
+// transactions are walked once per draw: the month's income and expense and the category totals
+// come out of the same loop, so the view stays quick at household scale.
+import { financialMonthRange, toLocalDate } from './dates';
+import type {
+  Budget,
+  Category,
+  Currency,
+  DebtPayable,
+  DeepReadonly,
+  ExchangeRate,
+  Receivable,
+  RecurringExpense,
+  Transaction,
+  Wallet,
+} from './model';
+import { shownRateToSyp, toBaseAmount } from './money';
+
+type List<T> = ReadonlyArray<DeepReadonly<T>>;
+
+export interface DashboardInput {
+  wallets: List<Wallet>;
+  transactions: List<Transaction>;
+  exchangeRates: List<ExchangeRate>;
+  budgets: List<Budget>;
+  recurringExpenses: List<RecurringExpense>;
+  debtsPayable: List<DebtPayable>;
+  receivables: List<Receivable>;
+  categories: List<Category>;
+  monthStartDay: unknown;
+}
+
+export interface TopCategory {
+  categoryId: string;
+  name: string;
+  color: string;
+  amount: number;
+  /** Whole percent of the month's expense. */
+  share: number;
+}
+
+export interface DashboardFigures {
+  usdRate: number;
+  tryRate: number;
+  totalBalance: number;
+  monthIncome: number;
+  monthExpense: number;
+  netSaving: number;
+  hasOverallBudget: boolean;
+  budgetLimit: number;
+  budgetRemaining: number;
+  /** Whole percent of the limit spent; 0 without an overall budget. */
+  budgetUsage: number;
+  openDebts: number;
+  openReceivables: number;
+  pendingBills: number;
+  /** The four largest expense categories of the month. */
+  topCategories: TopCategory[];
+  recent: List<Transaction>;
+  transactionCount: number;
+}
+
+const shownCategories = 4;
+const recentRows = 5;
+const fallbackCategoryColor = '#3b82f6';
+
+/** Rounds to a whole number with halves going up. */
+function roundHalfUp(value: number): number {
+  return Math.floor(value + 0.5);
+}
+
+/** A percent of a whole; a whole of 0 counts as 1. */
+function percentOf(part: number, whole: number): number {
+  return roundHalfUp((part / (whole === 0 ? 1 : whole)) * 100);
+}
+
+type BudgetLevel = 'danger' | 'warning' | 'safe';
+
+/** The colour step of the usage bar and badge: above 90 red, above 75 amber. */
+export function budgetLevel(usage: number): BudgetLevel {
+  if (usage > 90) return 'danger';
+  if (usage > 75) return 'warning';
+  return 'safe';
+}
+
+/** The badge text follows its own steps: above 100 and above 80. */
+export function budgetBadgeText(usage: number): string {
+  if (usage > 100) return 'تم تجاوز الحد المحدد!';
+  if (usage > 80) return 'تحذير: اقترب من الميزانية';
+  return 'الميزانية آمنة وفي الحدود';
+}
+
+export function dashboardFigures(input: DashboardInput, now: Date = new Date()): DashboardFigures {
+  const rates = input.exchangeRates;
+  const { start, end } = financialMonthRange(input.monthStartDay, now);
+  const monthStart = start.getTime();
+  const monthEnd = end.getTime();
+
+  let totalBalance = 0;
+  for (const wallet of input.wallets) {
+    totalBalance += toBaseAmount(wallet.balance, wallet.currency as Currency, null, rates);
+  }
+
+  let monthIncome = 0;
+  let monthExpense = 0;
+  // Insertion order of a Map is the order in which each category first occurs.
+  const byCategory = new Map<string, number>();
+  for (const transaction of input.transactions) {
+    if (transaction.type !== 'income' && transaction.type !== 'expense') continue;
+    const time = toLocalDate(transaction.date)?.getTime();
+    if (time === undefined || time < monthStart || time >= monthEnd) continue;
+    if (transaction.type === 'income') {
+      monthIncome += transaction.amountInBase;
+    } else {
+      monthExpense += transaction.amountInBase;
+      byCategory.set(
+        transaction.categoryId,
+        (byCategory.get(transaction.categoryId) ?? 0) + transaction.amountInBase,
+      );
+    }
+  }
+
+  const overall = input.budgets.find((budget) => budget.type === 'overall');
+  const budgetLimit = overall
+    ? toBaseAmount(overall.monthlyLimit, overall.currency as Currency, null, rates)
+    : 0;
+
+  let openDebts = 0;
+  for (const debt of input.debtsPayable) {
+    if (debt.status === 'paid' || debt.status === 'cancelled') continue;
+    openDebts += toBaseAmount(debt.remainingAmount, debt.currency, debt.rateAtCreation, rates);
+  }
+  let openReceivables = 0;
+  for (const receivable of input.receivables) {
+    if (receivable.status === 'collected' || receivable.status === 'cancelled') continue;
+    openReceivables += toBaseAmount(
+      receivable.remainingAmount,
+      receivable.currency,
+      receivable.rateAtCreation,
+      rates,
+    );
+  }
+
+  const categories = new Map(input.categories.map((category) => [category.id, category]));
+  // A stable sort keeps equal amounts in first-occurrence order.
+  const topCategories = [...byCategory]
+    .sort((a, b) => b[1] - a[1])
+    .slice(0, shownCategories)
+    .map(([categoryId, amount]) => {
+      const category = categories.get(categoryId);
+      return {
+        categoryId,
+        name: category?.name ?? categoryId,
+        color: category?.color ?? fallbackCategoryColor,
+        amount,
+        share: percentOf(amount, monthExpense),
+      };
+    });
+
+  return {
+    usdRate: shownRateToSyp(rates, 'USD'),
+    tryRate: shownRateToSyp(rates, 'TRY'),
+    totalBalance,
+    monthIncome,
+    monthExpense,
+    netSaving: monthIncome - monthExpense,
+    hasOverallBudget: overall !== undefined,
+    budgetLimit,
+    budgetRemaining: Math.max(0, budgetLimit - monthExpense),
+    budgetUsage: overall ? percentOf(monthExpense, budgetLimit) : 0,
+    openDebts,
+    openReceivables,
+    pendingBills: input.recurringExpenses.filter((bill) => bill.status === 'pending').length,
+    topCategories,
+    recent: input.transactions.slice(0, recentRows),
+    transactionCount: input.transactions.length,
+  };
+}
