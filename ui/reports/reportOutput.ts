@@ -11,6 +11,7 @@ import {
   type ReportTotals,
 } from './financialReport';
 import type { DeepReadonly, Transaction } from '../core/model';
+import { paginateTables } from './printPagination';
 import './financialReport.css';
 
 export type OutputMode = 'pdf' | 'print';
@@ -165,6 +166,8 @@ export async function runReportOutput(
     body.classList.add(printingClass);
     document.title = `${title} - ${productInfo.headerNameAr}`;
     await settle(container);
+    // The shell's web view does not repeat header rows on printed pages.
+    if (isDesktopShell()) paginateTables(container);
 
     if (isAndroid()) {
       body.classList.add(printingAndroidClass);

@@ -1,0 +1,75 @@
+// The web view of the desktop shell prints a table's header row on the first page only, so the
+// report repeats it itself: a long table is cut into one table per page, each with its own copy of
+// the header, and each after the first starts a new page. The article is laid out on screen at the
+// printed width (A4 less its margins), so the row heights measured there are the printed ones.
+
+/** The printed area of an A4 page with margins of 10 mm, in CSS pixels. */
+const printedHeightPx = (277 * 96) / 25.4;
+// Screen and print layouts can round a line differently; a page is filled a little less than full.
+const slackPx = 24;
+
+export const pageStartClass = 'financial-report__page-start';
+
+interface Box {
+  top: number;
+  bottom: number;
+}
+
+function box(element: Element, origin: number): Box {
+  const rect = element.getBoundingClientRect();
+  return { top: rect.top - origin, bottom: rect.bottom - origin };
+}
+
+/**
+ * Cuts every table of the container into page-sized tables with repeated header rows. Rows are
+ * never cut: a row that would cross the end of a page begins the next one.
+ */
+export function paginateTables(container: HTMLElement, pageHeight = printedHeightPx - slackPx): void {
+  const origin = container.getBoundingClientRect().top;
+  // Where the page in progress begins, in the layout as measured before any cut.
+  let pageTop = 0;
+
+  for (const table of Array.from(container.querySelectorAll('table'))) {
+    const body = table.tBodies[0];
+    if (!body || body.rows.length === 0) continue;
+    const head = table.tHead;
+    const tableBox = box(table, origin);
+    const headHeight = head ? head.getBoundingClientRect().height : 0;
+    // Content since the last cut breaks pages naturally, every page height.
+    while (tableBox.top - pageTop >= pageHeight) pageTop += pageHeight;
+
+    const rows = Array.from(body.rows);
+    const boxes = rows.map((row) => box(row, origin));
+    const cuts: number[] = [];
+    let chunkStart = 0;
+    for (let i = 0; i < rows.length; i += 1) {
+      if (boxes[i].bottom - pageTop <= pageHeight) continue;
+      if (i === chunkStart && cuts.length === 0) {
+        // Not even the first row fits under the header: the whole table starts the next page.
+        table.classList.add(pageStartClass);
+        pageTop = tableBox.top;
+        if (boxes[i].bottom - pageTop <= pageHeight) continue;
+      }
+      if (i === chunkStart) continue; // a row taller than a page stays where it is
+      cuts.push(i);
+      chunkStart = i;
+      pageTop = boxes[i].top - headHeight;
+    }
+
+    let previous: HTMLTableElement = table;
+    cuts.forEach((start, index) => {
+      const end = index + 1 < cuts.length ? cuts[index + 1] : rows.length;
+      const page = table.cloneNode(false) as HTMLTableElement;
+      page.classList.add(pageStartClass);
+      for (const group of Array.from(table.querySelectorAll(':scope > colgroup'))) {
+        page.appendChild(group.cloneNode(true));
+      }
+      if (head) page.appendChild(head.cloneNode(true));
+      const pageBody = body.cloneNode(false) as HTMLTableSectionElement;
+      for (const row of rows.slice(start, end)) pageBody.appendChild(row);
+      page.appendChild(pageBody);
+      previous.after(page);
+      previous = page;
+    });
+  }
+}
