@@ -7,6 +7,10 @@ import { NewsDialog } from '../channels/NewsDialog';
 import { ProductsDialog } from '../channels/ProductsDialog';
 import { UpdateBanner } from '../channels/UpdateBanner';
 import { UpdateDialog } from '../channels/UpdateDialog';
+import { DashboardView } from '../dashboard/DashboardView';
+import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
+import { QuickAddDialog } from '../ledger/QuickAddDialog';
+import { TransactionsView } from '../ledger/TransactionsView';
 import type { BannerList, OverlayList, ViewTable } from '../shell/AppLayout';
 import type { ShellChannels } from '../shell/shellChannels';
 import { AboutDialog } from '../shell/AboutDialog';
@@ -15,10 +19,15 @@ import { OnboardingDialog } from '../shell/OnboardingDialog';
 import { TourDialog } from '../shell/TourDialog';
 
 /** In the order the layout tests them; exactly the current view is mounted. */
-export const viewTable: ViewTable = [];
+export const viewTable: ViewTable = [
+  ['dashboard', DashboardView],
+  ['transactions', TransactionsView],
+];
 
 /** Mounted with the layout in this order, which is also their stacking order on equal layers. */
 export const layoutOverlays: OverlayList = [
+  () => <QuickAddDialog />,
+  () => <EditTransactionDialog />,
   () => <AboutDialog channelBox={<AboutChannelBox />} />,
   () => <OnboardingDialog />,
   () => <LockScreen />,

@@ -1,0 +1,305 @@
+import {
+  ArrowDownCircle,
+  ArrowUpCircle,
+  CalendarClock,
+  HandCoins,
+  Lightbulb,
+  Pencil,
+  PlusCircle,
+  Users,
+} from 'lucide-react';
+import { budgetBadgeText, budgetLevel, dashboardFigures } from '../core/dashboardFigures';
+import { formatDateDmy } from '../core/dates';
+import { householdStore } from '../core/householdStore';
+import type { Transaction } from '../core/model';
+import { formatRate } from '../core/money';
+import type { ViewId } from '../core/navigation';
+import { productInfo } from '../core/productInfo';
+import { isProtectedTransaction } from '../core/transactionLog';
+import { Money, dashboardMaskedAmount } from '../shell/Money';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { useShallow } from 'zustand/react/shallow';
+import { useHouseholdStore } from '../shell/hooks';
+import './DashboardView.css';
+
+const protectedTitle = 'هذه الحركة محمية؛ تُدار من قسمها الأصلي';
+
+/** The first word of a wallet's name: the name up to its first blank. */
+export function walletChipName(name: string): string {
+  const blank = name.indexOf(' ');
+  return blank < 0 ? name : name.slice(0, blank);
+}
+
+/** Where the family's money stands now; every figure comes from the committed snapshot. */
+export function DashboardView() {
+  // Only what the figures read: typing in the header's search does not redraw the view.
+  const state = useHouseholdStore(
+    useShallow((s) => ({
+      wallets: s.wallets,
+      transactions: s.transactions,
+      exchangeRates: s.exchangeRates,
+      budgets: s.budgets,
+      recurringExpenses: s.recurringExpenses,
+      debtsPayable: s.debtsPayable,
+      receivables: s.receivables,
+      categories: s.categories,
+      familyProfile: s.familyProfile,
+      security: s.security,
+    })),
+  );
+  const figures = dashboardFigures({
+    wallets: state.wallets,
+    transactions: state.transactions,
+    exchangeRates: state.exchangeRates,
+    budgets: state.budgets,
+    recurringExpenses: state.recurringExpenses,
+    debtsPayable: state.debtsPayable,
+    receivables: state.receivables,
+    categories: state.categories,
+    monthStartDay: state.familyProfile.monthStartDay,
+  });
+  const hidden = state.security.hideAmountsOnHome;
+  const categoryNames = new Map(state.categories.map((c) => [c.id, c.name]));
+  const money = (amount: number, currency = 'SYP', className?: string) => (
+    <Money amount={amount} currency={currency} hidden={hidden} mask={dashboardMaskedAmount} className={className} />
+  );
+  const open = (view: ViewId) => householdStore.getState().setCurrentView(view);
+  const openQuickAdd = () => householdStore.getState().setIsQuickAddOpen(true);
+  const level = budgetLevel(figures.budgetUsage);
+
+  return (
+    <div className="dashboard">
+      <section className="dashboard__heading" aria-labelledby="dashboard-title">
+        <div>
+          <p className="dashboard__system">{`نظام ${productInfo.headerNameAr} — ${state.familyProfile.name}`}</p>
+          <div className="dashboard__title-row">
+            <h1 className="dashboard__title" id="dashboard-title">
+              إدارة الميزانية والرصيد الفعلي المتاح
+            </h1>
+            <SectionHelpButton navId="dashboard" label="الرئيسية" />
+          </div>
+        </div>
+        <button
+          type="button"
+          className="dashboard__rates"
+          onClick={() => householdStore.getState().setIsExchangeModalOpen(true)}
+        >
+          <span>سعر الصرف المعتمد:</span>{' '}
+          <bdi>{`$ ${formatRate(figures.usdRate)}`}</bdi> | <bdi>{`₺ ${formatRate(figures.tryRate)}`}</bdi>
+        </button>
+      </section>
+
+      <section className="dashboard__total" aria-label="إجمالي الرصيد">
+        <p className="dashboard__total-label">
+          إجمالي الرصيد الفعلي المتاح لجميع المحافظ (مكافئ بالليرة السورية):
+        </p>
+        <p className="dashboard__total-value">{money(figures.totalBalance)}</p>
+        <div className="dashboard__chips">
+          {state.wallets.map((wallet) => (
+            <button key={wallet.id} type="button" className="dashboard__chip" onClick={() => open('wallets')}>
+              {walletChipName(wallet.name)}: {money(wallet.balance, wallet.currency)}
+            </button>
+          ))}
+        </div>
+      </section>
+
+      <section className="dashboard__cards" aria-label="أرقام الشهر">
+        <div className="dashboard-card">
+          <p className="dashboard-card__label">دخل الشهر الحالي</p>
+          <p className="dashboard-card__value dashboard-card__value--income">{money(figures.monthIncome)}</p>
+        </div>
+        <div className="dashboard-card">
+          <p className="dashboard-card__label">مصروف الشهر الحالي</p>
+          <p className="dashboard-card__value dashboard-card__value--expense">{money(figures.monthExpense)}</p>
+        </div>
+        <div className="dashboard-card">
+          <p className="dashboard-card__label">صافي الوفر الشهري</p>
+          <p
+            className={`dashboard-card__value dashboard-card__value--${figures.netSaving >= 0 ? 'income' : 'expense'}`}
+          >
+            {money(figures.netSaving)}
+          </p>
+        </div>
+        <div className="dashboard-card">
+          <p className="dashboard-card__label">المتبقي من الميزانية</p>
+          <p className="dashboard-card__value">{money(figures.budgetRemaining)}</p>
+        </div>
+      </section>
+
+      <section className="dashboard__actions" aria-label="إجراءات سريعة">
+        <button type="button" className="dashboard__action dashboard__action--primary" onClick={openQuickAdd}>
+          <PlusCircle size={18} aria-hidden="true" />
+          <span>تسجيل مصروف أو دخل</span>
+        </button>
+        <button type="button" className="dashboard__action" onClick={() => open('recurring')}>
+          <CalendarClock size={18} aria-hidden="true" />
+          <span>{`سداد فاتورة دورية (${figures.pendingBills})`}</span>
+        </button>
+        <button type="button" className="dashboard__action" onClick={() => open('debts')}>
+          <HandCoins size={18} aria-hidden="true" />
+          <span>إدارة الديون والالتزامات</span>
+        </button>
+        <button type="button" className="dashboard__action" onClick={() => open('family')}>
+          <Users size={18} aria-hidden="true" />
+          <span>مصاريف أفراد الأسرة</span>
+        </button>
+      </section>
+
+      <div className="dashboard__columns">
+        <section className="dashboard-panel" aria-labelledby="dashboard-budget-title">
+          <div className="dashboard-panel__head">
+            <h2 className="dashboard-panel__title" id="dashboard-budget-title">
+              استهلاك الميزانية الشهرية العامة
+            </h2>
+            <button type="button" className="dashboard-panel__link" onClick={() => open('budgets')}>
+              تعديل الميزانية ←
+            </button>
+          </div>
+          {figures.hasOverallBudget ? (
+            <>
+              <div className="dashboard-budget__figures">
+                <p>المصروف الحالي: {money(figures.monthExpense)}</p>
+                <p>الحد المحدد: {money(figures.budgetLimit)}</p>
+              </div>
+              <div className="dashboard-budget__track">
+                <div
+                  className={`dashboard-budget__bar dashboard-budget__bar--${level}`}
+                  style={{ width: `${Math.min(100, figures.budgetUsage)}%` }}
+                />
+              </div>
+              <div className="dashboard-budget__footer">
+                <p>{`نسبة الاستهلاك: ${figures.budgetUsage}%`}</p>
+                <p className={`dashboard-budget__badge dashboard-budget__badge--${level}`}>
+                  {budgetBadgeText(figures.budgetUsage)}
+                </p>
+              </div>
+            </>
+          ) : (
+            <div className="dashboard-budget__none">
+              <p>لم تحدد ميزانية عامة بعد.</p>
+              <p>
+                المصروف في الدورة الحالية: {money(figures.monthExpense)}. حدد سقف الميزانية من قسم
+                الميزانيات ليظهر مؤشر الاستهلاك هنا.
+              </p>
+            </div>
+          )}
+          {figures.topCategories.length > 0 && (
+            <div className="dashboard-top">
+              <p className="dashboard-top__title">أعلى التصنيفات استهلاكاً هذا الشهر:</p>
+              <ul className="dashboard-top__list">
+                {figures.topCategories.map((category) => (
+                  <li key={category.categoryId} className="dashboard-top__item">
+                    <div className="dashboard-top__row">
+                      <span>{category.name}</span>
+                      {money(category.amount)}
+                    </div>
+                    <div className="dashboard-top__track">
+                      {/* The colour comes from the data: it is set as a style property only. */}
+                      <div
+                        className="dashboard-top__bar"
+                        style={{ width: `${category.share}%`, backgroundColor: category.color }}
+                      />
+                    </div>
+                  </li>
+                ))}
+              </ul>
+            </div>
+          )}
+        </section>
+
+        <section className="dashboard-panel" aria-labelledby="dashboard-debts-title">
+          <div className="dashboard-panel__head">
+            <h2 className="dashboard-panel__title" id="dashboard-debts-title">
+              الديون والمستحقات القائمة
+            </h2>
+          </div>
+          <div className="dashboard-debts">
+            <p>
+              <span>ديون على الأسرة (واجبة السداد):</span>
+              {money(figures.openDebts, 'SYP', 'dashboard-debts__owed')}
+            </p>
+            <p>
+              <span>أموال مستحقة للأسرة لدى الغير:</span>
+              {money(figures.openReceivables, 'SYP', 'dashboard-debts__due')}
+            </p>
+          </div>
+          <button type="button" className="dashboard-panel__link" onClick={() => open('debts')}>
+            عرض جدول السداد المكتمل ←
+          </button>
+        </section>
+      </div>
+
+      <section className="dashboard-panel" aria-labelledby="dashboard-recent-title">
+        <div className="dashboard-panel__head">
+          <h2 className="dashboard-panel__title" id="dashboard-recent-title">
+            آخر العمليات المضافة
+          </h2>
+          <button type="button" className="dashboard-panel__link" onClick={() => open('transactions')}>
+            {`عرض جميع العمليات (${figures.transactionCount}) ←`}
+          </button>
+        </div>
+        {figures.recent.length === 0 ? (
+          <div className="dashboard-recent__empty">
+            <p>لا توجد عمليات مسجلة حتى الآن.</p>
+            <button type="button" className="dashboard__action dashboard__action--primary" onClick={openQuickAdd}>
+              اضغط هنا لتسجيل أول مصروف أو دخل
+            </button>
+          </div>
+        ) : (
+          <ul className="dashboard-recent">
+            {figures.recent.map((row) => {
+              const isIncome = row.type === 'income';
+              const isProtected = isProtectedTransaction(row);
+              const prefix = isIncome ? '+' : row.type === 'transfer' ? '⇄ ' : '-';
+              const tone = isIncome ? 'income' : row.type === 'transfer' ? 'transfer' : 'expense';
+              const Icon = isIncome ? ArrowUpCircle : ArrowDownCircle;
+              return (
+                <li key={row.id} className="dashboard-recent__row">
+                  <Icon className={`dashboard-recent__icon dashboard-recent__icon--${isIncome ? 'income' : 'expense'}`} size={24} aria-hidden="true" />
+                  <div className="dashboard-recent__main">
+                    <p className="dashboard-recent__title">
+                      {categoryNames.get(row.categoryId) ?? 'مصروف'}
+                      {row.subcategory ? <span className="dashboard-recent__sub"> {row.subcategory}</span> : null}
+                    </p>
+                    <p className="dashboard-recent__details">
+                      {`${row.payeeOrSource || row.notes || 'عملية مالية'} • ${formatDateDmy(row.date)}`}
+                    </p>
+                  </div>
+                  <div className="dashboard-recent__amounts">
+                    <p className={`dashboard-recent__amount dashboard-recent__amount--${tone}`}>
+                      <bdi>
+                        {prefix}
+                        {money(row.amount, row.originalCurrency)}
+                      </bdi>
+                    </p>
+                    {row.originalCurrency !== 'SYP' && (
+                      <p className="dashboard-recent__base">{money(row.amountInBase)}</p>
+                    )}
+                  </div>
+                  <button
+                    type="button"
+                    className="dashboard-recent__edit"
+                    title={isProtected ? protectedTitle : 'تعديل العملية'}
+                    aria-label={isProtected ? protectedTitle : 'تعديل العملية'}
+                    disabled={isProtected}
+                    onClick={() => householdStore.getState().setEditingTransaction(row as Transaction)}
+                  >
+                    <Pencil size={16} aria-hidden="true" />
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </section>
+
+      <aside className="dashboard-hint">
+        <Lightbulb size={20} aria-hidden="true" />
+        <p>
+          <strong>توجيه مالي سوري ذكي:</strong>{' '}
+          عند تقلب أسعار الصرف، يفضل فصل الميزانية إلى مصاريف أساسية (غذاء، كهرباء، علاج) ومصاريف كمالية، وتخصيص جزء من المحفظة متعددة العملات لمواجهة المصاريف السنوية والموسمية القادمة مثل الشتاء والمدارس.
+        </p>
+      </aside>
+    </div>
+  );
+}

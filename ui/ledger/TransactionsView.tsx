@@ -1,0 +1,422 @@
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { ArrowDownCircle, ArrowUpCircle, FileDown, Pencil, Plus, Printer, Trash2 } from 'lucide-react';
+import { useCallback, useMemo, useRef, useState } from 'react';
+import { formatDateTimeDmy } from '../core/dates';
+import { errorText } from '../core/errorText';
+import { householdStore } from '../core/householdStore';
+import type { DeepReadonly, Transaction } from '../core/model';
+import { formatMoney, plainNumber } from '../core/money';
+import {
+  allRowsFilters,
+  createLogQuery,
+  isProtectedTransaction,
+  logFilterDescription,
+  type LogFilters,
+} from '../core/transactionLog';
+import { exportFinancialReport } from '../reports/reportOutput';
+import { categoryNameMap, exportTransactionsCsv } from '../reports/transactionsCsv';
+import { Money } from '../shell/Money';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { StatusLine } from '../shell/StatusLine';
+import { TypedWordConfirm } from '../shell/TypedWordConfirm';
+import { useHouseholdStore } from '../shell/hooks';
+import './TransactionsView.css';
+
+type Row = DeepReadonly<Transaction>;
+
+export const exportFailureLeadIn = 'تعذر التصدير: ';
+const preparingText = 'جارٍ تجهيز الملف...';
+
+/** The status after an export: the outcome in the user's words. */
+export function exportOutcomeText(kind: 'PDF' | 'CSV', result: string | null): string {
+  if (result === null) return 'تم إلغاء الحفظ؛ لم يُحفظ أي ملف.';
+  if (result === 'print-dialog') return 'تم طلب نافذة الطباعة؛ تأكد من الحفظ أو الإلغاء داخلها.';
+  return `تم حفظ ملف ${kind} في: ${result}`;
+}
+
+/** The lead-in once: an exporter's message may carry it already. */
+export function exportFailureText(error: unknown): string {
+  const text = errorText(error);
+  return text.startsWith(exportFailureLeadIn) ? text : exportFailureLeadIn + text;
+}
+
+const typeChoices: ReadonlyArray<readonly [LogFilters['type'], string]> = [
+  ['all', 'جميع الحركات المالية'],
+  ['expense', 'المصاريف فقط (-)'],
+  ['income', 'الدخل فقط (+)'],
+  ['transfer', 'التحويلات بين المحافظ'],
+];
+const currencyChoices: ReadonlyArray<readonly [LogFilters['currency'], string]> = [
+  ['all', 'جميع العملات'],
+  ['SYP', 'الليرة السورية (SYP)'],
+  ['USD', 'الدولار الأمريكي (USD)'],
+  ['TRY', 'الليرة التركية (TRY)'],
+];
+
+const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.';
+const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.';
+const estimatedRowPx = 88;
+
+/** The transaction log: filters, search, totals of what is shown, edits, deletions, exports. */
+export function TransactionsView() {
+  const transactions = useHouseholdStore((state) => state.transactions);
+  const categories = useHouseholdStore((state) => state.categories);
+  const members = useHouseholdStore((state) => state.familyMembers);
+  const wallets = useHouseholdStore((state) => state.wallets);
+  const searchQuery = useHouseholdStore((state) => state.searchQuery);
+  const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+  const isSaving = useHouseholdStore((state) => state.isSaving);
+
+  const [filters, setFilters] = useState<LogFilters>(allRowsFilters);
+  const [status, setStatus] = useState('');
+  const [pendingDeletion, setPendingDeletion] = useState<Row | null>(null);
+  const [isDeleting, setIsDeleting] = useState(false);
+  const [isExporting, setIsExporting] = useState(false);
+  const exporting = useRef(false);
+
+  const [query] = useState(createLogQuery);
+  const { rows, totals } = query.run(transactions, categories, filters, searchQuery);
+
+  const names = useMemo(() => {
+    const byId = (list: ReadonlyArray<{ readonly id: string; readonly name: string }>) =>
+      new Map(list.map((item) => [item.id, item.name]));
+    return { categories: byId(categories), members: byId(members), wallets: byId(wallets) };
+  }, [categories, members, wallets]);
+
+  const listRef = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => listRef.current,
+    estimateSize: () => estimatedRowPx,
+    getItemKey: (index) => rows[index].id,
+    overscan: 6,
+  });
+
+  const setFilter = <K extends keyof LogFilters>(key: K, value: LogFilters[K]) =>
+    setFilters((current) => ({ ...current, [key]: value }));
+
+  const runExport = async (kind: 'PDF' | 'CSV') => {
+    // A second press while one runs is ignored.
+    if (exporting.current) return;
+    exporting.current = true;
+    setIsExporting(true);
+    setStatus(preparingText);
+    try {
+      const state = householdStore.getState();
+      const shown = query.run(state.transactions, state.categories, filters, state.searchQuery);
+      const result =
+        kind === 'PDF'
+          ? await exportFinancialReport('سجل العمليات المالية', shown.totals, shown.rows, {
+              familyName: state.familyProfile.name,
+              period: `جميع الأوقات — ${logFilterDescription(
+                filters,
+                state.categories,
+                state.familyMembers,
+                state.searchQuery,
+              )}`,
+            })
+          : await exportTransactionsCsv(shown.rows, categoryNameMap(state.categories));
+      setStatus(exportOutcomeText(kind, result));
+    } catch (error) {
+      setStatus(exportFailureText(error));
+    } finally {
+      exporting.current = false;
+      setIsExporting(false);
+    }
+  };
+
+  const askDeletion = useCallback((row: Row) => setPendingDeletion(row), []);
+
+  const confirmDeletion = async () => {
+    if (!pendingDeletion || isDeleting) return;
+    setIsDeleting(true);
+    try {
+      await householdStore.getState().deleteTransaction(pendingDeletion.id);
+      setPendingDeletion(null);
+      setStatus('تم حذف العملية.');
+    } catch (error) {
+      setStatus(errorText(error));
+    } finally {
+      setIsDeleting(false);
+    }
+  };
+
+  const exportDisabled = isExporting || isSaving;
+
+  return (
+    <section className="ledger-view" aria-labelledby="ledger-title">
+      <div className="ledger-view__head">
+        <div>
+          <div className="ledger-view__title-row">
+            <h1 className="ledger-view__title" id="ledger-title">
+              سجل العمليات والحركات المالية
+            </h1>
+            <SectionHelpButton navId="transactions" label="سجل العمليات" />
+          </div>
+          <p className="ledger-view__subtitle">تتبع دقيق للمصاريف والدخل مع فلترة بحث وتصدير تقارير</p>
+        </div>
+        <div className="ledger-view__actions">
+          <button
+            type="button"
+            className="ledger-view__button"
+            title="تصدير ملف CSV"
+            disabled={exportDisabled}
+            onClick={() => void runExport('CSV')}
+          >
+            <FileDown size={16} aria-hidden="true" />
+            <span>تصدير CSV</span>
+          </button>
+          <button
+            type="button"
+            className="ledger-view__button"
+            title="طباعة تقرير PDF"
+            disabled={exportDisabled}
+            onClick={() => void runExport('PDF')}
+          >
+            <Printer size={16} aria-hidden="true" />
+            <span>طباعة PDF</span>
+          </button>
+          <button
+            type="button"
+            className="ledger-view__button ledger-view__button--primary"
+            onClick={() => householdStore.getState().setIsQuickAddOpen(true)}
+          >
+            <Plus size={16} aria-hidden="true" />
+            <span>إضافة عملية</span>
+          </button>
+        </div>
+      </div>
+
+      <div className="ledger-view__filters" role="group" aria-labelledby="ledger-filters-title">
+        <p className="ledger-view__filters-title" id="ledger-filters-title">
+          خيارات التصفية والفلترة السريعة:
+        </p>
+        <div className="ledger-view__filter-row">
+          <select
+            className="form-control"
+            aria-label="نوع الحركة"
+            value={filters.type}
+            onChange={(event) => setFilter('type', event.target.value as LogFilters['type'])}
+          >
+            {typeChoices.map(([value, text]) => (
+              <option key={value} value={value}>
+                {text}
+              </option>
+            ))}
+          </select>
+          <select
+            className="form-control"
+            aria-label="التصنيف"
+            value={filters.categoryId}
+            onChange={(event) => setFilter('categoryId', event.target.value)}
+          >
+            <option value="all">جميع التصنيفات</option>
+            {categories.map((category) => (
+              <option key={category.id} value={category.id}>
+                {category.name}
+              </option>
+            ))}
+          </select>
+          <select
+            className="form-control"
+            aria-label="فرد الأسرة"
+            value={filters.memberId}
+            onChange={(event) => setFilter('memberId', event.target.value)}
+          >
+            <option value="all">جميع أفراد الأسرة</option>
+            {members.map((member) => (
+              <option key={member.id} value={member.id}>
+                {member.name}
+              </option>
+            ))}
+          </select>
+          <select
+            className="form-control"
+            aria-label="العملة"
+            value={filters.currency}
+            onChange={(event) =>
+              setFilter('currency', event.target.value as LogFilters['currency'])
+            }
+          >
+            {currencyChoices.map(([value, text]) => (
+              <option key={value} value={value}>
+                {text}
+              </option>
+            ))}
+          </select>
+        </div>
+      </div>
+
+      <div className="ledger-view__totals">
+        <div className="ledger-total">
+          <span className="ledger-total__label">إجمالي الدخل بالمجموعة</span>
+          <Money className="ledger-total__value ledger-total__value--income" amount={totals.income} hidden={hidden} />
+        </div>
+        <div className="ledger-total">
+          <span className="ledger-total__label">إجمالي المصروف بالمجموعة</span>
+          <Money className="ledger-total__value ledger-total__value--expense" amount={totals.expense} hidden={hidden} />
+        </div>
+        <div className="ledger-total">
+          <span className="ledger-total__label">صافي الحركة</span>
+          <Money
+            className={`ledger-total__value ledger-total__value--${totals.net >= 0 ? 'income' : 'expense'}`}
+            amount={totals.net}
+            hidden={hidden}
+          />
+        </div>
+      </div>
+
+      <StatusLine text={status} />
+
+      {rows.length === 0 ? (
+        <p className="ledger-view__empty">لا توجد عمليات تطابق خيارات التصفية المختارة.</p>
+      ) : (
+        <div className="ledger-list" ref={listRef} tabIndex={0} role="region" aria-label="العمليات المعروضة">
+          <ul className="ledger-list__inner" style={{ height: virtualizer.getTotalSize() }}>
+            {virtualizer.getVirtualItems().map((item) => {
+              const row = rows[item.index];
+              return (
+                <li
+                  key={item.key}
+                  className="ledger-list__item"
+                  data-index={item.index}
+                  ref={virtualizer.measureElement}
+                  aria-setsize={rows.length}
+                  aria-posinset={item.index + 1}
+                  style={{ transform: `translateY(${item.start}px)` }}
+                >
+                  <LogRow
+                    row={row}
+                    categoryName={names.categories.get(row.categoryId)}
+                    memberName={row.memberId === undefined ? undefined : names.members.get(row.memberId)}
+                    walletName={names.wallets.get(row.walletId)}
+                    hidden={hidden}
+                    editDisabled={isSaving}
+                    deleteDisabled={isSaving || isDeleting}
+                    onDelete={askDeletion}
+                  />
+                </li>
+              );
+            })}
+          </ul>
+        </div>
+      )}
+
+      {pendingDeletion && (
+        <TypedWordConfirm
+          title="تأكيد حذف العملية"
+          word="احذف"
+          inputLabel="اكتب «احذف» لتأكيد العملية"
+          confirmLabel="تأكيد الحذف"
+          busyLabel="جارٍ الحذف..."
+          cancelLabel="رجوع دون حذف"
+          busy={isDeleting}
+          onConfirm={() => void confirmDeletion()}
+          onCancel={() => setPendingDeletion(null)}
+        >
+          <p>
+            المبلغ: <bdi>{formatMoney(pendingDeletion.amount, pendingDeletion.originalCurrency)}</bdi>
+          </p>
+          <p>التاريخ: {formatDateTimeDmy(pendingDeletion.date)}</p>
+          <p>التصنيف: {names.categories.get(pendingDeletion.categoryId) ?? 'غير مصنف'}</p>
+          {pendingDeletion.notes ? <p>البيان: {pendingDeletion.notes}</p> : null}
+          <p className="typed-confirm__warning">
+            سيُعاد رصيد المحفظة إلى ما كان عليه قبل هذه العملية، ولا يمكن التراجع بعد الحذف.
+          </p>
+        </TypedWordConfirm>
+      )}
+    </section>
+  );
+}
+
+interface LogRowProps {
+  row: Row;
+  categoryName: string | undefined;
+  memberName: string | undefined;
+  walletName: string | undefined;
+  hidden: boolean;
+  editDisabled: boolean;
+  deleteDisabled: boolean;
+  onDelete: (row: Row) => void;
+}
+
+function LogRow({
+  row,
+  categoryName,
+  memberName,
+  walletName,
+  hidden,
+  editDisabled,
+  deleteDisabled,
+  onDelete,
+}: LogRowProps) {
+  const isIncome = row.type === 'income';
+  const isProtected = isProtectedTransaction(row);
+  const Icon = isIncome ? ArrowUpCircle : ArrowDownCircle;
+  const details = [
+    row.payeeOrSource || row.notes || 'عملية مالية',
+    memberName !== undefined ? `• لـ ${memberName}` : '',
+    walletName !== undefined ? `• ${walletName}` : '',
+    `• ${formatDateTimeDmy(row.date)}`,
+  ].filter((piece) => piece !== '');
+
+  return (
+    <article className="log-row">
+      <Icon
+        className={`log-row__icon log-row__icon--${isIncome ? 'income' : 'expense'}`}
+        size={26}
+        aria-hidden="true"
+      />
+      <div className="log-row__main">
+        <p className="log-row__title">
+          <span className="log-row__category">{categoryName ?? 'مصروف'}</span>
+          {row.subcategory ? <span className="log-row__subcategory">{row.subcategory}</span> : null}
+          {row.isEssential !== undefined && (
+            <span className={`log-row__tag log-row__tag--${row.isEssential ? 'essential' : 'optional'}`}>
+              {row.isEssential ? 'ضروري' : 'كمالي'}
+            </span>
+          )}
+        </p>
+        <p className="log-row__details">{details.join(' ')}</p>
+        {isProtected && (
+          <p className="log-row__protected">{row.type === 'transfer' ? transferLabel : linkedLabel}</p>
+        )}
+      </div>
+      <div className="log-row__amounts">
+        <p className={`log-row__amount log-row__amount--${isIncome ? 'income' : 'expense'}`}>
+          <bdi>
+            {isIncome ? '+' : '-'}
+            <Money amount={row.amount} currency={row.originalCurrency} hidden={hidden} />
+          </bdi>
+        </p>
+        {row.originalCurrency !== 'SYP' && (
+          <p className="log-row__base">
+            <Money amount={row.amountInBase} hidden={hidden} /> (بسعر {plainNumber(row.exchangeRate)})
+          </p>
+        )}
+      </div>
+      <div className="log-row__buttons">
+        <button
+          type="button"
+          className="log-row__button"
+          title="تعديل العملية"
+          aria-label="تعديل العملية"
+          disabled={isProtected || editDisabled}
+          onClick={() => householdStore.getState().setEditingTransaction(row as Transaction)}
+        >
+          <Pencil size={16} aria-hidden="true" />
+        </button>
+        <button
+          type="button"
+          className="log-row__button log-row__button--danger"
+          title="حذف العملية"
+          aria-label="حذف العملية"
+          disabled={isProtected || deleteDisabled}
+          onClick={() => onDelete(row)}
+        >
+          <Trash2 size={16} aria-hidden="true" />
+        </button>
+      </div>
+    </article>
+  );
+}

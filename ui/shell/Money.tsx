@@ -1,0 +1,26 @@
+// Money as every view shows it, and its masked form while the family hides amounts.
+import { formatMoney } from '../core/money';
+
+/** What an amount reads as in the views while amounts are hidden. */
+export const maskedAmount = '••••';
+/** The home view masks with twice as many dots. */
+export const dashboardMaskedAmount = '••••••••';
+
+/** The amount's text, or the mask while amounts are hidden. */
+export function moneyText(amount: number, currency: string, hidden: boolean, mask = maskedAmount): string {
+  return hidden ? mask : formatMoney(amount, currency);
+}
+
+export interface MoneyProps {
+  amount: number;
+  currency?: string;
+  /** True while amounts are hidden. */
+  hidden?: boolean;
+  mask?: string;
+  className?: string;
+}
+
+/** An amount kept whole inside right-to-left text (the sign and the currency stay with it). */
+export function Money({ amount, currency = 'SYP', hidden = false, mask, className }: MoneyProps) {
+  return <bdi className={className}>{moneyText(amount, currency, hidden, mask)}</bdi>;
+}

@@ -1,0 +1,91 @@
+// The confirmation of a permanent deletion: what goes away, a warning, and a box in which the user
+// types the confirming word exactly. It opens over the view that asked, at a confirmation layer.
+import { useId, useRef, useState, type ReactNode } from 'react';
+import { DialogFrame } from './DialogFrame';
+import './TypedWordConfirm.css';
+
+/** The layer of the confirmations a view opens over itself. */
+export const viewConfirmationLayer = 70;
+
+export interface TypedWordConfirmProps {
+  /** The heading and the dialog's name. */
+  title: string;
+  /** The word to type, exactly (no blanks around it). */
+  word: string;
+  /** The label of the box, naming the word. */
+  inputLabel: string;
+  /** What is about to be deleted, and the warning. */
+  children: ReactNode;
+  confirmLabel: string;
+  busyLabel: string;
+  cancelLabel: string;
+  /** True while the confirmed action runs: confirming is disabled and shows busyLabel. */
+  busy: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+  layer?: number;
+}
+
+/** Mounted while open; the typed word starts empty with every opening. */
+export function TypedWordConfirm({
+  title,
+  word,
+  inputLabel,
+  children,
+  confirmLabel,
+  busyLabel,
+  cancelLabel,
+  busy,
+  onConfirm,
+  onCancel,
+  layer = viewConfirmationLayer,
+}: TypedWordConfirmProps) {
+  const [typed, setTyped] = useState('');
+  const inputRef = useRef<HTMLInputElement>(null);
+  const inputId = useId();
+  const confirmed = typed === word;
+
+  const cancel = () => {
+    setTyped('');
+    onCancel();
+  };
+
+  return (
+    <DialogFrame
+      layer={layer}
+      role="alertdialog"
+      title={title}
+      initialFocus={inputRef}
+      onEscape={busy ? undefined : cancel}
+      className="typed-confirm"
+    >
+      <div className="typed-confirm__details">{children}</div>
+      <label className="typed-confirm__label" htmlFor={inputId}>
+        {inputLabel}
+      </label>
+      <input
+        id={inputId}
+        ref={inputRef}
+        className="form-control typed-confirm__input"
+        type="text"
+        autoComplete="off"
+        value={typed}
+        disabled={busy}
+        onChange={(event) => setTyped(event.target.value)}
+      />
+      <div className="typed-confirm__actions">
+        <button
+          type="button"
+          className="typed-confirm__danger"
+          disabled={!confirmed || busy}
+          onClick={onConfirm}
+        >
+          {busy ? busyLabel : confirmLabel}
+        </button>
+        <button type="button" className="dialog-frame__secondary" disabled={busy} onClick={cancel}>
+          {cancelLabel}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
