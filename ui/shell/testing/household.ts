@@ -1,0 +1,39 @@
+// A configured household for view tests: the default snapshot with a few changes, loaded into a
+// fresh container over an in-memory store.
+import { defaultSnapshot } from '../../core/defaults';
+import { householdStore } from '../../core/householdStore';
+import type { HouseholdSnapshot, Transaction } from '../../core/model';
+import { memoryStore, type MemoryStore } from '../../core/testing/memoryStore';
+import { freshHouseholdStore } from './swappableStore';
+
+let nextId = 0;
+
+/** A stored transaction; the fields given replace the defaults. */
+export function storedTransaction(fields: Partial<Transaction> = {}): Transaction {
+  nextId += 1;
+  return {
+    id: `tx-test-${nextId}`,
+    type: 'expense',
+    amount: 100,
+    originalCurrency: 'SYP',
+    exchangeRate: 1,
+    amountInBase: 100,
+    categoryId: 'cat-home',
+    walletId: 'wal-syp',
+    date: new Date().toISOString(),
+    ...fields,
+  };
+}
+
+/** Loads the household into a fresh container and answers its store. */
+export async function loadHousehold(
+  change: (snapshot: HouseholdSnapshot) => void = () => undefined,
+): Promise<MemoryStore> {
+  const snapshot = defaultSnapshot();
+  snapshot.familyProfile = { ...snapshot.familyProfile, name: 'عائلة سليم', isConfigured: true };
+  change(snapshot);
+  const backend = memoryStore({ data: snapshot, revision: 3 });
+  freshHouseholdStore(backend);
+  await householdStore.getState().initialize();
+  return backend;
+}
