@@ -1,12 +1,16 @@
-// The web view of the desktop shell prints a table's header row on the first page only, so the
-// report repeats it itself: a long table is cut into one table per page, each with its own copy of
-// the header, and each after the first starts a new page. The article is laid out on screen at the
-// printed width (A4 less its margins), so the row heights measured there are the printed ones.
+// The web view of the desktop shell prints a table's header row on the first page only, and lets
+// a row run over the end of a page, so the report does both itself: a long table is cut into one
+// table per page, each with its own copy of the header, each after the first starting a new page.
+// The article is laid out on screen at the printed width for the measuring, so the row heights
+// measured there are the printed ones.
 
-/** The printed area of an A4 page with margins of 10 mm, in CSS pixels. */
-const printedHeightPx = (277 * 96) / 25.4;
+/**
+ * The printed area of an A4 page as the shell's web view lays it out, in CSS pixels (measured:
+ * the page box of its print-to-PDF with the page's own margins and the print system's).
+ */
+export const printedPage = Object.freeze({ width: 696, height: 970 });
 // Screen and print layouts can round a line differently; a page is filled a little less than full.
-const slackPx = 24;
+const slackPx = 30;
 
 export const pageStartClass = 'financial-report__page-start';
 
@@ -24,7 +28,21 @@ function box(element: Element, origin: number): Box {
  * Cuts every table of the container into page-sized tables with repeated header rows. Rows are
  * never cut: a row that would cross the end of a page begins the next one.
  */
-export function paginateTables(container: HTMLElement, pageHeight = printedHeightPx - slackPx): void {
+export function paginateTables(
+  container: HTMLElement,
+  pageHeight = printedPage.height - slackPx,
+  pageWidth: number | null = printedPage.width,
+): void {
+  const width = container.style.width;
+  if (pageWidth !== null) container.style.width = `${pageWidth}px`;
+  try {
+    cutTables(container, pageHeight);
+  } finally {
+    container.style.width = width;
+  }
+}
+
+function cutTables(container: HTMLElement, pageHeight: number): void {
   const origin = container.getBoundingClientRect().top;
   // Where the page in progress begins, in the layout as measured before any cut.
   let pageTop = 0;

@@ -1,0 +1,103 @@
+// The household's first entries as a user makes them: quick add, the dashboard following, the
+// log's edit, deletion with the typed word, filters and search; every screen checked by axe.
+import { expectNoSeriousA11yViolations } from './a11y.mjs';
+import { expect, openLayout, screenshot, test } from './fixtures.mjs';
+
+const pounds = (amount) =>
+  `${new Intl.NumberFormat('ar-SY', { maximumFractionDigits: 0 }).format(amount)} ل.س`;
+
+// Mid-month, so every entry lies in the financial month that the dashboard shows.
+const today = new Date('2026-09-10T09:00:00');
+
+async function quickAdd(page, { income = false, amount, payee }) {
+  await page.getByRole('button', { name: 'تسجيل عملية سريعة' }).first().click();
+  const dialog = page.getByRole('dialog', { name: 'تسجيل حركة مالية سريعة' });
+  if (income) await dialog.getByRole('button', { name: 'تسجيل دخل (+)' }).click();
+  await dialog.getByLabel('المبلغ *').fill(String(amount));
+  await dialog.getByLabel('الجهة / المتجر').fill(payee);
+  await dialog.getByRole('button', { name: 'حفظ العملية وإضافتها للميزانية' }).click();
+  await expect(dialog).toHaveCount(0);
+}
+
+const card = (page, label) =>
+  page.locator('.dashboard-card').filter({ hasText: label }).locator('.dashboard-card__value');
+
+test('quick add, edit, delete, filter and search, with the dashboard following', async ({ page }) => {
+  await page.clock.setFixedTime(today);
+  await openLayout(page);
+  await expect(page.getByText('لا توجد عمليات مسجلة حتى الآن.')).toBeVisible();
+  await expectNoSeriousA11yViolations(page);
+
+  await page.getByRole('button', { name: 'تسجيل عملية سريعة' }).first().click();
+  await expectNoSeriousA11yViolations(page);
+  await page.getByRole('button', { name: 'إغلاق' }).click();
+
+  await quickAdd(page, { amount: 1250, payee: 'سوبرماركت البركة' });
+  await quickAdd(page, { income: true, amount: 5000, payee: 'راتب أيلول' });
+  await expect(card(page, 'دخل الشهر الحالي')).toHaveText(pounds(5000));
+  await expect(card(page, 'مصروف الشهر الحالي')).toHaveText(pounds(1250));
+  await expect(card(page, 'صافي الوفر الشهري')).toHaveText(pounds(3750));
+  await expect(page.locator('.dashboard-recent__details')).toHaveText([
+    'راتب أيلول • 10/09/2026',
+    'سوبرماركت البركة • 10/09/2026',
+  ]);
+
+  await page.getByRole('button', { name: 'عرض جميع العمليات (2) ←' }).click();
+  await expect(page.getByRole('heading', { name: 'سجل العمليات والحركات المالية' })).toBeVisible();
+  await expectNoSeriousA11yViolations(page);
+
+  const rows = page.locator('.log-row');
+  await rows.filter({ hasText: 'سوبرماركت البركة' }).getByRole('button', { name: 'تعديل العملية' }).click();
+  const edit = page.getByRole('dialog', { name: 'تعديل العملية المالية' });
+  await expect(edit.getByLabel('المبلغ *')).toHaveValue('1250');
+  await expectNoSeriousA11yViolations(page);
+  await edit.getByLabel('المبلغ *').fill('1500');
+  await edit.getByRole('button', { name: 'حفظ التعديلات' }).click();
+  await expect(edit).toHaveCount(0);
+  await expect(page.locator('.ledger-total__value')).toHaveText([pounds(5000), pounds(1500), pounds(3500)]);
+
+  await rows.filter({ hasText: 'راتب أيلول' }).getByRole('button', { name: 'حذف العملية' }).click();
+  const confirm = page.getByRole('alertdialog', { name: 'تأكيد حذف العملية' });
+  await expect(confirm).toContainText(`المبلغ: ${pounds(5000)}`);
+  await expectNoSeriousA11yViolations(page);
+  const box = confirm.getByLabel('اكتب «احذف» لتأكيد العملية');
+  const confirmButton = confirm.getByRole('button', { name: 'تأكيد الحذف' });
+  await box.fill('احذف ');
+  await expect(confirmButton).toBeDisabled();
+  await box.fill('احذف');
+  await confirmButton.click();
+  await expect(confirm).toHaveCount(0);
+  await expect(page.getByRole('status').filter({ hasText: 'تم حذف العملية.' })).toBeVisible();
+  await expect(rows).toHaveCount(1);
+
+  await quickAdd(page, { amount: 300, payee: 'صيدلية الشفاء' });
+  await page.getByRole('combobox', { name: 'نوع الحركة' }).selectOption('income');
+  await expect(page.getByText('لا توجد عمليات تطابق خيارات التصفية المختارة.')).toBeVisible();
+  await page.getByRole('combobox', { name: 'نوع الحركة' }).selectOption('all');
+  await page.getByPlaceholder('بحث في المصاريف والديون...').fill('صيدلية');
+  await expect(rows).toHaveCount(1);
+  await expect(rows).toContainText('صيدلية الشفاء');
+  await page.getByPlaceholder('بحث في المصاريف والديون...').fill('');
+  await expect(rows).toHaveCount(2);
+
+  await page.getByRole('button', { name: 'الرئيسية' }).first().click();
+  await expect(card(page, 'مصروف الشهر الحالي')).toHaveText(pounds(1800));
+  await expect(card(page, 'دخل الشهر الحالي')).toHaveText(pounds(0));
+  await expect(page.locator('.dashboard-recent__row')).toHaveCount(2);
+});
+
+test('the dashboard and the log with the demonstration data', async ({ page }) => {
+  await page.setViewportSize({ width: 1366, height: 900 });
+  await openLayout(page);
+  await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+  await expect(page.locator('.dashboard-recent__row')).toHaveCount(5);
+  await expectNoSeriousA11yViolations(page);
+  await screenshot(page, 'dashboard-demo.png');
+  await page.getByRole('button', { name: /^عرض جميع العمليات/ }).click();
+  await expect(page.locator('.log-row').first()).toBeVisible();
+  await expectNoSeriousA11yViolations(page);
+  await screenshot(page, 'transactions-demo.png');
+  await page.getByRole('button', { name: 'إخفاء المبالغ المالية للحماية' }).click();
+  await expect(page.locator('.ledger-total__value')).toHaveText(['••••', '••••', '••••']);
+  await screenshot(page, 'transactions-hidden.png');
+});
