@@ -1,5 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { budgetBadgeText, budgetLevel, dashboardFigures, type DashboardInput } from './dashboardFigures';
+import {
+  budgetBadgeText,
+  budgetLevel,
+  dashboardFigures,
+  type DashboardInput,
+} from './dashboardFigures';
 import type { Budget, Category, DebtPayable, ExchangeRate, Receivable, Transaction } from './model';
 
 function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
@@ -85,7 +90,12 @@ describe('dashboard figures', () => {
           { id: 'w1', name: 'نقدي', currency: 'SYP', balance: 5000, icon: 'Wallet' },
           { id: 'w2', name: 'دولار', currency: 'USD', balance: 2, icon: 'Wallet' },
         ],
-        debtsPayable: [debt('partial', 40), debt('overdue', 10), debt('cancelled', 99), debt('paid', 1)],
+        debtsPayable: [
+          debt('partial', 40),
+          debt('overdue', 10),
+          debt('cancelled', 99),
+          debt('paid', 1),
+        ],
         // A stored rate of 0 falls back to the table's rate.
         receivables: [receivable('pending', 0), receivable('collected', 130)],
       }),
@@ -102,8 +112,16 @@ describe('dashboard figures', () => {
         monthStartDay: 25,
         transactions: [
           tx({ type: 'expense', amountInBase: 7, date: new Date(2026, 7, 25, 0, 0).toISOString() }),
-          tx({ type: 'expense', amountInBase: 100, date: new Date(2026, 6, 25, 0, 0).toISOString() }),
-          tx({ type: 'expense', amountInBase: 3, date: new Date(2026, 6, 24, 23, 59).toISOString() }),
+          tx({
+            type: 'expense',
+            amountInBase: 100,
+            date: new Date(2026, 6, 25, 0, 0).toISOString(),
+          }),
+          tx({
+            type: 'expense',
+            amountInBase: 3,
+            date: new Date(2026, 6, 24, 23, 59).toISOString(),
+          }),
           tx({ type: 'income', amountInBase: 500, date: '2026-08-01T12:00:00' }),
           tx({ type: 'transfer', amountInBase: 999, date: '2026-08-01T12:00:00' }),
           tx({ type: 'expense', amountInBase: 11, date: 'not a date' }),
@@ -120,18 +138,21 @@ describe('dashboard figures', () => {
     [1_010_000, 101, 'danger', 'تم تجاوز الحد المحدد!', 0],
     [780_000, 78, 'warning', 'الميزانية آمنة وفي الحدود', 220_000],
     [750_000, 75, 'safe', 'الميزانية آمنة وفي الحدود', 250_000],
-  ])('a budget of 1,000,000 with %d spent: usage %d, %s, "%s"', (spent, usage, level, badge, remaining) => {
-    const figures = dashboardFigures(
-      input({ budgets: [overall(1_000_000)], transactions: [tx({ amountInBase: spent })] }),
-      now,
-    );
-    expect(figures.budgetUsage).toBe(usage);
-    expect(figures.budgetRemaining).toBe(remaining);
-    expect(budgetLevel(figures.budgetUsage)).toBe(level);
-    expect(budgetBadgeText(figures.budgetUsage)).toBe(badge);
-  });
+  ])(
+    'a budget of 1,000,000 with %d spent: usage %d, %s, "%s"',
+    (spent, usage, level, badge, remaining) => {
+      const figures = dashboardFigures(
+        input({ budgets: [overall(1_000_000)], transactions: [tx({ amountInBase: spent })] }),
+        now,
+      );
+      expect(figures.budgetUsage).toBe(usage);
+      expect(figures.budgetRemaining).toBe(remaining);
+      expect(budgetLevel(figures.budgetUsage)).toBe(level);
+      expect(budgetBadgeText(figures.budgetUsage)).toBe(badge);
+    },
+  );
 
-  it('takes the first overall budget at today\'s rate, and shows none without one', () => {
+  it("takes the first overall budget at today's rate, and shows none without one", () => {
     const budgets: Budget[] = [
       { ...overall(5), type: 'category', targetId: 'cat-home' },
       overall(100, 'USD'),
@@ -139,15 +160,31 @@ describe('dashboard figures', () => {
     ];
     const spent = [tx({ amountInBase: 300_000 })];
     const withBudget = dashboardFigures(input({ budgets, transactions: spent }), now);
-    expect(withBudget).toMatchObject({ hasOverallBudget: true, budgetLimit: 1_500_000, budgetUsage: 20 });
-    const without = dashboardFigures(input({ budgets: budgets.slice(0, 1), transactions: spent }), now);
-    expect(without).toMatchObject({ hasOverallBudget: false, budgetLimit: 0, budgetRemaining: 0, budgetUsage: 0 });
+    expect(withBudget).toMatchObject({
+      hasOverallBudget: true,
+      budgetLimit: 1_500_000,
+      budgetUsage: 20,
+    });
+    const without = dashboardFigures(
+      input({ budgets: budgets.slice(0, 1), transactions: spent }),
+      now,
+    );
+    expect(without).toMatchObject({
+      hasOverallBudget: false,
+      budgetLimit: 0,
+      budgetRemaining: 0,
+      budgetUsage: 0,
+    });
   });
 
   it('lists the four largest categories, equal totals in the order they first occur', () => {
     const figures = dashboardFigures(
       input({
-        categories: [category('cat-a', 'أ', '#ff0000'), category('cat-b', 'ب'), category('cat-c', 'ج')],
+        categories: [
+          category('cat-a', 'أ', '#ff0000'),
+          category('cat-b', 'ب'),
+          category('cat-c', 'ج'),
+        ],
         transactions: [
           tx({ categoryId: 'cat-c', amountInBase: 50 }),
           tx({ categoryId: 'cat-a', amountInBase: 30 }),
@@ -168,7 +205,7 @@ describe('dashboard figures', () => {
     ]);
   });
 
-  it('shows the five most recently added rows whatever their dates, and the table\'s rates', () => {
+  it("shows the five most recently added rows whatever their dates, and the table's rates", () => {
     const rows = [1, 2, 3, 4, 5, 6].map((n) => tx({ id: `r${n}`, date: `2020-0${n}-01` }));
     const figures = dashboardFigures(
       input({ transactions: rows, exchangeRates: [rate('USD', 0)] }),

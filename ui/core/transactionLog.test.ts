@@ -24,14 +24,34 @@ function tx(id: string, fields: Partial<Transaction> = {}): Transaction {
 }
 
 const categories: Category[] = [
-  { id: 'cat-food', name: 'Food and Groceries', icon: 'x', color: '#000000', type: 'expense', subcategories: [] },
-  { id: 'cat-salary', name: 'راتب', icon: 'x', color: '#000000', type: 'income', subcategories: [] },
+  {
+    id: 'cat-food',
+    name: 'Food and Groceries',
+    icon: 'x',
+    color: '#000000',
+    type: 'expense',
+    subcategories: [],
+  },
+  {
+    id: 'cat-salary',
+    name: 'راتب',
+    icon: 'x',
+    color: '#000000',
+    type: 'income',
+    subcategories: [],
+  },
 ];
 
 const rows: Transaction[] = [
   tx('a', { payeeOrSource: 'سوبرماركت البركة', memberId: 'mem-1' }),
   tx('b', { type: 'income', categoryId: 'cat-salary', amountInBase: 500, notes: 'راتب آب' }),
-  tx('c', { type: 'transfer', amountInBase: 70, originalCurrency: 'USD', categoryId: 'cat-other', notes: 'تحويل' }),
+  tx('c', {
+    type: 'transfer',
+    amountInBase: 70,
+    originalCurrency: 'USD',
+    categoryId: 'cat-other',
+    notes: 'تحويل',
+  }),
   tx('d', { payeeOrSource: 'Pharmacy  Day', amountInBase: 25, categoryId: 'cat-gone' }),
 ];
 
@@ -70,7 +90,11 @@ describe('the log query', () => {
     expect(ids('a')).toEqual(['a', 'd']);
     expect(ids('a', rows, filters({ memberId: 'mem-1' }))).toEqual(['a']);
     const renamed = categories.map((c) => (c.id === 'cat-salary' ? { ...c, name: 'salary' } : c));
-    expect(query.run(rows, renamed, allRowsFilters, 'a').rows.map((r) => r.id)).toEqual(['a', 'b', 'd']);
+    expect(query.run(rows, renamed, allRowsFilters, 'a').rows.map((r) => r.id)).toEqual([
+      'a',
+      'b',
+      'd',
+    ]);
     const added = [tx('e', { notes: 'Bazaar' }), ...rows];
     expect(ids('ar', added)).toEqual(['e', 'd']);
   });
@@ -103,8 +127,13 @@ describe('protected rows and the export description', () => {
         '  خبز ',
       ),
     ).toBe('المصروف — Food and Groceries — سامر — TRY — البحث: خبز');
-    expect(logFilterDescription(filters({ type: 'transfer', memberId: 'mem-x' }), categories, members, '')).toBe(
-      'التحويلات',
-    );
+    expect(
+      logFilterDescription(
+        filters({ type: 'transfer', memberId: 'mem-x' }),
+        categories,
+        members,
+        '',
+      ),
+    ).toBe('التحويلات');
   });
 });

@@ -113,13 +113,11 @@ export function createLogQuery(): LogQuery {
     if (textsFor?.transactions !== transactions || textsFor.categories !== categories) {
       const names = new Map<string, string>();
       for (const category of categories) names.set(category.id, category.name.toLowerCase());
-      const texts = transactions.map(
-        (row): SearchTexts => [
-          names.get(row.categoryId) ?? '',
-          (row.notes ?? '').toLowerCase(),
-          (row.payeeOrSource ?? '').toLowerCase(),
-        ],
-      );
+      const texts = transactions.map((row): SearchTexts => [
+        names.get(row.categoryId) ?? '',
+        (row.notes ?? '').toLowerCase(),
+        (row.payeeOrSource ?? '').toLowerCase(),
+      ]);
       textsFor = { transactions, categories, texts };
     }
     return textsFor.texts;

@@ -18,7 +18,13 @@ async function showWith(hidden: boolean) {
   await loadHousehold((snapshot) => {
     snapshot.security = { ...snapshot.security, hideAmountsOnHome: hidden };
     snapshot.budgets = [
-      { id: 'bud-overall', type: 'overall', monthlyLimit: 1000, currency: 'SYP', alertThresholdPercent: 80 },
+      {
+        id: 'bud-overall',
+        type: 'overall',
+        monthlyLimit: 1000,
+        currency: 'SYP',
+        alertThresholdPercent: 80,
+      },
     ];
     snapshot.debtsPayable = [
       {
@@ -35,9 +41,28 @@ async function showWith(hidden: boolean) {
       },
     ];
     snapshot.transactions = [
-      storedTransaction({ id: 'tx-usd', amount: 2, originalCurrency: 'USD', exchangeRate: 130, amountInBase: 260, walletId: 'wal-usd', payeeOrSource: 'صيدلية' }),
-      storedTransaction({ id: 'tx-transfer', type: 'transfer', amountInBase: 5000, notes: 'تحويل' }),
-      storedTransaction({ id: 'tx-income', type: 'income', categoryId: 'cat-inc-salary', amount: 900, amountInBase: 900 }),
+      storedTransaction({
+        id: 'tx-usd',
+        amount: 2,
+        originalCurrency: 'USD',
+        exchangeRate: 130,
+        amountInBase: 260,
+        walletId: 'wal-usd',
+        payeeOrSource: 'صيدلية',
+      }),
+      storedTransaction({
+        id: 'tx-transfer',
+        type: 'transfer',
+        amountInBase: 5000,
+        notes: 'تحويل',
+      }),
+      storedTransaction({
+        id: 'tx-income',
+        type: 'income',
+        categoryId: 'cat-inc-salary',
+        amount: 900,
+        amountInBase: 900,
+      }),
     ];
   });
   render(<DashboardView />);
@@ -47,7 +72,9 @@ describe('DashboardView', () => {
   it('shows eight dots in every money place while amounts are hidden, the rates readable', async () => {
     await showWith(true);
     const rateButton = screen.getByRole('button', { name: /سعر الصرف المعتمد:/ });
-    const onRateButton = within(rateButton).getAllByText(/./, { selector: 'bdi' }).map((n) => n.textContent);
+    const onRateButton = within(rateButton)
+      .getAllByText(/./, { selector: 'bdi' })
+      .map((n) => n.textContent);
     expect(onRateButton).toEqual([`$ ${formatRate(130)}`, `₺ ${formatRate(2.8)}`]);
     const text = document.body.textContent ?? '';
     // Total, three chips, four cards, spent and limit, one category, two debt totals, and the
@@ -65,11 +92,9 @@ describe('DashboardView', () => {
     );
     expect(screen.getByText(/^ديون على الأسرة/).nextSibling?.textContent).toBe(formatMoney(1300));
     const rows = document.querySelectorAll('.dashboard-recent__row');
-    expect(Array.from(rows).map((row) => row.querySelector('.dashboard-recent__amount')?.textContent)).toEqual([
-      `-${formatMoney(2, 'USD')}`,
-      `⇄ ${formatMoney(100)}`,
-      `+${formatMoney(900)}`,
-    ]);
+    expect(
+      Array.from(rows).map((row) => row.querySelector('.dashboard-recent__amount')?.textContent),
+    ).toEqual([`-${formatMoney(2, 'USD')}`, `⇄ ${formatMoney(100)}`, `+${formatMoney(900)}`]);
     const protectedButton = within(rows[1] as HTMLElement).getByRole('button');
     expect(protectedButton).toHaveProperty('disabled', true);
     expect(protectedButton.title).toBe('هذه الحركة محمية؛ تُدار من قسمها الأصلي');

@@ -61,7 +61,13 @@ export function DashboardView() {
   const hidden = state.security.hideAmountsOnHome;
   const categoryNames = new Map(state.categories.map((c) => [c.id, c.name]));
   const money = (amount: number, currency = 'SYP', className?: string) => (
-    <Money amount={amount} currency={currency} hidden={hidden} mask={dashboardMaskedAmount} className={className} />
+    <Money
+      amount={amount}
+      currency={currency}
+      hidden={hidden}
+      mask={dashboardMaskedAmount}
+      className={className}
+    />
   );
   const open = (view: ViewId) => householdStore.getState().setCurrentView(view);
   const openQuickAdd = () => householdStore.getState().setIsQuickAddOpen(true);
@@ -84,8 +90,8 @@ export function DashboardView() {
           className="dashboard__rates"
           onClick={() => householdStore.getState().setIsExchangeModalOpen(true)}
         >
-          <span>سعر الصرف المعتمد:</span>{' '}
-          <bdi>{`$ ${formatRate(figures.usdRate)}`}</bdi> | <bdi>{`₺ ${formatRate(figures.tryRate)}`}</bdi>
+          <span>سعر الصرف المعتمد:</span> <bdi>{`$ ${formatRate(figures.usdRate)}`}</bdi> |{' '}
+          <bdi>{`₺ ${formatRate(figures.tryRate)}`}</bdi>
         </button>
       </section>
 
@@ -96,7 +102,12 @@ export function DashboardView() {
         <p className="dashboard__total-value">{money(figures.totalBalance)}</p>
         <div className="dashboard__chips">
           {state.wallets.map((wallet) => (
-            <button key={wallet.id} type="button" className="dashboard__chip" onClick={() => open('wallets')}>
+            <button
+              key={wallet.id}
+              type="button"
+              className="dashboard__chip"
+              onClick={() => open('wallets')}
+            >
               {walletChipName(wallet.name)}: {money(wallet.balance, wallet.currency)}
             </button>
           ))}
@@ -106,11 +117,15 @@ export function DashboardView() {
       <section className="dashboard__cards" aria-label="أرقام الشهر">
         <div className="dashboard-card">
           <p className="dashboard-card__label">دخل الشهر الحالي</p>
-          <p className="dashboard-card__value dashboard-card__value--income">{money(figures.monthIncome)}</p>
+          <p className="dashboard-card__value dashboard-card__value--income">
+            {money(figures.monthIncome)}
+          </p>
         </div>
         <div className="dashboard-card">
           <p className="dashboard-card__label">مصروف الشهر الحالي</p>
-          <p className="dashboard-card__value dashboard-card__value--expense">{money(figures.monthExpense)}</p>
+          <p className="dashboard-card__value dashboard-card__value--expense">
+            {money(figures.monthExpense)}
+          </p>
         </div>
         <div className="dashboard-card">
           <p className="dashboard-card__label">صافي الوفر الشهري</p>
@@ -127,7 +142,11 @@ export function DashboardView() {
       </section>
 
       <section className="dashboard__actions" aria-label="إجراءات سريعة">
-        <button type="button" className="dashboard__action dashboard__action--primary" onClick={openQuickAdd}>
+        <button
+          type="button"
+          className="dashboard__action dashboard__action--primary"
+          onClick={openQuickAdd}
+        >
           <PlusCircle size={18} aria-hidden="true" />
           <span>تسجيل مصروف أو دخل</span>
         </button>
@@ -234,14 +253,22 @@ export function DashboardView() {
           <h2 className="dashboard-panel__title" id="dashboard-recent-title">
             آخر العمليات المضافة
           </h2>
-          <button type="button" className="dashboard-panel__link" onClick={() => open('transactions')}>
+          <button
+            type="button"
+            className="dashboard-panel__link"
+            onClick={() => open('transactions')}
+          >
             {`عرض جميع العمليات (${figures.transactionCount}) ←`}
           </button>
         </div>
         {figures.recent.length === 0 ? (
           <div className="dashboard-recent__empty">
             <p>لا توجد عمليات مسجلة حتى الآن.</p>
-            <button type="button" className="dashboard__action dashboard__action--primary" onClick={openQuickAdd}>
+            <button
+              type="button"
+              className="dashboard__action dashboard__action--primary"
+              onClick={openQuickAdd}
+            >
               اضغط هنا لتسجيل أول مصروف أو دخل
             </button>
           </div>
@@ -255,11 +282,17 @@ export function DashboardView() {
               const Icon = isIncome ? ArrowUpCircle : ArrowDownCircle;
               return (
                 <li key={row.id} className="dashboard-recent__row">
-                  <Icon className={`dashboard-recent__icon dashboard-recent__icon--${isIncome ? 'income' : 'expense'}`} size={24} aria-hidden="true" />
+                  <Icon
+                    className={`dashboard-recent__icon dashboard-recent__icon--${isIncome ? 'income' : 'expense'}`}
+                    size={24}
+                    aria-hidden="true"
+                  />
                   <div className="dashboard-recent__main">
                     <p className="dashboard-recent__title">
                       {categoryNames.get(row.categoryId) ?? 'مصروف'}
-                      {row.subcategory ? <span className="dashboard-recent__sub"> {row.subcategory}</span> : null}
+                      {row.subcategory ? (
+                        <span className="dashboard-recent__sub"> {row.subcategory}</span>
+                      ) : null}
                     </p>
                     <p className="dashboard-recent__details">
                       {`${row.payeeOrSource || row.notes || 'عملية مالية'} • ${formatDateDmy(row.date)}`}
@@ -282,7 +315,9 @@ export function DashboardView() {
                     title={isProtected ? protectedTitle : 'تعديل العملية'}
                     aria-label={isProtected ? protectedTitle : 'تعديل العملية'}
                     disabled={isProtected}
-                    onClick={() => householdStore.getState().setEditingTransaction(row as Transaction)}
+                    onClick={() =>
+                      householdStore.getState().setEditingTransaction(row as Transaction)
+                    }
                   >
                     <Pencil size={16} aria-hidden="true" />
                   </button>
@@ -296,8 +331,9 @@ export function DashboardView() {
       <aside className="dashboard-hint">
         <Lightbulb size={20} aria-hidden="true" />
         <p>
-          <strong>توجيه مالي سوري ذكي:</strong>{' '}
-          عند تقلب أسعار الصرف، يفضل فصل الميزانية إلى مصاريف أساسية (غذاء، كهرباء، علاج) ومصاريف كمالية، وتخصيص جزء من المحفظة متعددة العملات لمواجهة المصاريف السنوية والموسمية القادمة مثل الشتاء والمدارس.
+          <strong>توجيه مالي سوري ذكي:</strong> عند تقلب أسعار الصرف، يفضل فصل الميزانية إلى مصاريف
+          أساسية (غذاء، كهرباء، علاج) ومصاريف كمالية، وتخصيص جزء من المحفظة متعددة العملات لمواجهة
+          المصاريف السنوية والموسمية القادمة مثل الشتاء والمدارس.
         </p>
       </aside>
     </div>

@@ -77,7 +77,13 @@ export function EditTransactionDialog() {
     <DialogFrame
       layer={layers.ordinaryDialogs}
       title="تعديل العملية المالية"
-      icon={<Icon className={`entry-dialog__icon entry-dialog__icon--${values.type}`} size={22} aria-hidden="true" />}
+      icon={
+        <Icon
+          className={`entry-dialog__icon entry-dialog__icon--${values.type}`}
+          size={22}
+          aria-hidden="true"
+        />
+      }
       onClose={close}
       closeDisabled={isBusy}
       onEscape={isBusy ? undefined : close}

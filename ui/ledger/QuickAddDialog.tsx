@@ -77,7 +77,11 @@ export function QuickAddDialog() {
     }));
 
   const chooseType = (type: EntryType) =>
-    change({ type, categoryId: type === 'expense' ? 'cat-home' : 'cat-inc-salary', subcategory: '' });
+    change({
+      type,
+      categoryId: type === 'expense' ? 'cat-home' : 'cat-inc-salary',
+      subcategory: '',
+    });
 
   const close = () => householdStore.getState().setIsQuickAddOpen(false);
   const rate = tableRate(rates, values.currency);
@@ -108,7 +112,13 @@ export function QuickAddDialog() {
     <DialogFrame
       layer={layers.ordinaryDialogs}
       title="تسجيل حركة مالية سريعة"
-      icon={<Icon className={`entry-dialog__icon entry-dialog__icon--${values.type}`} size={22} aria-hidden="true" />}
+      icon={
+        <Icon
+          className={`entry-dialog__icon entry-dialog__icon--${values.type}`}
+          size={22}
+          aria-hidden="true"
+        />
+      }
       onClose={close}
       closeDisabled={isBusy}
       onEscape={isBusy ? undefined : close}

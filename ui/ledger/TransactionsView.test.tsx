@@ -27,8 +27,14 @@ vi.mock('../reports/reportOutput', async (original) => ({
 
 // jsdom lays nothing out: the list's box and each row get a size so the list shows rows.
 beforeAll(() => {
-  Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 800 });
-  Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 80 });
+  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
+    configurable: true,
+    get: () => 800,
+  });
+  Object.defineProperty(HTMLElement.prototype, 'offsetHeight', {
+    configurable: true,
+    get: () => 80,
+  });
 });
 afterAll(() => {
   // The own properties hide the prototype's; removing them brings jsdom's back.
@@ -45,17 +51,49 @@ const rows = () =>
   storedTransactionsShown().map((row) => row.querySelector('.log-row__category')?.textContent);
 const storedTransactionsShown = () => Array.from(document.querySelectorAll('.log-row'));
 const select = (name: string) => screen.getByRole('combobox', { name });
-const status = () => screen.getAllByRole('status').find((n) => n.classList.contains('status-line'))!.textContent;
+const status = () =>
+  screen.getAllByRole('status').find((n) => n.classList.contains('status-line'))!.textContent;
 
 async function showLog(hidden = false) {
   const backend = await loadHousehold((snapshot) => {
     snapshot.security = { ...snapshot.security, hideAmountsOnHome: hidden };
     snapshot.familyMembers = [{ id: 'mem-1', name: 'هالة', relation: 'الأم', isActive: true }];
     snapshot.transactions = [
-      storedTransaction({ id: 'tx-1', amount: 500, amountInBase: 500, payeeOrSource: 'البركة', memberId: 'mem-1', isEssential: false }),
-      storedTransaction({ id: 'tx-2', type: 'income', categoryId: 'cat-inc-salary', amount: 2000, amountInBase: 2000, notes: 'راتب' }),
-      storedTransaction({ id: 'tx-3', type: 'transfer', categoryId: 'cat-other', amount: 10, originalCurrency: 'USD', exchangeRate: 130, amountInBase: 1300, walletId: 'wal-usd' }),
-      storedTransaction({ id: 'tx-4', categoryId: 'cat-other', amount: 70, amountInBase: 70, refType: 'debt', refId: 'debt-1', notes: 'سداد' }),
+      storedTransaction({
+        id: 'tx-1',
+        amount: 500,
+        amountInBase: 500,
+        payeeOrSource: 'البركة',
+        memberId: 'mem-1',
+        isEssential: false,
+      }),
+      storedTransaction({
+        id: 'tx-2',
+        type: 'income',
+        categoryId: 'cat-inc-salary',
+        amount: 2000,
+        amountInBase: 2000,
+        notes: 'راتب',
+      }),
+      storedTransaction({
+        id: 'tx-3',
+        type: 'transfer',
+        categoryId: 'cat-other',
+        amount: 10,
+        originalCurrency: 'USD',
+        exchangeRate: 130,
+        amountInBase: 1300,
+        walletId: 'wal-usd',
+      }),
+      storedTransaction({
+        id: 'tx-4',
+        categoryId: 'cat-other',
+        amount: 70,
+        amountInBase: 70,
+        refType: 'debt',
+        refId: 'debt-1',
+        notes: 'سداد',
+      }),
     ];
   });
   render(<TransactionsView />);
@@ -66,7 +104,8 @@ describe('TransactionsView', () => {
   it('filters, searches and totals what it shows, transfers in neither total', async () => {
     await showLog();
     expect(rows()).toEqual(['الاحتياجات المنزلية', 'راتب شهري', 'التزامات أخرى', 'التزامات أخرى']);
-    const totals = () => Array.from(document.querySelectorAll('.ledger-total__value')).map((n) => n.textContent);
+    const totals = () =>
+      Array.from(document.querySelectorAll('.ledger-total__value')).map((n) => n.textContent);
     expect(totals()).toEqual([formatMoney(2000), formatMoney(570), formatMoney(1430)]);
     fireEvent.change(select('فرد الأسرة'), { target: { value: 'mem-1' } });
     expect(rows()).toEqual(['الاحتياجات المنزلية']);
@@ -74,7 +113,9 @@ describe('TransactionsView', () => {
     fireEvent.change(select('العملة'), { target: { value: 'USD' } });
     expect(rows()).toEqual(['التزامات أخرى']);
     expect(totals()).toEqual([formatMoney(0), formatMoney(0), formatMoney(0)]);
-    expect(document.querySelector('.log-row__base')?.textContent).toBe(`${formatMoney(1300)} (بسعر 130)`);
+    expect(document.querySelector('.log-row__base')?.textContent).toBe(
+      `${formatMoney(1300)} (بسعر 130)`,
+    );
     fireEvent.change(select('العملة'), { target: { value: 'all' } });
     act(() => householdStore.getState().setSearchQuery('بركة'));
     expect(rows()).toEqual(['الاحتياجات المنزلية']);
@@ -86,7 +127,9 @@ describe('TransactionsView', () => {
     await showLog();
     const [plain, income, transfer, linked] = storedTransactionsShown();
     expect(plain.querySelector('.log-row__tag')?.textContent).toBe('كمالي');
-    expect(plain.querySelector('.log-row__details')?.textContent).toContain('البركة • لـ هالة • صندوق البيت (ليرة سورية) •');
+    expect(plain.querySelector('.log-row__details')?.textContent).toContain(
+      'البركة • لـ هالة • صندوق البيت (ليرة سورية) •',
+    );
     expect(income.querySelector('.log-row__tag')).toBeNull();
     expect(transfer.querySelector('.log-row__protected')?.textContent).toBe(
       'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.',
@@ -95,8 +138,14 @@ describe('TransactionsView', () => {
       'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.',
     );
     const disabled = (row: Element) =>
-      within(row as HTMLElement).getAllByRole('button').map((b) => (b as HTMLButtonElement).disabled);
-    expect([plain, transfer, linked].map(disabled)).toEqual([[false, false], [true, true], [true, true]]);
+      within(row as HTMLElement)
+        .getAllByRole('button')
+        .map((b) => (b as HTMLButtonElement).disabled);
+    expect([plain, transfer, linked].map(disabled)).toEqual([
+      [false, false],
+      [true, true],
+      [true, true],
+    ]);
     fireEvent.click(within(plain as HTMLElement).getByRole('button', { name: 'تعديل العملية' }));
     expect(householdStore.getState().editingTransaction?.id).toBe('tx-1');
   });
@@ -112,12 +161,18 @@ describe('TransactionsView', () => {
 
   it('deletes only after the exact word is typed', async () => {
     const backend = await showLog();
-    fireEvent.click(within(storedTransactionsShown()[0] as HTMLElement).getByRole('button', { name: 'حذف العملية' }));
+    fireEvent.click(
+      within(storedTransactionsShown()[0] as HTMLElement).getByRole('button', {
+        name: 'حذف العملية',
+      }),
+    );
     const dialog = screen.getByRole('alertdialog', { name: 'تأكيد حذف العملية' });
     expect(dialog.textContent).toContain(`المبلغ: ${formatMoney(500)}`);
     expect(dialog.textContent).toContain('التصنيف: الاحتياجات المنزلية');
     const box = within(dialog).getByLabelText('اكتب «احذف» لتأكيد العملية');
-    const confirm = within(dialog).getByRole('button', { name: 'تأكيد الحذف' }) as HTMLButtonElement;
+    const confirm = within(dialog).getByRole('button', {
+      name: 'تأكيد الحذف',
+    }) as HTMLButtonElement;
     for (const word of ['احذف ', 'حذف', '']) {
       fireEvent.change(box, { target: { value: word } });
       expect(confirm.disabled).toBe(true);
@@ -132,31 +187,50 @@ describe('TransactionsView', () => {
     await act(() => householdStore.getState().waitForPendingWrites());
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(status()).toBe('تم حذف العملية.');
-    expect(householdStore.getState().transactions.map((t) => t.id)).toEqual(['tx-2', 'tx-3', 'tx-4']);
+    expect(householdStore.getState().transactions.map((t) => t.id)).toEqual([
+      'tx-2',
+      'tx-3',
+      'tx-4',
+    ]);
   });
 
   it('keeps the confirmation open with the reason when the deletion fails, and clears the word on the way back', async () => {
     const backend = await showLog();
     const openFirst = () =>
-      fireEvent.click(within(storedTransactionsShown()[0] as HTMLElement).getByRole('button', { name: 'حذف العملية' }));
+      fireEvent.click(
+        within(storedTransactionsShown()[0] as HTMLElement).getByRole('button', {
+          name: 'حذف العملية',
+        }),
+      );
     openFirst();
-    fireEvent.change(screen.getByLabelText('اكتب «احذف» لتأكيد العملية'), { target: { value: 'احذف' } });
+    fireEvent.change(screen.getByLabelText('اكتب «احذف» لتأكيد العملية'), {
+      target: { value: 'احذف' },
+    });
     backend.failNext('save', 'REVISION_CONFLICT: stale');
     fireEvent.click(screen.getByRole('button', { name: 'تأكيد الحذف' }));
     await act(async () => {
-      await householdStore.getState().waitForPendingWrites().catch(() => undefined);
+      await householdStore
+        .getState()
+        .waitForPendingWrites()
+        .catch(() => undefined);
     });
     expect(screen.getByRole('alertdialog')).toBeTruthy();
     expect(status()).toBe('REVISION_CONFLICT: stale');
     fireEvent.click(screen.getByRole('button', { name: 'رجوع دون حذف' }));
     openFirst();
-    expect((screen.getByLabelText('اكتب «احذف» لتأكيد العملية') as HTMLInputElement).value).toBe('');
+    expect((screen.getByLabelText('اكتب «احذف» لتأكيد العملية') as HTMLInputElement).value).toBe(
+      '',
+    );
   });
 
   it.each<[string, () => Promise<string | null>, string]>([
     ['a cancelled save', async () => null, 'تم إلغاء الحفظ؛ لم يُحفظ أي ملف.'],
     ['a saved file', async () => '/home/u/t.csv', 'تم حفظ ملف CSV في: /home/u/t.csv'],
-    ['a refusal with the lead-in', () => Promise.reject(new Error(invalidNumberMessage)), invalidNumberMessage],
+    [
+      'a refusal with the lead-in',
+      () => Promise.reject(new Error(invalidNumberMessage)),
+      invalidNumberMessage,
+    ],
     ['a host text', () => Promise.reject('Choose a .csv file'), 'تعذر التصدير: Choose a .csv file'],
   ])('tells the outcome of a CSV export: %s', async (_label, outcome, text) => {
     await showLog();
@@ -181,7 +255,12 @@ describe('TransactionsView', () => {
     expect(status()).toBe('جارٍ تجهيز الملف...');
     expect(button.disabled).toBe(true);
     expect(exports.pdf).toHaveBeenCalledTimes(1);
-    const [title, totals, shown, meta] = exports.pdf.mock.calls[0] as [string, unknown, { id: string }[], unknown];
+    const [title, totals, shown, meta] = exports.pdf.mock.calls[0] as [
+      string,
+      unknown,
+      { id: string }[],
+      unknown,
+    ];
     expect(title).toBe('سجل العمليات المالية');
     expect(totals).toEqual({ income: 0, expense: 570, net: -570 });
     expect(shown.map((row) => row.id)).toEqual(['tx-1', 'tx-4']);
@@ -200,10 +279,15 @@ describe('a long log', () => {
       );
     });
     render(<TransactionsView />);
-    const drawn = () => Array.from(document.querySelectorAll('.log-row__details')).map((n) => n.textContent!.split(' •')[0]);
+    const drawn = () =>
+      Array.from(document.querySelectorAll('.log-row__details')).map(
+        (n) => n.textContent!.split(' •')[0],
+      );
     expect(drawn().length).toBeLessThan(30);
     expect(drawn()[0]).toBe('row 0');
-    expect(document.querySelectorAll('.ledger-total__value')[1].textContent).toBe(formatMoney(1000));
+    expect(document.querySelectorAll('.ledger-total__value')[1].textContent).toBe(
+      formatMoney(1000),
+    );
     const list = screen.getByRole('region', { name: 'العمليات المعروضة' });
     list.scrollTop = 1000 * 88;
     await act(async () => {

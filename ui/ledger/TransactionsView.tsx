@@ -1,5 +1,13 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { ArrowDownCircle, ArrowUpCircle, FileDown, Pencil, Plus, Printer, Trash2 } from 'lucide-react';
+import {
+  ArrowDownCircle,
+  ArrowUpCircle,
+  FileDown,
+  Pencil,
+  Plus,
+  Printer,
+  Trash2,
+} from 'lucide-react';
 import { useCallback, useMemo, useRef, useState } from 'react';
 import { formatDateTimeDmy } from '../core/dates';
 import { errorText } from '../core/errorText';
@@ -84,6 +92,8 @@ export function TransactionsView() {
   }, [categories, members, wallets]);
 
   const listRef = useRef<HTMLDivElement>(null);
+  // The view is not memoised by a compiler; the virtualizer re-renders it when the range moves.
+  // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => listRef.current,
@@ -153,7 +163,9 @@ export function TransactionsView() {
             </h1>
             <SectionHelpButton navId="transactions" label="سجل العمليات" />
           </div>
-          <p className="ledger-view__subtitle">تتبع دقيق للمصاريف والدخل مع فلترة بحث وتصدير تقارير</p>
+          <p className="ledger-view__subtitle">
+            تتبع دقيق للمصاريف والدخل مع فلترة بحث وتصدير تقارير
+          </p>
         </div>
         <div className="ledger-view__actions">
           <button
@@ -250,11 +262,19 @@ export function TransactionsView() {
       <div className="ledger-view__totals">
         <div className="ledger-total">
           <span className="ledger-total__label">إجمالي الدخل بالمجموعة</span>
-          <Money className="ledger-total__value ledger-total__value--income" amount={totals.income} hidden={hidden} />
+          <Money
+            className="ledger-total__value ledger-total__value--income"
+            amount={totals.income}
+            hidden={hidden}
+          />
         </div>
         <div className="ledger-total">
           <span className="ledger-total__label">إجمالي المصروف بالمجموعة</span>
-          <Money className="ledger-total__value ledger-total__value--expense" amount={totals.expense} hidden={hidden} />
+          <Money
+            className="ledger-total__value ledger-total__value--expense"
+            amount={totals.expense}
+            hidden={hidden}
+          />
         </div>
         <div className="ledger-total">
           <span className="ledger-total__label">صافي الحركة</span>
@@ -271,7 +291,13 @@ export function TransactionsView() {
       {rows.length === 0 ? (
         <p className="ledger-view__empty">لا توجد عمليات تطابق خيارات التصفية المختارة.</p>
       ) : (
-        <div className="ledger-list" ref={listRef} tabIndex={0} role="region" aria-label="العمليات المعروضة">
+        <div
+          className="ledger-list"
+          ref={listRef}
+          tabIndex={0}
+          role="region"
+          aria-label="العمليات المعروضة"
+        >
           <ul className="ledger-list__inner" style={{ height: virtualizer.getTotalSize() }}>
             {virtualizer.getVirtualItems().map((item) => {
               const row = rows[item.index];
@@ -288,7 +314,9 @@ export function TransactionsView() {
                   <LogRow
                     row={row}
                     categoryName={names.categories.get(row.categoryId)}
-                    memberName={row.memberId === undefined ? undefined : names.members.get(row.memberId)}
+                    memberName={
+                      row.memberId === undefined ? undefined : names.members.get(row.memberId)
+                    }
                     walletName={names.wallets.get(row.walletId)}
                     hidden={hidden}
                     editDisabled={isSaving}
@@ -315,7 +343,8 @@ export function TransactionsView() {
           onCancel={() => setPendingDeletion(null)}
         >
           <p>
-            المبلغ: <bdi>{formatMoney(pendingDeletion.amount, pendingDeletion.originalCurrency)}</bdi>
+            المبلغ:{' '}
+            <bdi>{formatMoney(pendingDeletion.amount, pendingDeletion.originalCurrency)}</bdi>
           </p>
           <p>التاريخ: {formatDateTimeDmy(pendingDeletion.date)}</p>
           <p>التصنيف: {names.categories.get(pendingDeletion.categoryId) ?? 'غير مصنف'}</p>
@@ -372,14 +401,18 @@ function LogRow({
           <span className="log-row__category">{categoryName ?? 'مصروف'}</span>
           {row.subcategory ? <span className="log-row__subcategory">{row.subcategory}</span> : null}
           {row.isEssential !== undefined && (
-            <span className={`log-row__tag log-row__tag--${row.isEssential ? 'essential' : 'optional'}`}>
+            <span
+              className={`log-row__tag log-row__tag--${row.isEssential ? 'essential' : 'optional'}`}
+            >
               {row.isEssential ? 'ضروري' : 'كمالي'}
             </span>
           )}
         </p>
         <p className="log-row__details">{details.join(' ')}</p>
         {isProtected && (
-          <p className="log-row__protected">{row.type === 'transfer' ? transferLabel : linkedLabel}</p>
+          <p className="log-row__protected">
+            {row.type === 'transfer' ? transferLabel : linkedLabel}
+          </p>
         )}
       </div>
       <div className="log-row__amounts">
@@ -391,7 +424,8 @@ function LogRow({
         </p>
         {row.originalCurrency !== 'SYP' && (
           <p className="log-row__base">
-            <Money amount={row.amountInBase} hidden={hidden} /> (بسعر {plainNumber(row.exchangeRate)})
+            <Money amount={row.amountInBase} hidden={hidden} /> (بسعر{' '}
+            {plainNumber(row.exchangeRate)})
           </p>
         )}
       </div>

@@ -32,12 +32,21 @@ function typeAmount(text: string) {
 async function submit(name: string) {
   fireEvent.click(screen.getByRole('button', { name }));
   await act(async () => {
-    await state().waitForPendingWrites().catch(() => undefined);
+    await state()
+      .waitForPendingWrites()
+      .catch(() => undefined);
   });
 }
 
 function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return { id: `rate-${code.toLowerCase()}`, code, rateToSYP, updatedAt: '', source: '', isManual: true };
+  return {
+    id: `rate-${code.toLowerCase()}`,
+    code,
+    rateToSYP,
+    updatedAt: '',
+    source: '',
+    isManual: true,
+  };
 }
 
 describe('QuickAddDialog', () => {
@@ -47,7 +56,9 @@ describe('QuickAddDialog', () => {
     render(<QuickAddDialog />);
     act(() => state().setIsQuickAddOpen(true));
     typeAmount('1250');
-    fireEvent.change(screen.getByPlaceholderText('مثال: سوبرماركت البركة'), { target: { value: 'البركة' } });
+    fireEvent.change(screen.getByPlaceholderText('مثال: سوبرماركت البركة'), {
+      target: { value: 'البركة' },
+    });
     fireEvent.change(field('فرد الأسرة المرتبط'), { target: { value: '' } });
     await submit('حفظ العملية وإضافتها للميزانية');
     expect(state().isQuickAddOpen).toBe(false);
@@ -69,7 +80,9 @@ describe('QuickAddDialog', () => {
     expect('memberId' in saved).toBe(false);
     act(() => state().setIsQuickAddOpen(true));
     expect((screen.getByLabelText('المبلغ *') as HTMLInputElement).value).toBe('');
-    expect((screen.getByPlaceholderText('مثال: سوبرماركت البركة') as HTMLInputElement).value).toBe('');
+    expect((screen.getByPlaceholderText('مثال: سوبرماركت البركة') as HTMLInputElement).value).toBe(
+      '',
+    );
   });
 
   it('dates each opening by the clock, unless the user chose a date since the last save', async () => {
@@ -92,7 +105,13 @@ describe('QuickAddDialog', () => {
   it('offers no wallet when none holds the currency, and a changed currency moves the choice', async () => {
     await loadHousehold((snapshot) => {
       snapshot.wallets = snapshot.wallets.filter((wallet) => wallet.currency !== 'TRY');
-      snapshot.wallets.push({ id: 'wal-syp-2', name: 'جيب', currency: 'SYP', balance: 5, icon: 'Wallet' });
+      snapshot.wallets.push({
+        id: 'wal-syp-2',
+        name: 'جيب',
+        currency: 'SYP',
+        balance: 5,
+        icon: 'Wallet',
+      });
     });
     render(<QuickAddDialog />);
     act(() => state().setIsQuickAddOpen(true));
@@ -117,7 +136,9 @@ describe('QuickAddDialog', () => {
     const saves = backend.saves.length;
     // The browser's own rules stop both forms first (amount at least 0.01, every list of the
     // date required); sent anyway, the dialog checks them itself.
-    const form = screen.getByRole('button', { name: 'حفظ العملية وإضافتها للميزانية' }).closest('form')!;
+    const form = screen
+      .getByRole('button', { name: 'حفظ العملية وإضافتها للميزانية' })
+      .closest('form')!;
     typeAmount('0');
     fireEvent.submit(form);
     await act(async () => undefined);
@@ -126,12 +147,14 @@ describe('QuickAddDialog', () => {
     typeAmount('10');
     fireEvent.change(picker('الدقيقة'), { target: { value: '' } });
     fireEvent.submit(form);
-    await vi.waitFor(() => expect(state().actionError).toBe('يرجى اختيار تاريخ ووقت صالحين للعملية.'));
+    await vi.waitFor(() =>
+      expect(state().actionError).toBe('يرجى اختيار تاريخ ووقت صالحين للعملية.'),
+    );
     expect(backend.saves.length).toBe(saves);
     expect(state().isQuickAddOpen).toBe(true);
   });
 
-  it('shows a refusal with the container\'s lead-in and keeps the dialog open', async () => {
+  it("shows a refusal with the container's lead-in and keeps the dialog open", async () => {
     const backend = await loadHousehold();
     render(<QuickAddDialog />);
     act(() => state().setIsQuickAddOpen(true));
@@ -185,7 +208,9 @@ describe('EditTransactionDialog', () => {
   async function editing() {
     const backend = await loadHousehold((snapshot) => {
       snapshot.exchangeRates = [rate('SYP', 1), rate('USD', 15000), rate('TRY', 400)];
-      snapshot.wallets = snapshot.wallets.map((w) => (w.id === 'wal-usd' ? { ...w, balance: 100 } : w));
+      snapshot.wallets = snapshot.wallets.map((w) =>
+        w.id === 'wal-usd' ? { ...w, balance: 100 } : w,
+      );
       snapshot.transactions = [stored];
     });
     render(<EditTransactionDialog />);
@@ -200,14 +225,22 @@ describe('EditTransactionDialog', () => {
     expect(dialog('تعديل العملية المالية')).toBeTruthy();
     expect(pickerValue()).toBe('2026,08,03,07,05');
     expect((field('التصنيف الفرعي') as HTMLSelectElement).value).toBe('دواء');
-    expect(preview()).toBe(`القيمة المكافئة بالليرة السورية (بسعر العملية المثبّت: 130) ${formatMoney(1300)}`);
+    expect(preview()).toBe(
+      `القيمة المكافئة بالليرة السورية (بسعر العملية المثبّت: 130) ${formatMoney(1300)}`,
+    );
     fireEvent.click(screen.getByRole('button', { name: '₺' }));
-    expect(preview()).toBe(`القيمة المكافئة بالليرة السورية (بسعر الصرف الحالي: 400) ${formatMoney(4000)}`);
+    expect(preview()).toBe(
+      `القيمة المكافئة بالليرة السورية (بسعر الصرف الحالي: 400) ${formatMoney(4000)}`,
+    );
     fireEvent.click(screen.getByRole('button', { name: '$' }));
     expect(preview()).toContain('(بسعر العملية المثبّت: 130)');
     await submit('حفظ التعديلات');
     expect(state().editingTransaction).toBeNull();
-    expect(backend.saves.at(-1)!.data.transactions[0]).toMatchObject({ id: 'tx-usd', exchangeRate: 130, amountInBase: 1300 });
+    expect(backend.saves.at(-1)!.data.transactions[0]).toMatchObject({
+      id: 'tx-usd',
+      exchangeRate: 130,
+      amountInBase: 1300,
+    });
   });
 
   it('moves to the first category of a new type and leaves the type as it was for its own button', async () => {

@@ -98,13 +98,37 @@ describe('renderFinancialReport', () => {
       'financial-report__description-column',
       '',
     ]);
-    expect(text('th')).toEqual(['#', 'النوع', 'المبلغ الأصلي', 'سعر الصرف', 'المكافئ بالليرة', 'الجهة / الملاحظات', 'التاريخ']);
+    expect(text('th')).toEqual([
+      '#',
+      'النوع',
+      'المبلغ الأصلي',
+      'سعر الصرف',
+      'المكافئ بالليرة',
+      'الجهة / الملاحظات',
+      'التاريخ',
+    ]);
     const cells = [...doc.querySelectorAll('tbody tr')].map((row) =>
       [...row.querySelectorAll('td')].map((cell) => cell.textContent),
     );
     expect(cells).toEqual([
-      ['1', 'مصروف', formatMoney(10, 'TRY'), '1 TRY = 2.8 SYP', formatMoney(28), `<b>x</b> & "y"\nit's`, '03/08/2026'],
-      ['2', 'تحويل', formatMoney(10, 'USD'), '1 USD = 1000000000000000000000 SYP', formatMoney(28), '—', '03/08/2026'],
+      [
+        '1',
+        'مصروف',
+        formatMoney(10, 'TRY'),
+        '1 TRY = 2.8 SYP',
+        formatMoney(28),
+        `<b>x</b> & "y"\nit's`,
+        '03/08/2026',
+      ],
+      [
+        '2',
+        'تحويل',
+        formatMoney(10, 'USD'),
+        '1 USD = 1000000000000000000000 SYP',
+        formatMoney(28),
+        '—',
+        '03/08/2026',
+      ],
     ]);
     expect(doc.querySelector('tbody td:nth-child(2)')?.className).toBe('financial-report__expense');
     expect(doc.querySelector('tbody bdi')?.getAttribute('dir')).toBe('ltr');

@@ -38,9 +38,7 @@ export function transactionTypeLabel(type: string): string {
 }
 
 /** The payee, and the notes when they say something else, one per line; "—" for neither. */
-export function transactionDescription(
-  transaction: Pick<Row, 'payeeOrSource' | 'notes'>,
-): string {
+export function transactionDescription(transaction: Pick<Row, 'payeeOrSource' | 'notes'>): string {
   const payee = transaction.payeeOrSource ?? '';
   const notes = transaction.notes ?? '';
   const parts = [payee, notes === payee ? '' : notes].filter((part) => part !== '');
@@ -88,7 +86,15 @@ const columnClasses = [
   'financial-report__description-column',
   '',
 ];
-const headers = ['#', 'النوع', 'المبلغ الأصلي', 'سعر الصرف', 'المكافئ بالليرة', 'الجهة / الملاحظات', 'التاريخ'];
+const headers = [
+  '#',
+  'النوع',
+  'المبلغ الأصلي',
+  'سعر الصرف',
+  'المكافئ بالليرة',
+  'الجهة / الملاحظات',
+  'التاريخ',
+];
 
 export function renderFinancialReport(
   title: string,
@@ -101,9 +107,13 @@ export function renderFinancialReport(
 
   parts.push('<header class="financial-report__header">');
   parts.push(`<h1>${escapeHtml(productInfo.headerNameAr)}</h1>`);
-  parts.push(`<p class="financial-report__subtitle">${escapeHtml(`${title} — تقرير مالي أسري`)}</p>`);
+  parts.push(
+    `<p class="financial-report__subtitle">${escapeHtml(`${title} — تقرير مالي أسري`)}</p>`,
+  );
   if (meta.familyName) {
-    parts.push(`<p class="financial-report__metadata">${escapeHtml(`الأسرة: ${meta.familyName}`)}</p>`);
+    parts.push(
+      `<p class="financial-report__metadata">${escapeHtml(`الأسرة: ${meta.familyName}`)}</p>`,
+    );
   }
   if (meta.period) {
     parts.push(`<p class="financial-report__metadata">${escapeHtml(`الفترة: ${meta.period}`)}</p>`);

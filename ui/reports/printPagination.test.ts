@@ -59,6 +59,8 @@ describe('paginateTables', () => {
   it('leaves a table that fits as it is', () => {
     const container = tableAt(0, 3);
     paginateTables(container, 500, null);
-    expect(pages(container)).toEqual([{ starts: false, head: 'H', cols: 1, rows: ['R0', 'R1', 'R2'] }]);
+    expect(pages(container)).toEqual([
+      { starts: false, head: 'H', cols: 1, rows: ['R0', 'R1', 'R2'] },
+    ]);
   });
 });

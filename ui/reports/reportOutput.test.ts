@@ -55,7 +55,8 @@ function heldPdfHost() {
   return { shell, seen, answer: (v: unknown) => answer(v), fail: (e: unknown) => fail(e) };
 }
 
-const untilCalled = (shell: { calls: unknown[] }) => vi.waitFor(() => expect(shell.calls.length).toBe(1));
+const untilCalled = (shell: { calls: unknown[] }) =>
+  vi.waitFor(() => expect(shell.calls.length).toBe(1));
 
 describe('runReportOutput in the desktop shell', () => {
   it('mounts the article while the host prints, and answers the saved path', async () => {
@@ -87,7 +88,7 @@ describe('runReportOutput in the desktop shell', () => {
     await expect(runReportOutput('c', () => '', 'pdf')).resolves.toBe('/x.pdf');
   });
 
-  it('cleans up and passes the host\'s failure on', async () => {
+  it("cleans up and passes the host's failure on", async () => {
     const host = heldPdfHost();
     const output = runReportOutput('a', () => '', 'pdf');
     await untilCalled(host.shell);
@@ -100,16 +101,24 @@ describe('runReportOutput in the desktop shell', () => {
     installFakeShell({ export_pdf: () => '/x.pdf' });
     const failure = new Error('bad');
     await expect(
-      runReportOutput('a', () => {
-        throw failure;
-      }, 'pdf'),
+      runReportOutput(
+        'a',
+        () => {
+          throw failure;
+        },
+        'pdf',
+      ),
     ).rejects.toBe(failure);
     expectPageRestored();
   });
 
   it('exportFinancialReport prints the financial report', async () => {
     const host = heldPdfHost();
-    const output = exportFinancialReport('سجل العمليات المالية', { income: 0, expense: 0, net: 0 }, []);
+    const output = exportFinancialReport(
+      'سجل العمليات المالية',
+      { income: 0, expense: 0, net: 0 },
+      [],
+    );
     await untilCalled(host.shell);
     expect(host.seen[0].container?.querySelector('article.financial-report')).not.toBeNull();
     host.answer(null);
@@ -118,7 +127,9 @@ describe('runReportOutput in the desktop shell', () => {
 
   it('offers the UTC date in the file name', () => {
     // 01:30 on 1 January, three hours ahead of UTC.
-    expect(reportFileName(new Date('2027-01-01T01:30:00+03:00'))).toBe('Qelvora_Report_2026-12-31.pdf');
+    expect(reportFileName(new Date('2027-01-01T01:30:00+03:00'))).toBe(
+      'Qelvora_Report_2026-12-31.pdf',
+    );
   });
 });
 
@@ -200,7 +211,7 @@ describe('the phone path', () => {
     expectPageRestored();
   });
 
-  it('passes the host\'s refusal on', async () => {
+  it("passes the host's refusal on", async () => {
     installFakeShell({
       print_document: () => {
         throw 'الطباعة النظامية المباشرة متاحة في نسخة أندرويد فقط.';

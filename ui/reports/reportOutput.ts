@@ -5,11 +5,7 @@
 import { exportPdf } from '../core/fileCommands';
 import { productInfo } from '../core/productInfo';
 import { invokeCommand, isAndroid, isDesktopShell, pageGlobal } from '../core/shellBridge';
-import {
-  renderFinancialReport,
-  type ReportMeta,
-  type ReportTotals,
-} from './financialReport';
+import { renderFinancialReport, type ReportMeta, type ReportTotals } from './financialReport';
 import type { DeepReadonly, Transaction } from '../core/model';
 import { paginateTables } from './printPagination';
 import './financialReport.css';

@@ -79,10 +79,12 @@ export function AppHeader({ showBrand = true, channels = noChannels }: AppHeader
           onClick={() => state().setIsExchangeModalOpen(true)}
         >
           <span className="app-header__rate">
-            <bdi dir="ltr">$ USD:</bdi> <bdi>{formatRate(shownRateToSyp(exchangeRates, 'USD'))}</bdi>
+            <bdi dir="ltr">$ USD:</bdi>{' '}
+            <bdi>{formatRate(shownRateToSyp(exchangeRates, 'USD'))}</bdi>
           </span>
           <span className="app-header__rate">
-            <bdi dir="ltr">₺ TRY:</bdi> <bdi>{formatRate(shownRateToSyp(exchangeRates, 'TRY'))}</bdi>
+            <bdi dir="ltr">₺ TRY:</bdi>{' '}
+            <bdi>{formatRate(shownRateToSyp(exchangeRates, 'TRY'))}</bdi>
           </span>
           <RefreshCw size={14} aria-hidden="true" />
         </button>

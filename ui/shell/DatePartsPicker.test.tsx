@@ -7,7 +7,15 @@ import { DatePartsPicker, dayChoices, yearChoices } from './DatePartsPicker';
 afterEach(cleanup);
 
 /** A picker whose parent keeps what it emits, as the dialogs do. */
-function Held({ initial, withTime = false, seen }: { initial: string; withTime?: boolean; seen: (v: string) => void }) {
+function Held({
+  initial,
+  withTime = false,
+  seen,
+}: {
+  initial: string;
+  withTime?: boolean;
+  seen: (v: string) => void;
+}) {
   const [value, setValue] = useState(initial);
   return (
     <DatePartsPicker
@@ -22,7 +30,8 @@ function Held({ initial, withTime = false, seen }: { initial: string; withTime?:
   );
 }
 
-const list = (part: string) => screen.getByRole('combobox', { name: `التاريخ — ${part}` }) as HTMLSelectElement;
+const list = (part: string) =>
+  screen.getByRole('combobox', { name: `التاريخ — ${part}` }) as HTMLSelectElement;
 const choose = (part: string, value: string) => fireEvent.change(list(part), { target: { value } });
 const optionValues = (part: string) => Array.from(list(part).options).map((o) => o.value);
 
@@ -30,13 +39,9 @@ describe('DatePartsPicker', () => {
   it('reads the parts of its value and emits a full date-time only when valid', () => {
     const seen = vi.fn();
     render(<Held initial="2026-08-01T09:05" withTime seen={seen} />);
-    expect(['اليوم', 'الشهر', 'السنة', 'الساعة (24)', 'الدقيقة'].map((p) => list(p).value)).toEqual([
-      '01',
-      '08',
-      '2026',
-      '09',
-      '05',
-    ]);
+    expect(['اليوم', 'الشهر', 'السنة', 'الساعة (24)', 'الدقيقة'].map((p) => list(p).value)).toEqual(
+      ['01', '08', '2026', '09', '05'],
+    );
     choose('الدقيقة', '');
     choose('الساعة (24)', '23');
     // Half chosen: the picker emits nothing usable but keeps its choices.
@@ -62,7 +67,7 @@ describe('DatePartsPicker', () => {
     expect(dayChoices('2026', '').length).toBe(31);
   });
 
-  it('offers a hundred years either side of this year, stretched to the value\'s year', () => {
+  it("offers a hundred years either side of this year, stretched to the value's year", () => {
     expect([yearChoices('', 2026)[0], yearChoices('', 2026).at(-1)]).toEqual([1926, 2126]);
     const old = yearChoices('1850', 2026);
     expect([old[0], old.at(-1), old.length]).toEqual([1850, 2126, 277]);
@@ -70,9 +75,15 @@ describe('DatePartsPicker', () => {
   });
 
   it('takes a new value from outside, and labels each list', () => {
-    const { rerender } = render(<DatePartsPicker label="التاريخ" value="2026-08-01" onChange={() => {}} />);
+    const { rerender } = render(
+      <DatePartsPicker label="التاريخ" value="2026-08-01" onChange={() => {}} />,
+    );
     rerender(<DatePartsPicker label="التاريخ" value="2027-02-03" onChange={() => {}} />);
-    expect([list('اليوم').value, list('الشهر').value, list('السنة').value]).toEqual(['03', '02', '2027']);
+    expect([list('اليوم').value, list('الشهر').value, list('السنة').value]).toEqual([
+      '03',
+      '02',
+      '2027',
+    ]);
     expect(list('الشهر').options[1].textContent).toBe('01 — كانون الثاني');
     expect(list('اليوم').options[0].textContent).toBe('اليوم');
     expect(list('اليوم').required).toBe(true);

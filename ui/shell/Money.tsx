@@ -7,7 +7,12 @@ export const maskedAmount = '••••';
 export const dashboardMaskedAmount = '••••••••';
 
 /** The amount's text, or the mask while amounts are hidden. */
-export function moneyText(amount: number, currency: string, hidden: boolean, mask = maskedAmount): string {
+export function moneyText(
+  amount: number,
+  currency: string,
+  hidden: boolean,
+  mask = maskedAmount,
+): string {
   return hidden ? mask : formatMoney(amount, currency);
 }
 

@@ -22,7 +22,9 @@ async function quickAdd(page, { income = false, amount, payee }) {
 const card = (page, label) =>
   page.locator('.dashboard-card').filter({ hasText: label }).locator('.dashboard-card__value');
 
-test('quick add, edit, delete, filter and search, with the dashboard following', async ({ page }) => {
+test('quick add, edit, delete, filter and search, with the dashboard following', async ({
+  page,
+}) => {
   await page.clock.setFixedTime(today);
   await openLayout(page);
   await expect(page.getByText('لا توجد عمليات مسجلة حتى الآن.')).toBeVisible();
@@ -47,14 +49,21 @@ test('quick add, edit, delete, filter and search, with the dashboard following',
   await expectNoSeriousA11yViolations(page);
 
   const rows = page.locator('.log-row');
-  await rows.filter({ hasText: 'سوبرماركت البركة' }).getByRole('button', { name: 'تعديل العملية' }).click();
+  await rows
+    .filter({ hasText: 'سوبرماركت البركة' })
+    .getByRole('button', { name: 'تعديل العملية' })
+    .click();
   const edit = page.getByRole('dialog', { name: 'تعديل العملية المالية' });
   await expect(edit.getByLabel('المبلغ *')).toHaveValue('1250');
   await expectNoSeriousA11yViolations(page);
   await edit.getByLabel('المبلغ *').fill('1500');
   await edit.getByRole('button', { name: 'حفظ التعديلات' }).click();
   await expect(edit).toHaveCount(0);
-  await expect(page.locator('.ledger-total__value')).toHaveText([pounds(5000), pounds(1500), pounds(3500)]);
+  await expect(page.locator('.ledger-total__value')).toHaveText([
+    pounds(5000),
+    pounds(1500),
+    pounds(3500),
+  ]);
 
   await rows.filter({ hasText: 'راتب أيلول' }).getByRole('button', { name: 'حذف العملية' }).click();
   const confirm = page.getByRole('alertdialog', { name: 'تأكيد حذف العملية' });
