@@ -12,7 +12,8 @@ const today = new Date('2026-09-10T09:00:00');
 async function quickAdd(page, { income = false, amount, payee }) {
   await page.getByRole('button', { name: 'تسجيل عملية سريعة' }).first().click();
   const dialog = page.getByRole('dialog', { name: 'تسجيل حركة مالية سريعة' });
-  if (income) await dialog.getByRole('button', { name: 'تسجيل دخل (+)' }).click();
+  // The dialog keeps its values between entries, the type included.
+  await dialog.getByRole('button', { name: income ? 'تسجيل دخل (+)' : 'تسجيل مصروف (-)' }).click();
   await dialog.getByLabel('المبلغ *').fill(String(amount));
   await dialog.getByLabel('الجهة / المتجر').fill(payee);
   await dialog.getByRole('button', { name: 'حفظ العملية وإضافتها للميزانية' }).click();
