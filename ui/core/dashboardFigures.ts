@@ -90,11 +90,22 @@ export function budgetBadgeText(usage: number): string {
   return 'الميزانية آمنة وفي الحدود';
 }
 
+// The timestamps the operations write: UTC with milliseconds. Texts of this one form sort as
+// their moments do, so most rows are placed by comparing texts, not by reading a date per row.
+const utcStamp = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
+
 export function dashboardFigures(input: DashboardInput, now: Date = new Date()): DashboardFigures {
   const rates = input.exchangeRates;
   const { start, end } = financialMonthRange(input.monthStartDay, now);
   const monthStart = start.getTime();
   const monthEnd = end.getTime();
+  const startText = start.toISOString();
+  const endText = end.toISOString();
+  const inMonth = (date: string): boolean => {
+    if (utcStamp.test(date) && (date < startText || date >= endText)) return false;
+    const time = toLocalDate(date)?.getTime();
+    return time !== undefined && time >= monthStart && time < monthEnd;
+  };
 
   let totalBalance = 0;
   for (const wallet of input.wallets) {
@@ -107,8 +118,7 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
   const byCategory = new Map<string, number>();
   for (const transaction of input.transactions) {
     if (transaction.type !== 'income' && transaction.type !== 'expense') continue;
-    const time = toLocalDate(transaction.date)?.getTime();
-    if (time === undefined || time < monthStart || time >= monthEnd) continue;
+    if (!inMonth(transaction.date)) continue;
     if (transaction.type === 'income') {
       monthIncome += transaction.amountInBase;
     } else {

@@ -16,6 +16,7 @@ import { formatRate } from '../core/money';
 import type { ViewId } from '../core/navigation';
 import { productInfo } from '../core/productInfo';
 import { isProtectedTransaction } from '../core/transactionLog';
+import { IconButton } from '../shell/IconButton';
 import { Money, dashboardMaskedAmount } from '../shell/Money';
 import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { useShallow } from 'zustand/react/shallow';
@@ -309,18 +310,14 @@ export function DashboardView() {
                       <p className="dashboard-recent__base">{money(row.amountInBase)}</p>
                     )}
                   </div>
-                  <button
-                    type="button"
-                    className="dashboard-recent__edit"
-                    title={isProtected ? protectedTitle : 'تعديل العملية'}
-                    aria-label={isProtected ? protectedTitle : 'تعديل العملية'}
+                  <IconButton
+                    icon={Pencil}
+                    label={isProtected ? protectedTitle : 'تعديل العملية'}
                     disabled={isProtected}
                     onClick={() =>
                       householdStore.getState().setEditingTransaction(row as Transaction)
                     }
-                  >
-                    <Pencil size={16} aria-hidden="true" />
-                  </button>
+                  />
                 </li>
               );
             })}

@@ -1,33 +1,23 @@
-import { ArrowDownCircle, ArrowUpCircle } from 'lucide-react';
 import { useState } from 'react';
-import { formatIsoDateTimeMinutes, isValidIsoDateTime } from '../core/dates';
+import { formatIsoDateTimeMinutes } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Transaction } from '../core/model';
 import { plainNumber } from '../core/money';
-import { DialogFrame } from '../shell/DialogFrame';
-import { layers } from '../shell/layers';
-import { useActionRunner, useHouseholdStore } from '../shell/hooks';
+import { useHouseholdStore } from '../shell/hooks';
 import {
-  amountNumber,
   categoriesOfType,
-  categoryInUse,
   editRate,
-  entryPayload,
-  invalidDateTimeMessage,
   valuesFromTransaction,
-  walletInUse,
   type EntryType,
   type EntryValues,
 } from './entryForm';
-import { TransactionForm } from './TransactionForm';
-
+import { EntryDialog } from './TransactionForm';
 /** Corrects one stored income or expense; open while the container holds it. */
 export function EditTransactionDialog() {
   const editing = useHouseholdStore((state) => state.editingTransaction);
   const categories = useHouseholdStore((state) => state.categories);
   const wallets = useHouseholdStore((state) => state.wallets);
   const rates = useHouseholdStore((state) => state.exchangeRates);
-  const { isBusy, runAction } = useActionRunner();
   const [loaded, setLoaded] = useState<Transaction | null>(null);
   const [values, setValues] = useState<EntryValues | null>(null);
 
@@ -56,56 +46,28 @@ export function EditTransactionDialog() {
     isStored ? 'بسعر العملية المثبّت' : 'بسعر الصرف الحالي'
   }: ${plainNumber(rate)})`;
 
-  const save = () => {
-    if (amountNumber(values.amount) <= 0) return;
-    void runAction(async () => {
-      if (!isValidIsoDateTime(values.dateTime)) throw new Error(invalidDateTimeMessage);
-      const payload = entryPayload(
-        values,
-        rate,
-        walletInUse(wallets, values),
-        categoryInUse(categories, values),
-      );
-      await householdStore.getState().updateTransaction(editing.id, payload);
-      close();
-    });
-  };
-
-  const Icon = values.type === 'income' ? ArrowUpCircle : ArrowDownCircle;
-
   return (
-    <DialogFrame
-      layer={layers.ordinaryDialogs}
+    <EntryDialog
       title="تعديل العملية المالية"
-      icon={
-        <Icon
-          className={`entry-dialog__icon entry-dialog__icon--${values.type}`}
-          size={22}
-          aria-hidden="true"
-        />
-      }
+      lead="تعديل التفاصيل، المبلغ، التصنيف والمحفظة"
+      variant="edit"
       onClose={close}
-      closeDisabled={isBusy}
-      onEscape={isBusy ? undefined : close}
-      className="entry-dialog entry-dialog--edit"
-    >
-      <p className="entry-dialog__lead">تعديل التفاصيل، المبلغ، التصنيف والمحفظة</p>
-      <TransactionForm
-        values={values}
-        onChange={change}
-        typeLabels={['مصروف (-)', 'دخل (+)']}
-        onTypeChange={chooseType}
-        previewLabel={previewLabel}
-        rate={rate}
-        submitLabel="حفظ التعديلات"
-        busy={isBusy}
-        onSubmit={save}
-        extraActions={
-          <button type="button" className="entry-form__cancel" onClick={close}>
-            إلغاء
-          </button>
-        }
-      />
-    </DialogFrame>
+      send={async (payload) => {
+        await householdStore.getState().updateTransaction(editing.id, payload);
+        close();
+      }}
+      values={values}
+      onChange={change}
+      typeLabels={['مصروف (-)', 'دخل (+)']}
+      onTypeChange={chooseType}
+      previewLabel={previewLabel}
+      rate={rate}
+      submitLabel="حفظ التعديلات"
+      extraActions={
+        <button type="button" className="entry-form__cancel" onClick={close}>
+          إلغاء
+        </button>
+      }
+    />
   );
 }

@@ -1,22 +1,9 @@
-import { ArrowDownCircle, ArrowUpCircle } from 'lucide-react';
 import { useState } from 'react';
-import { formatIsoDateTimeMinutes, isValidIsoDateTime } from '../core/dates';
+import { formatIsoDateTimeMinutes } from '../core/dates';
 import { householdStore } from '../core/householdStore';
-import { DialogFrame } from '../shell/DialogFrame';
-import { layers } from '../shell/layers';
-import { useActionRunner, useHouseholdStore } from '../shell/hooks';
-import {
-  categoryInUse,
-  entryPayload,
-  invalidDateTimeMessage,
-  amountNumber,
-  tableRate,
-  walletInUse,
-  type EntryType,
-  type EntryValues,
-} from './entryForm';
-import { TransactionForm } from './TransactionForm';
-
+import { useHouseholdStore } from '../shell/hooks';
+import { tableRate, type EntryType, type EntryValues } from './entryForm';
+import { EntryDialog } from './TransactionForm';
 interface QuickAddState {
   values: EntryValues;
   /** The user chose the date-time since the last save: reopening keeps it. */
@@ -44,10 +31,7 @@ function startingValues(): EntryValues {
 /** Records one income or expense; its values stay with the layout between openings. */
 export function QuickAddDialog() {
   const isOpen = useHouseholdStore((state) => state.isQuickAddOpen);
-  const categories = useHouseholdStore((state) => state.categories);
-  const wallets = useHouseholdStore((state) => state.wallets);
   const rates = useHouseholdStore((state) => state.exchangeRates);
-  const { isBusy, runAction } = useActionRunner();
   const [state, setState] = useState<QuickAddState>(() => ({
     values: startingValues(),
     dateTouched: false,
@@ -84,58 +68,29 @@ export function QuickAddDialog() {
     });
 
   const close = () => householdStore.getState().setIsQuickAddOpen(false);
-  const rate = tableRate(rates, values.currency);
-
-  const save = () => {
-    if (amountNumber(values.amount) <= 0) return;
-    void runAction(async () => {
-      if (!isValidIsoDateTime(values.dateTime)) throw new Error(invalidDateTimeMessage);
-      const payload = entryPayload(
-        values,
-        rate,
-        walletInUse(wallets, values),
-        categoryInUse(categories, values),
-      );
-      await householdStore.getState().addTransaction(payload);
-      setState((current) => ({
-        ...current,
-        dateTouched: false,
-        values: { ...current.values, amount: '', payeeOrSource: '', notes: '' },
-      }));
-      close();
-    });
-  };
-
-  const Icon = values.type === 'income' ? ArrowUpCircle : ArrowDownCircle;
 
   return (
-    <DialogFrame
-      layer={layers.ordinaryDialogs}
+    <EntryDialog
       title="تسجيل حركة مالية سريعة"
-      icon={
-        <Icon
-          className={`entry-dialog__icon entry-dialog__icon--${values.type}`}
-          size={22}
-          aria-hidden="true"
-        />
-      }
+      lead="إدخال مباشر للدخل أو المصروف بأي عملة"
+      variant="quick"
       onClose={close}
-      closeDisabled={isBusy}
-      onEscape={isBusy ? undefined : close}
-      className="entry-dialog entry-dialog--quick"
-    >
-      <p className="entry-dialog__lead">إدخال مباشر للدخل أو المصروف بأي عملة</p>
-      <TransactionForm
-        values={values}
-        onChange={change}
-        typeLabels={['تسجيل مصروف (-)', 'تسجيل دخل (+)']}
-        onTypeChange={chooseType}
-        previewLabel="القيمة المكافئة بالليرة السورية:"
-        rate={rate}
-        submitLabel="حفظ العملية وإضافتها للميزانية"
-        busy={isBusy}
-        onSubmit={save}
-      />
-    </DialogFrame>
+      send={async (payload) => {
+        await householdStore.getState().addTransaction(payload);
+        setState((current) => ({
+          ...current,
+          dateTouched: false,
+          values: { ...current.values, amount: '', payeeOrSource: '', notes: '' },
+        }));
+        close();
+      }}
+      values={values}
+      onChange={change}
+      typeLabels={['تسجيل مصروف (-)', 'تسجيل دخل (+)']}
+      onTypeChange={chooseType}
+      previewLabel="القيمة المكافئة بالليرة السورية:"
+      rate={tableRate(rates, values.currency)}
+      submitLabel="حفظ العملية وإضافتها للميزانية"
+    />
   );
 }

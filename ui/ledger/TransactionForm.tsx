@@ -1,21 +1,33 @@
 // The entry form both transaction dialogs share: type, amount and currency, category, member,
 // wallet, nature, payee, notes and the date-time, with the SYP value of a foreign amount.
+import { ArrowDownCircle, ArrowUpCircle } from 'lucide-react';
 import { useId, type FormEvent, type ReactNode } from 'react';
+import { isValidIsoDateTime } from '../core/dates';
 import type { Currency } from '../core/model';
 import { formatMoney, toBaseAmount } from '../core/money';
+import type { TransactionDraft } from '../core/posting';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
-import { FormField } from '../shell/FormField';
-import { useHouseholdStore } from '../shell/hooks';
+import { DialogFrame } from '../shell/DialogFrame';
+import { FormField, SelectControl } from '../shell/FormField';
+import { layers } from '../shell/layers';
+import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import {
   amountNumber,
   categoriesOfType,
   categoryInUse,
+  entryPayload,
+  invalidDateTimeMessage,
   walletInUse,
   walletsInCurrency,
   type EntryType,
   type EntryValues,
 } from './entryForm';
 import './TransactionForm.css';
+
+const textFields: ReadonlyArray<readonly ['payeeOrSource' | 'notes', string, string]> = [
+  ['payeeOrSource', 'الجهة / المتجر', 'مثال: سوبرماركت البركة'],
+  ['notes', 'ملاحظات إضافية', 'تفاصيل العملية...'],
+];
 
 const currencyButtons: ReadonlyArray<readonly [Currency, string]> = [
   ['SYP', 'ل.س'],
@@ -131,67 +143,50 @@ export function TransactionForm({
             التصنيف رئيسي وفرعي *
           </span>
           <div className="form-row">
-            <select
-              className="form-control"
+            <SelectControl
               aria-labelledby={`${formId}-category`}
-              value={categoryId}
               required
-              onChange={(event) => onChange({ categoryId: event.target.value, subcategory: '' })}
-            >
-              {offeredCategories.map((category) => (
-                <option key={category.id} value={category.id}>
-                  {category.name}
-                </option>
-              ))}
-            </select>
-            <select
-              className="form-control"
+              value={categoryId}
+              options={offeredCategories.map((category) => [category.id, category.name])}
+              onChange={(id) => onChange({ categoryId: id, subcategory: '' })}
+            />
+            <SelectControl
               aria-label="التصنيف الفرعي"
               value={values.subcategory}
-              onChange={(event) => onChange({ subcategory: event.target.value })}
-            >
-              <option value="">(تصنيف فرعي اختياري)</option>
-              {subcategoryChoices.map((name) => (
-                <option key={name} value={name}>
-                  {name}
-                </option>
-              ))}
-            </select>
+              options={[
+                ['', '(تصنيف فرعي اختياري)'],
+                ...subcategoryChoices.map((name) => [name, name] as const),
+              ]}
+              onChange={(subcategory) => onChange({ subcategory })}
+            />
           </div>
         </div>
 
         <div className="form-row">
           <FormField label="فرد الأسرة المرتبط">
-            <select
-              className="form-control"
+            <SelectControl
               value={values.memberId}
-              onChange={(event) => onChange({ memberId: event.target.value })}
-            >
-              <option value="">مصروف عام للأسرة</option>
-              {members.map((member) => (
-                <option key={member.id} value={member.id}>
-                  {`${member.name} (${member.relation})`}
-                </option>
-              ))}
-            </select>
+              options={[
+                ['', 'مصروف عام للأسرة'],
+                ...members.map((m) => [m.id, `${m.name} (${m.relation})`] as const),
+              ]}
+              onChange={(memberId) => onChange({ memberId })}
+            />
           </FormField>
           <FormField label="المحفظة / الصندوق">
-            <select
-              className="form-control"
-              value={walletId}
+            <SelectControl
               required
-              onChange={(event) => onChange({ walletId: event.target.value })}
-            >
-              {offeredWallets.length === 0 ? (
-                <option value="">أنشئ محفظة بعملة المبلغ أولاً</option>
-              ) : (
-                offeredWallets.map((wallet) => (
-                  <option key={wallet.id} value={wallet.id}>
-                    {`${wallet.name} (${formatMoney(wallet.balance, wallet.currency)})`}
-                  </option>
-                ))
-              )}
-            </select>
+              value={walletId}
+              options={
+                offeredWallets.length === 0
+                  ? [['', 'أنشئ محفظة بعملة المبلغ أولاً']]
+                  : offeredWallets.map((w) => [
+                      w.id,
+                      `${w.name} (${formatMoney(w.balance, w.currency)})`,
+                    ])
+              }
+              onChange={(id) => onChange({ walletId: id })}
+            />
           </FormField>
         </div>
 
@@ -220,24 +215,17 @@ export function TransactionForm({
         )}
 
         <div className="form-row">
-          <FormField label="الجهة / المتجر">
-            <input
-              className="form-control"
-              type="text"
-              placeholder="مثال: سوبرماركت البركة"
-              value={values.payeeOrSource}
-              onChange={(event) => onChange({ payeeOrSource: event.target.value })}
-            />
-          </FormField>
-          <FormField label="ملاحظات إضافية">
-            <input
-              className="form-control"
-              type="text"
-              placeholder="تفاصيل العملية..."
-              value={values.notes}
-              onChange={(event) => onChange({ notes: event.target.value })}
-            />
-          </FormField>
+          {textFields.map(([key, label, placeholder]) => (
+            <FormField key={key} label={label}>
+              <input
+                className="form-control"
+                type="text"
+                placeholder={placeholder}
+                value={values[key]}
+                onChange={(event) => onChange({ [key]: event.target.value })}
+              />
+            </FormField>
+          ))}
         </div>
 
         <DatePartsPicker
@@ -256,5 +244,53 @@ export function TransactionForm({
         </div>
       </fieldset>
     </form>
+  );
+}
+
+export interface EntryDialogProps extends Omit<TransactionFormProps, 'busy' | 'onSubmit'> {
+  title: string;
+  lead: string;
+  variant: 'quick' | 'edit';
+  onClose: () => void;
+  /** Saves the entry; a failure keeps the dialog open with its values. */
+  send: (payload: TransactionDraft) => Promise<void>;
+}
+
+/** A transaction dialog: the form in the dialog frame, sent as one job of its action runner. */
+export function EntryDialog({ title, lead, variant, onClose, send, ...form }: EntryDialogProps) {
+  const categories = useHouseholdStore((state) => state.categories);
+  const wallets = useHouseholdStore((state) => state.wallets);
+  const { isBusy, runAction } = useActionRunner();
+  const { values, rate } = form;
+
+  const save = () => {
+    if (amountNumber(values.amount) <= 0) return;
+    void runAction(async () => {
+      if (!isValidIsoDateTime(values.dateTime)) throw new Error(invalidDateTimeMessage);
+      const walletId = walletInUse(wallets, values);
+      await send(entryPayload(values, rate, walletId, categoryInUse(categories, values)));
+    });
+  };
+
+  const Icon = values.type === 'income' ? ArrowUpCircle : ArrowDownCircle;
+  return (
+    <DialogFrame
+      layer={layers.ordinaryDialogs}
+      title={title}
+      icon={
+        <Icon
+          className={`entry-dialog__icon entry-dialog__icon--${values.type}`}
+          size={22}
+          aria-hidden="true"
+        />
+      }
+      onClose={onClose}
+      closeDisabled={isBusy}
+      onEscape={isBusy ? undefined : onClose}
+      className={`entry-dialog entry-dialog--${variant}`}
+    >
+      <p className="entry-dialog__lead">{lead}</p>
+      <TransactionForm {...form} busy={isBusy} onSubmit={save} />
+    </DialogFrame>
   );
 }

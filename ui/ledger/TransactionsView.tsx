@@ -23,6 +23,8 @@ import {
 } from '../core/transactionLog';
 import { exportFinancialReport } from '../reports/reportOutput';
 import { categoryNameMap, exportTransactionsCsv } from '../reports/transactionsCsv';
+import { SelectControl } from '../shell/FormField';
+import { IconButton } from '../shell/IconButton';
 import { Money } from '../shell/Money';
 import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { StatusLine } from '../shell/StatusLine';
@@ -60,6 +62,11 @@ const currencyChoices: ReadonlyArray<readonly [LogFilters['currency'], string]> 
   ['USD', 'الدولار الأمريكي (USD)'],
   ['TRY', 'الليرة التركية (TRY)'],
 ];
+
+const exportButtons = [
+  ['CSV', 'تصدير CSV', 'تصدير ملف CSV', FileDown],
+  ['PDF', 'طباعة PDF', 'طباعة تقرير PDF', Printer],
+] as const;
 
 const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.';
 const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.';
@@ -168,26 +175,19 @@ export function TransactionsView() {
           </p>
         </div>
         <div className="ledger-view__actions">
-          <button
-            type="button"
-            className="ledger-view__button"
-            title="تصدير ملف CSV"
-            disabled={exportDisabled}
-            onClick={() => void runExport('CSV')}
-          >
-            <FileDown size={16} aria-hidden="true" />
-            <span>تصدير CSV</span>
-          </button>
-          <button
-            type="button"
-            className="ledger-view__button"
-            title="طباعة تقرير PDF"
-            disabled={exportDisabled}
-            onClick={() => void runExport('PDF')}
-          >
-            <Printer size={16} aria-hidden="true" />
-            <span>طباعة PDF</span>
-          </button>
+          {exportButtons.map(([kind, label, title, Icon]) => (
+            <button
+              key={kind}
+              type="button"
+              className="ledger-view__button"
+              title={title}
+              disabled={exportDisabled}
+              onClick={() => void runExport(kind)}
+            >
+              <Icon size={16} aria-hidden="true" />
+              <span>{label}</span>
+            </button>
+          ))}
           <button
             type="button"
             className="ledger-view__button ledger-view__button--primary"
@@ -204,58 +204,30 @@ export function TransactionsView() {
           خيارات التصفية والفلترة السريعة:
         </p>
         <div className="ledger-view__filter-row">
-          <select
-            className="form-control"
+          <SelectControl
             aria-label="نوع الحركة"
             value={filters.type}
-            onChange={(event) => setFilter('type', event.target.value as LogFilters['type'])}
-          >
-            {typeChoices.map(([value, text]) => (
-              <option key={value} value={value}>
-                {text}
-              </option>
-            ))}
-          </select>
-          <select
-            className="form-control"
+            options={typeChoices}
+            onChange={(type) => setFilter('type', type as LogFilters['type'])}
+          />
+          <SelectControl
             aria-label="التصنيف"
             value={filters.categoryId}
-            onChange={(event) => setFilter('categoryId', event.target.value)}
-          >
-            <option value="all">جميع التصنيفات</option>
-            {categories.map((category) => (
-              <option key={category.id} value={category.id}>
-                {category.name}
-              </option>
-            ))}
-          </select>
-          <select
-            className="form-control"
+            options={[['all', 'جميع التصنيفات'], ...categories.map((c) => [c.id, c.name] as const)]}
+            onChange={(categoryId) => setFilter('categoryId', categoryId)}
+          />
+          <SelectControl
             aria-label="فرد الأسرة"
             value={filters.memberId}
-            onChange={(event) => setFilter('memberId', event.target.value)}
-          >
-            <option value="all">جميع أفراد الأسرة</option>
-            {members.map((member) => (
-              <option key={member.id} value={member.id}>
-                {member.name}
-              </option>
-            ))}
-          </select>
-          <select
-            className="form-control"
+            options={[['all', 'جميع أفراد الأسرة'], ...members.map((m) => [m.id, m.name] as const)]}
+            onChange={(memberId) => setFilter('memberId', memberId)}
+          />
+          <SelectControl
             aria-label="العملة"
             value={filters.currency}
-            onChange={(event) =>
-              setFilter('currency', event.target.value as LogFilters['currency'])
-            }
-          >
-            {currencyChoices.map(([value, text]) => (
-              <option key={value} value={value}>
-                {text}
-              </option>
-            ))}
-          </select>
+            options={currencyChoices}
+            onChange={(currency) => setFilter('currency', currency as LogFilters['currency'])}
+          />
         </div>
       </div>
 
@@ -430,26 +402,19 @@ function LogRow({
         )}
       </div>
       <div className="log-row__buttons">
-        <button
-          type="button"
-          className="log-row__button"
-          title="تعديل العملية"
-          aria-label="تعديل العملية"
+        <IconButton
+          icon={Pencil}
+          label="تعديل العملية"
           disabled={isProtected || editDisabled}
           onClick={() => householdStore.getState().setEditingTransaction(row as Transaction)}
-        >
-          <Pencil size={16} aria-hidden="true" />
-        </button>
-        <button
-          type="button"
-          className="log-row__button log-row__button--danger"
-          title="حذف العملية"
-          aria-label="حذف العملية"
+        />
+        <IconButton
+          icon={Trash2}
+          label="حذف العملية"
+          danger
           disabled={isProtected || deleteDisabled}
           onClick={() => onDelete(row)}
-        >
-          <Trash2 size={16} aria-hidden="true" />
-        </button>
+        />
       </div>
     </article>
   );

@@ -1,0 +1,173 @@
+// The real program under WebKitWebDriver for the end-to-end benchmarks: a portable copy with
+// its test switches, one start up to the data loaded in the page, a seeded household, and the
+// memory of the program's processes.
+import { chmodSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { makePortableCopy } from '../../tests/e2e/desktop/harness.mjs';
+import { Driver } from '../../tests/e2e/desktop/webdriver.mjs';
+import { makeHousehold } from './household.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const repository = resolve(here, '../..');
+export const binary = resolve(process.env.QELVORA_BINARY ?? join(repository, 'build/qelvora'));
+const { identifier } = JSON.parse(readFileSync(join(repository, 'settings/product.json'), 'utf8'));
+
+/** Fails at once when the program or the display is missing. */
+export function checkSetting() {
+  if (!existsSync(binary)) throw new Error(`no program at ${binary}; set QELVORA_BINARY`);
+  if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
+}
+
+/** A command-line option --name=value, or the fallback. */
+export function option(name, fallback) {
+  const given = process.argv.find((arg) => arg.startsWith(`--${name}=`));
+  return given ? given.slice(name.length + 3) : fallback;
+}
+
+const roots = [];
+process.on('exit', () => {
+  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+});
+
+export function median(values) {
+  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// A portable copy with a launcher that notes the moment it starts the program, so that the
+// start-up time counts the loading of the program and its libraries.
+export function portableCopy(tag = 'save') {
+  const copy = makePortableCopy(tag, binary, roots);
+  const startedFile = join(copy.root, 'started');
+  const launcher = join(copy.root, 'launch');
+  writeFileSync(launcher, `#!/bin/sh\ndate +%s%N > '${startedFile}'\nexec '${copy.exe}' "$@"\n`);
+  chmodSync(launcher, 0o755);
+  copy.env.QELVO_TEST_STARTUP_TRACE = '1';
+  return { ...copy, launcher, startedFile };
+}
+
+function startedAt(copy) {
+  return Number(readFileSync(copy.startedFile, 'utf8').trim()) / 1e6;
+}
+
+export function programPid(copy) {
+  return Number(readFileSync(join(copy.run, `${identifier}.lock`), 'utf8').trim());
+}
+
+function alive(pid) {
+  return existsSync(`/proc/${pid}`);
+}
+
+// One start of the program through the driver, up to the data loaded in the page.
+export async function open(copy) {
+  const driver = await Driver.start(copy.env);
+  const session = await driver.session(copy.launcher);
+  const loadedAt = await session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    const seen = () => performance.getEntriesByName('qelvo-loaded')[0];
+    const found = seen();
+    if (found) { done(performance.timeOrigin + found.startTime); return; }
+    new PerformanceObserver(() => {
+      const entry = seen();
+      if (entry) done(performance.timeOrigin + entry.startTime);
+    }).observe({ type: 'mark', buffered: true });`);
+  const pid = programPid(copy);
+  const started = startedAt(copy);
+  // The milestones of the start, in milliseconds from the launch.
+  const marks = await session.run(`
+    const at = (name) => {
+      const entry = performance.getEntriesByName(name)[0];
+      return entry ? performance.timeOrigin + entry.startTime : NaN;
+    };
+    return {
+      page: performance.timeOrigin,
+      asked: at('qelvo-load_snapshot-serialised'),
+      received: at('qelvo-load_snapshot-received'),
+      parsed: at('qelvo-load_snapshot-parsed'),
+    };`);
+  const steps = {
+    'to the page': marks.page - started,
+    'page to the load call': marks.asked - marks.page,
+    'load by the host': marks.received - marks.asked,
+    'answer parsed': marks.parsed - marks.received,
+    'page commit': loadedAt - marks.parsed,
+  };
+  return { driver, session, pid, loadedMs: loadedAt - started, steps };
+}
+
+export async function close({ driver, session, pid }) {
+  await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+  await session.end();
+  for (let i = 0; i < 200 && alive(pid); i += 1) await new Promise((r) => setTimeout(r, 25));
+  if (alive(pid)) process.kill(pid, 'SIGTERM');
+  await driver.stop();
+}
+
+// Stores the generated household through the bridge, as the program's data from now on. The
+// generator runs in the page, from its own source text, and so does `change`, which may adjust
+// the household before it is stored (it may use nothing from outside its own body).
+export async function seed(copy, size, change = () => undefined) {
+  const opened = await open(copy);
+  const answer = await opened.session.runAsync(
+    `const [size, done] = arguments;
+     const makeHousehold = ${makeHousehold.toString()};
+     (async () => {
+       const shell = window.__QELVO_SHELL__;
+       const { revision } = await shell.invoke('load_snapshot', {});
+       const data = makeHousehold(size);
+       const change = ${change.toString()};
+       change(data);
+       return shell.invoke('save_snapshot', { data, expectedRevision: revision });
+     })().then(
+       (revision) => done({ ok: true, revision }),
+       (error) => done({ ok: false, error: String(error) }));`,
+    size,
+  );
+  if (!answer.ok) throw new Error(`seeding ${size}: ${answer.error}`);
+  await close(opened);
+}
+
+function readKb(pid, file, key) {
+  try {
+    const line = readFileSync(`/proc/${pid}/${file}`, 'utf8')
+      .split('\n')
+      .find((l) => l.startsWith(`${key}:`));
+    return line ? Number(line.split(/\s+/)[1]) : NaN;
+  } catch {
+    return NaN;
+  }
+}
+
+// The program and every process below it (the web and network processes of its view).
+export function processTree(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(name));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const tree = [];
+  const walk = (pid) => {
+    tree.push(pid);
+    for (const child of children.get(pid) ?? []) walk(child);
+  };
+  walk(root);
+  return tree.map((pid) => ({
+    pid,
+    name: readFileSync(`/proc/${pid}/comm`, 'utf8').trim(),
+    rssMb: readKb(pid, 'smaps_rollup', 'Rss') / 1024,
+    pssMb: readKb(pid, 'smaps_rollup', 'Pss') / 1024,
+  }));
+}
+
+export const fixed = (value, digits = 0) => (Number.isFinite(value) ? value.toFixed(digits) : '-');
+
