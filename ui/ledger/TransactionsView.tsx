@@ -232,30 +232,22 @@ export function TransactionsView() {
       </div>
 
       <div className="ledger-view__totals">
-        <div className="ledger-total">
-          <span className="ledger-total__label">إجمالي الدخل بالمجموعة</span>
-          <Money
-            className="ledger-total__value ledger-total__value--income"
-            amount={totals.income}
-            hidden={hidden}
-          />
-        </div>
-        <div className="ledger-total">
-          <span className="ledger-total__label">إجمالي المصروف بالمجموعة</span>
-          <Money
-            className="ledger-total__value ledger-total__value--expense"
-            amount={totals.expense}
-            hidden={hidden}
-          />
-        </div>
-        <div className="ledger-total">
-          <span className="ledger-total__label">صافي الحركة</span>
-          <Money
-            className={`ledger-total__value ledger-total__value--${totals.net >= 0 ? 'income' : 'expense'}`}
-            amount={totals.net}
-            hidden={hidden}
-          />
-        </div>
+        {(
+          [
+            ['إجمالي الدخل بالمجموعة', totals.income, 'income'],
+            ['إجمالي المصروف بالمجموعة', totals.expense, 'expense'],
+            ['صافي الحركة', totals.net, totals.net >= 0 ? 'income' : 'expense'],
+          ] as const
+        ).map(([label, amount, tone]) => (
+          <div key={label} className="ledger-total">
+            <span className="ledger-total__label">{label}</span>
+            <Money
+              className={`ledger-total__value ledger-total__value--${tone}`}
+              amount={amount}
+              hidden={hidden}
+            />
+          </div>
+        ))}
       </div>
 
       <StatusLine text={status} />
