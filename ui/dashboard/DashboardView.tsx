@@ -188,7 +188,9 @@ export function DashboardView() {
                 />
               </div>
               <div className="dashboard-budget__footer">
-                <p>{`نسبة الاستهلاك: ${figures.budgetUsage}%`}</p>
+                <p>
+                  نسبة الاستهلاك: <bdi dir="ltr">{`${figures.budgetUsage}%`}</bdi>
+                </p>
                 <p className={`dashboard-budget__badge dashboard-budget__badge--${level}`}>
                   {budgetBadgeText(figures.budgetUsage)}
                 </p>

@@ -90,7 +90,7 @@ test('quick add, edit, delete, filter and search, with the dashboard following',
   await page.getByPlaceholder('بحث في المصاريف والديون...').fill('');
   await expect(rows).toHaveCount(2);
 
-  await page.getByRole('button', { name: 'الرئيسية' }).first().click();
+  await page.getByRole('button', { name: 'الرئيسية', exact: true }).click();
   await expect(card(page, 'مصروف الشهر الحالي')).toHaveText(pounds(1800));
   await expect(card(page, 'دخل الشهر الحالي')).toHaveText(pounds(0));
   await expect(page.locator('.dashboard-recent__row')).toHaveCount(2);

@@ -89,7 +89,7 @@ test.describe('layouts', () => {
     const ratesText = await ratesPill.innerText();
     expect(ratesText).toContain('$ USD:');
     expect(ratesText).toContain('₺ TRY:');
-    await expect(page.getByRole('button', { name: 'الرئيسية' })).toHaveAttribute(
+    await expect(page.getByRole('button', { name: 'الرئيسية', exact: true })).toHaveAttribute(
       'aria-current',
       'page',
     );
@@ -188,6 +188,8 @@ test.describe('page-wide input behaviour', () => {
     const number = page.locator('#probe-number');
     await number.focus();
     await number.hover();
+    // Focusing scrolls the field into view under the view's own content; the wheel must not move it.
+    const scrolledBefore = await page.evaluate(() => window.scrollY);
     await page.mouse.wheel(0, 240);
     // The field's own listener has seen the event, so its default action is over.
     await page.waitForFunction(() => window.__wheels.length > 0);
@@ -198,12 +200,12 @@ test.describe('page-wide input behaviour', () => {
     ).toBe(true);
     await expect(number).toHaveValue('5');
     expect(await page.evaluate(() => window.scrollY), 'page scrolled over the number field').toBe(
-      0,
+      scrolledBefore,
     );
     // Away from the field the wheel still scrolls the page.
     await page.locator('#probe-spacer').hover({ position: { x: 100, y: 200 } });
     await page.mouse.wheel(0, 240);
-    await page.waitForFunction(() => window.scrollY > 0);
+    await page.waitForFunction((before) => window.scrollY > before, scrolledBefore);
   });
 });
 

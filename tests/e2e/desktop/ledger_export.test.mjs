@@ -122,9 +122,17 @@ test('the log exports its rows as CSV and PDF through the host', async (t) => {
   const dialog = (line) => appendFileSync(dialogs, line + '\n');
 
   const driver = await Driver.start(copy.env);
-  t.after(() => driver.stop());
-  const session = await driver.session(copy.exe);
-  t.after(() => session.end());
+  const session = await driver.session(copy.exe).catch(async (error) => {
+    await driver.stop();
+    throw error;
+  });
+  // The program writes to the driver's error stream: it must be gone before the driver, or the
+  // stream stays open and this file never ends.
+  t.after(async () => {
+    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+    await session.end();
+    await driver.stop();
+  });
   await session.loaded();
 
   const household = makeHousehold(0);
