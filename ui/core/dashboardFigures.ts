@@ -90,9 +90,12 @@ export function budgetBadgeText(usage: number): string {
   return 'الميزانية آمنة وفي الحدود';
 }
 
-// The timestamps the operations write: UTC with milliseconds. Texts of this one form sort as
-// their moments do, so most rows are placed by comparing texts, not by reading a date per row.
-const utcStamp = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/;
+// The timestamps the operations write: UTC with milliseconds, "2026-09-10T08:24:04.137Z".
+// Texts of this one form sort as their moments do, so most rows are placed by comparing texts,
+// not by reading a date per row (reading one costs as much as a pattern test, far more than this).
+function isUtcStamp(text: string): boolean {
+  return text.length === 24 && text.charCodeAt(10) === 0x54 && text.charCodeAt(23) === 0x5a;
+}
 
 export function dashboardFigures(input: DashboardInput, now: Date = new Date()): DashboardFigures {
   const rates = input.exchangeRates;
@@ -102,7 +105,7 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
   const startText = start.toISOString();
   const endText = end.toISOString();
   const inMonth = (date: string): boolean => {
-    if (utcStamp.test(date) && (date < startText || date >= endText)) return false;
+    if (isUtcStamp(date) && (date < startText || date >= endText)) return false;
     const time = toLocalDate(date)?.getTime();
     return time !== undefined && time >= monthStart && time < monthEnd;
   };

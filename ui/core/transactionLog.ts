@@ -152,7 +152,11 @@ export function createLogQuery(): LogQuery {
         searchedFor = { filtered: base, texts, query, indexes };
       }
       if (resultFor?.indexes !== indexes || resultFor.transactions !== transactions) {
-        const rows = indexes.map((i) => transactions[i]);
+        // Every row shown: the list itself, in its stored order.
+        const rows =
+          indexes.length === transactions.length
+            ? transactions
+            : indexes.map((i) => transactions[i]);
         resultFor = { indexes, transactions, result: { rows, totals: logTotals(rows) } };
       }
       return resultFor.result;

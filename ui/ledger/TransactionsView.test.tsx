@@ -289,7 +289,7 @@ describe('a long log', () => {
       formatMoney(1000),
     );
     const list = screen.getByRole('region', { name: 'العمليات المعروضة' });
-    list.scrollTop = 1000 * 88;
+    list.scrollTop = 1000 * 92;
     await act(async () => {
       fireEvent.scroll(list);
     });

@@ -70,7 +70,8 @@ const exportButtons = [
 
 const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.';
 const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.';
-const estimatedRowPx = 88;
+// Every row has the same height, so the list never has to measure its rows.
+const rowHeightPx = 92;
 
 /** The transaction log: filters, search, totals of what is shown, edits, deletions, exports. */
 export function TransactionsView() {
@@ -104,7 +105,7 @@ export function TransactionsView() {
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => listRef.current,
-    estimateSize: () => estimatedRowPx,
+    estimateSize: () => rowHeightPx,
     getItemKey: (index) => rows[index].id,
     overscan: 6,
   });
@@ -269,11 +270,9 @@ export function TransactionsView() {
                 <li
                   key={item.key}
                   className="ledger-list__item"
-                  data-index={item.index}
-                  ref={virtualizer.measureElement}
                   aria-setsize={rows.length}
                   aria-posinset={item.index + 1}
-                  style={{ transform: `translateY(${item.start}px)` }}
+                  style={{ height: rowHeightPx, transform: `translateY(${item.start}px)` }}
                 >
                   <LogRow
                     row={row}

@@ -48,6 +48,8 @@ describe('csvField', () => {
     ['"-" after a no-break space is guarded', '\u00a0-5', `"'\u00a0-5"`],
     ['"@" after a right-to-left mark is guarded', '\u200f@x', `"'\u200f@x"`],
     ['a formula sign after a zero-width space and a tab', '\u200b\t=1', `"'\u200b\t=1"`],
+    ['a formula sign after the Arabic letter mark', '\u061c=1', `"'\u061c=1"`],
+    ['an Arabic text is left alone', 'بقالة =1', '"بقالة =1"'],
     ['a leading tab is guarded', '\tx', `"'\tx"`],
     ['a leading line feed is guarded', '\nملاحظة', `"'\nملاحظة"`],
     ['a leading carriage return is guarded', '\rx', `"'\rx"`],

@@ -24,9 +24,21 @@ const headers = [
 const formulaStart = /^[\s\p{Cc}\p{Cf}]*[=+\-@]/u;
 const lineStart = /^[\t\r\n]/;
 
+/**
+ * A text whose first character is a printable ASCII character other than a formula sign, or an
+ * Arabic letter, needs no guard; only other starts are looked at closely (a file of 50,000 rows
+ * holds a quarter of a million text fields).
+ */
+function startsPlainly(text: string): boolean {
+  const c = text.charCodeAt(0);
+  if (c >= 0x0621 && c <= 0x064a) return true;
+  return c > 0x20 && c < 0x7f && c !== 0x3d && c !== 0x2b && c !== 0x2d && c !== 0x40;
+}
+
 export function csvField(text: string): string {
-  const guarded = formulaStart.test(text) || lineStart.test(text) ? `'${text}` : text;
-  return `"${guarded.replace(/"/g, '""')}"`;
+  const guard = !startsPlainly(text) && (formulaStart.test(text) || lineStart.test(text));
+  const guarded = guard ? `'${text}` : text;
+  return `"${guarded.includes('"') ? guarded.replace(/"/g, '""') : guarded}"`;
 }
 
 /** The shortest text that reads back as the same number; non-numbers refuse the export. */
