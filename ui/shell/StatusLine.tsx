@@ -1,9 +1,12 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
 import './StatusLine.css';
+
+export type StatusTone = 'info' | 'success' | 'error';
 
 export interface StatusLineProps {
   /** Nothing is drawn for an empty text. */
   text: string;
-  tone?: 'info' | 'success' | 'error';
+  tone?: StatusTone;
 }
 
 /** A view's one line of news about its last action, read out when it changes. */
@@ -13,4 +16,46 @@ export function StatusLine({ text, tone = 'info' }: StatusLineProps) {
       {text}
     </p>
   );
+}
+
+/** How long a timed status line shows a message. */
+export const statusShownMs = 3500;
+
+export interface TimedStatus {
+  text: string;
+  tone: StatusTone;
+}
+
+const noStatus: TimedStatus = { text: '', tone: 'info' };
+
+/**
+ * A status line that empties itself: every message replaces the one shown and restarts the
+ * timer, so each message stays its full time, however soon another follows.
+ */
+export function useTimedStatus(
+  shownMs: number = statusShownMs,
+): [TimedStatus, (text: string, tone?: StatusTone) => void] {
+  const [status, setStatus] = useState<TimedStatus>(noStatus);
+  const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  const stopTimer = () => {
+    if (timer.current !== null) clearTimeout(timer.current);
+    timer.current = null;
+  };
+
+  useEffect(() => stopTimer, []);
+
+  const show = useCallback(
+    (text: string, tone: StatusTone = 'info') => {
+      stopTimer();
+      setStatus({ text, tone });
+      timer.current = setTimeout(() => {
+        timer.current = null;
+        setStatus(noStatus);
+      }, shownMs);
+    },
+    [shownMs],
+  );
+
+  return [status, show];
 }

@@ -10,6 +10,10 @@ export const viewConfirmationLayer = 70;
 export interface TypedWordConfirmProps {
   /** The heading and the dialog's name. */
   title: string;
+  /** The heading's element id, where other code refers to it. */
+  titleId?: string;
+  /** A close button in the head, with this label; it cancels like the cancel button. */
+  closeLabel?: string;
   /** The word to type, exactly (no blanks around it). */
   word: string;
   /** The label of the box, naming the word. */
@@ -29,6 +33,8 @@ export interface TypedWordConfirmProps {
 /** Mounted while open; the typed word starts empty with every opening. */
 export function TypedWordConfirm({
   title,
+  titleId,
+  closeLabel,
   word,
   inputLabel,
   children,
@@ -55,6 +61,10 @@ export function TypedWordConfirm({
       layer={layer}
       role="alertdialog"
       title={title}
+      titleId={titleId}
+      onClose={closeLabel === undefined ? undefined : cancel}
+      closeLabel={closeLabel}
+      closeDisabled={busy}
       initialFocus={inputRef}
       onEscape={busy ? undefined : cancel}
       className="typed-confirm"
