@@ -14,7 +14,7 @@ import type {
   Transaction,
   Wallet,
 } from './model';
-import { convertCurrency, roundToCurrency } from './money';
+import { convertRounded } from './money';
 import {
   assertNotLinked,
   assertNotTransfer,
@@ -133,10 +133,7 @@ export function transferBetweenWallets(
   assertPositiveAmount(amount);
   const source = snapshot.wallets[sourceIndex];
   const target = snapshot.wallets[targetIndex];
-  const credit = roundToCurrency(
-    convertCurrency(amount, source.currency, target.currency, snapshot.exchangeRates),
-    target.currency,
-  );
+  const credit = convertRounded(amount, source.currency, target.currency, snapshot.exchangeRates);
   snapshot.wallets[sourceIndex] = { ...source, balance: source.balance - amount };
   snapshot.wallets[targetIndex] = { ...target, balance: target.balance + credit };
   const record: TransactionDraft = {

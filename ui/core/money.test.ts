@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { ExchangeRate } from './model';
 import {
   convertCurrency,
+  convertRounded,
   currencyDecimals,
   formatMoney,
   formatRate,
@@ -117,6 +118,19 @@ describe('convertCurrency', () => {
 
   it('returns the amount unchanged between equal currencies', () => {
     expect(convertCurrency(7.5, 'TRY', 'TRY', [rate('TRY', 0)])).toBe(7.5);
+  });
+});
+
+describe('convertRounded', () => {
+  const table = [rate('USD', 130), rate('TRY', 2.8)];
+  it.each<[number, ExchangeRate['code'], ExchangeRate['code'], number]>([
+    [10, 'USD', 'TRY', 464.29],
+    [100, 'USD', 'SYP', 13000],
+    [1000, 'SYP', 'USD', 7.69],
+    [1.005, 'USD', 'USD', 1],
+    [-100, 'USD', 'SYP', -13000],
+  ])('%d %s in %s is %d', (amount, from, to, expected) => {
+    expect(convertRounded(amount, from, to, table)).toBe(expected);
   });
 });
 

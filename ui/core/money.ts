@@ -80,6 +80,19 @@ export function convertCurrency(
   return (amount * tableRateToSyp(from, rates)) / toRate;
 }
 
+/**
+ * What an amount comes to in another currency, rounded to that currency's decimals: what a
+ * transfer credits, and what a wallet's balance becomes when its currency is converted.
+ */
+export function convertRounded(
+  amount: number,
+  from: Currency,
+  to: Currency,
+  rates: RateTable,
+): number {
+  return roundToCurrency(convertCurrency(amount, from, to, rates), to);
+}
+
 /** The SYP value of an amount: at the given rate when it is above 0, else at the table's. */
 export function toBaseAmount(
   amount: number,
