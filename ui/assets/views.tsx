@@ -8,6 +8,7 @@ import { ProductsDialog } from '../channels/ProductsDialog';
 import { UpdateBanner } from '../channels/UpdateBanner';
 import { UpdateDialog } from '../channels/UpdateDialog';
 import { DashboardView } from '../dashboard/DashboardView';
+import { FamilyView } from '../family/FamilyView';
 import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
 import { QuickAddDialog } from '../ledger/QuickAddDialog';
 import { TransactionsView } from '../ledger/TransactionsView';
@@ -17,17 +18,22 @@ import { AboutDialog } from '../shell/AboutDialog';
 import { LockScreen } from '../shell/LockScreen';
 import { OnboardingDialog } from '../shell/OnboardingDialog';
 import { TourDialog } from '../shell/TourDialog';
+import { ExchangeRatesDialog } from '../wallets/ExchangeRatesDialog';
+import { WalletsView } from '../wallets/WalletsView';
 
 /** In the order the layout tests them; exactly the current view is mounted. */
 export const viewTable: ViewTable = [
   ['dashboard', DashboardView],
   ['transactions', TransactionsView],
+  ['family', FamilyView],
+  ['wallets', WalletsView],
 ];
 
 /** Mounted with the layout in this order, which is also their stacking order on equal layers. */
 export const layoutOverlays: OverlayList = [
   () => <QuickAddDialog />,
   () => <EditTransactionDialog />,
+  () => <ExchangeRatesDialog />,
   () => <AboutDialog channelBox={<AboutChannelBox />} />,
   () => <OnboardingDialog />,
   () => <LockScreen />,

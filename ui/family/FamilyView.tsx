@@ -1,0 +1,330 @@
+import { Pencil, Trash2, UserPlus } from 'lucide-react';
+import { useState, type FormEvent } from 'react';
+import { effectiveMonthStartDay } from '../core/dates';
+import { householdStore } from '../core/householdStore';
+import type { DeepReadonly, FamilyMember } from '../core/model';
+import { FormField } from '../shell/FormField';
+import { Money } from '../shell/Money';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { TypedWordConfirm } from '../shell/TypedWordConfirm';
+import { useActionRunner, useHouseholdStore } from '../shell/hooks';
+import {
+  defaultRelation,
+  memberDeletionCounts,
+  memberSpending,
+  monthStartOptions,
+  relationOptions,
+  relationText,
+} from './familyRules';
+import './FamilyView.css';
+
+type ProfileText = 'name' | 'primaryUser';
+type Member = DeepReadonly<FamilyMember>;
+
+interface MemberForm {
+  open: boolean;
+  /** The member being edited; null while adding. */
+  editingId: string | null;
+  name: string;
+  relation: string;
+  notes: string;
+}
+
+const profileFields: ReadonlyArray<readonly [ProfileText, string]> = [
+  ['name', 'اسم الأسرة'],
+  ['primaryUser', 'رب الأسرة / المستخدم الرئيسي'],
+];
+
+/** The family's profile, its members and what each of them has spent. */
+export function FamilyView() {
+  const profile = useHouseholdStore((state) => state.familyProfile);
+  const members = useHouseholdStore((state) => state.familyMembers);
+  const transactions = useHouseholdStore((state) => state.transactions);
+  const budgets = useHouseholdStore((state) => state.budgets);
+  const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+  const { isBusy, runAction } = useActionRunner();
+
+  // What was typed in a profile box since its last successful save.
+  const [pending, setPending] = useState<Partial<Record<ProfileText, string>>>({});
+  const [form, setForm] = useState<MemberForm>({
+    open: false,
+    editingId: null,
+    name: '',
+    relation: defaultRelation,
+    notes: '',
+  });
+  const [pendingDeletion, setPendingDeletion] = useState<Member | null>(null);
+
+  const spending = memberSpending(members, transactions);
+  const monthStartDay = effectiveMonthStartDay(profile.monthStartDay);
+  const changeForm = (patch: Partial<MemberForm>) =>
+    setForm((current) => ({ ...current, ...patch }));
+
+  const saveProfileText = (field: ProfileText) => {
+    const text = pending[field];
+    if (text === undefined) return;
+    householdStore
+      .getState()
+      .updateFamilyProfile({ [field]: text })
+      .then(
+        () =>
+          setPending((current) => {
+            if (current[field] !== text) return current;
+            const rest = { ...current };
+            delete rest[field];
+            return rest;
+          }),
+        // The banner shows the failure; the text stays in the box for the next try.
+        () => undefined,
+      );
+  };
+
+  const chooseMonthStart = (day: number) => {
+    householdStore
+      .getState()
+      .updateFamilyProfile({ monthStartDay: day })
+      .catch(() => undefined);
+  };
+
+  const openNewMember = () => changeForm({ open: true, editingId: null, name: '' });
+
+  const startEdit = (member: Member) =>
+    setForm({
+      open: true,
+      editingId: member.id,
+      name: member.name,
+      relation: member.relation,
+      notes: member.notes ?? '',
+    });
+
+  const sendMember = (event: FormEvent) => {
+    event.preventDefault();
+    if (form.name.trim() === '') return;
+    const { editingId, name, relation, notes } = form;
+    void runAction(async () => {
+      const state = householdStore.getState();
+      if (editingId !== null) await state.updateFamilyMember(editingId, { name, relation, notes });
+      else await state.addFamilyMember({ name, relation, notes, isActive: true });
+      setForm({ open: false, editingId: null, name: '', relation: defaultRelation, notes: '' });
+    });
+  };
+
+  const confirmDeletion = () => {
+    if (!pendingDeletion) return;
+    const { id } = pendingDeletion;
+    void runAction(async () => {
+      await householdStore.getState().deleteFamilyMember(id);
+      setPendingDeletion(null);
+    });
+  };
+
+  const deletionCounts = pendingDeletion
+    ? memberDeletionCounts(pendingDeletion.id, transactions, budgets)
+    : null;
+
+  return (
+    <section className="family-view" aria-labelledby="family-title">
+      <div className="family-view__head">
+        <div>
+          <div className="family-view__title-row">
+            <h1 className="family-view__title" id="family-title">
+              إدارة الأسرة وتقارير الأفراد
+            </h1>
+            <SectionHelpButton navId="family" label="أفراد الأسرة" />
+          </div>
+          <p className="family-view__subtitle">تخصيص ومتابعة مصاريف واحتياجات كل فرد في الأسرة</p>
+        </div>
+        <button
+          type="button"
+          className="family-button family-button--primary"
+          disabled={isBusy}
+          onClick={openNewMember}
+        >
+          <UserPlus size={16} aria-hidden="true" />
+          <span>إضافة فرد جديد للأسرة</span>
+        </button>
+      </div>
+
+      <section className="family-profile" aria-labelledby="family-profile-title">
+        <div className="family-profile__head">
+          <h2 className="family-profile__title" id="family-profile-title">
+            بيانات ملف الأسرة
+          </h2>
+          <span className="family-profile__badge">{`العملة الأساسية: ${profile.baseCurrency}`}</span>
+        </div>
+        <div className="form-row">
+          {profileFields.map(([field, label]) => (
+            <FormField key={field} label={label}>
+              <input
+                className="form-control"
+                type="text"
+                value={pending[field] ?? profile[field]}
+                disabled={isBusy}
+                onChange={(event) => {
+                  const text = event.target.value;
+                  setPending((current) => ({ ...current, [field]: text }));
+                }}
+                onBlur={() => saveProfileText(field)}
+              />
+            </FormField>
+          ))}
+          <FormField label="بداية الدورة المالية الشهرية">
+            <select
+              className="form-control"
+              value={monthStartDay}
+              disabled={isBusy}
+              onChange={(event) => chooseMonthStart(Number(event.target.value))}
+            >
+              {monthStartOptions(monthStartDay).map(([day, text]) => (
+                <option key={day} value={day}>
+                  {text}
+                </option>
+              ))}
+            </select>
+          </FormField>
+        </div>
+      </section>
+
+      {form.open && (
+        <form className="family-form" aria-labelledby="member-form-title" onSubmit={sendMember}>
+          <h2 className="family-form__title" id="member-form-title">
+            {form.editingId !== null ? 'تعديل بيانات فرد' : 'إضافة فرد جديد للأسرة'}
+          </h2>
+          <fieldset className="family-form__fields" disabled={isBusy}>
+            <div className="form-row">
+              <FormField label="الاسم الثلاثي / الكنية *">
+                <input
+                  className="form-control"
+                  type="text"
+                  required
+                  placeholder="مثال: أحمد محمد الخطيب"
+                  value={form.name}
+                  onChange={(event) => changeForm({ name: event.target.value })}
+                />
+              </FormField>
+              <FormField label="صلة القرابة *">
+                <select
+                  className="form-control"
+                  required
+                  value={form.relation}
+                  onChange={(event) => changeForm({ relation: event.target.value })}
+                >
+                  {relationOptions(form.relation).map(([value, text]) => (
+                    <option key={value} value={value}>
+                      {text}
+                    </option>
+                  ))}
+                </select>
+              </FormField>
+              <FormField label="ملاحظات أو الصفة">
+                <input
+                  className="form-control"
+                  type="text"
+                  placeholder="مثال: كلية الهندسة / المرحلة الابتدائية"
+                  value={form.notes}
+                  onChange={(event) => changeForm({ notes: event.target.value })}
+                />
+              </FormField>
+            </div>
+            <div className="family-form__buttons">
+              <button
+                type="button"
+                className="family-button"
+                onClick={() => changeForm({ open: false })}
+              >
+                إلغاء
+              </button>
+              <button type="submit" className="family-button family-button--primary">
+                حفظ بيانات الفرد
+              </button>
+            </div>
+          </fieldset>
+        </form>
+      )}
+
+      <ul className="family-members" aria-label="أفراد الأسرة">
+        {members.map((member) => {
+          const figures = spending.get(member.id)!;
+          return (
+            <li key={member.id}>
+              <article className="member-card" aria-label={member.name}>
+                <div className="member-card__head">
+                  <span className="member-card__badge" aria-hidden="true">
+                    {Array.from(member.name.trimStart())[0] ?? ''}
+                  </span>
+                  <div className="member-card__who">
+                    <p className="member-card__name">{member.name}</p>
+                    <p className="member-card__relation">{relationText(member.relation)}</p>
+                  </div>
+                  <div className="member-card__buttons">
+                    <button
+                      type="button"
+                      className="member-card__button"
+                      title="تعديل بيانات فرد"
+                      aria-label="تعديل بيانات فرد"
+                      disabled={isBusy}
+                      onClick={() => startEdit(member)}
+                    >
+                      <Pencil size={15} aria-hidden="true" />
+                    </button>
+                    <button
+                      type="button"
+                      className="member-card__button member-card__button--danger"
+                      title="حذف الفرد"
+                      aria-label="حذف الفرد"
+                      disabled={isBusy}
+                      onClick={() => setPendingDeletion(member)}
+                    >
+                      <Trash2 size={15} aria-hidden="true" />
+                    </button>
+                  </div>
+                </div>
+                {member.notes ? <p className="member-card__notes">{member.notes}</p> : null}
+                <div className="member-card__total">
+                  <span>إجمالي مصاريف الفرد المسجلة:</span>
+                  <Money
+                    amount={figures.total}
+                    hidden={hidden}
+                    className="member-card__total-value"
+                  />
+                </div>
+                <div className="member-card__split">
+                  <p className="member-card__figure member-card__figure--essential">
+                    <span>ضروري أساسي</span>
+                    <Money amount={figures.essential} hidden={hidden} />
+                  </p>
+                  <p className="member-card__figure member-card__figure--optional">
+                    <span>قابل للتقليل</span>
+                    <Money amount={figures.optional} hidden={hidden} />
+                  </p>
+                </div>
+              </article>
+            </li>
+          );
+        })}
+      </ul>
+
+      {pendingDeletion && deletionCounts && (
+        <TypedWordConfirm
+          title="حذف فرد من الأسرة"
+          titleId="member-delete-title"
+          closeLabel="إغلاق"
+          word="احذف"
+          inputLabel="اكتب كلمة «احذف» للتأكيد"
+          confirmLabel="حذف نهائي"
+          busyLabel="حذف نهائي"
+          cancelLabel="إلغاء"
+          busy={isBusy}
+          onConfirm={confirmDeletion}
+          onCancel={() => setPendingDeletion(null)}
+        >
+          <p>{`الفرد: ${pendingDeletion.name} (${relationText(pendingDeletion.relation)})`}</p>
+          <p>
+            {`حركاته المسجّلة: ${deletionCounts.transactions} — تبقى بمبالغها وتواريخها في السجل كما هي، لكن لن يظهر اسم الفرد بجانبها.`}
+          </p>
+          <p>{`ميزانياته الشهرية: ${deletionCounts.budgets} — ستُحذف معه لأنها بلا صاحب.`}</p>
+        </TypedWordConfirm>
+      )}
+    </section>
+  );
+}

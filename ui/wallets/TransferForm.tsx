@@ -1,0 +1,182 @@
+import type { FormEvent } from 'react';
+import { householdStore } from '../core/householdStore';
+import { convertRounded, formatMoney } from '../core/money';
+import { amountNumber, tableRate } from '../ledger/entryForm';
+import { maskedAmount, moneyText } from '../shell/Money';
+import type { ActionRunner } from '../shell/hooks';
+import { useHouseholdStore } from '../shell/hooks';
+
+export interface TransferValues {
+  sourceId: string;
+  targetId: string;
+  /** As typed. */
+  amount: string;
+  note: string;
+}
+
+export const invalidTransferAmountMessage = 'أدخل مبلغاً صالحاً أكبر من صفر.';
+export const sameTransferWalletMessage = 'محفظة المصدر والوجهة واحدة؛ اختر محفظتين مختلفتين.';
+const transferExplanation =
+  'التحويل يمرّ بالليرة السورية بأسعار الصرف المحفوظة حالياً، وتُسجَّل الحركة بسعر عملة المصدر فلا يُعاد تسعيرها لاحقاً.';
+export const transferDoneMessage = 'تم التحويل بين المحفظتين وسُجّلت الحركة.';
+
+export interface TransferFormProps {
+  values: TransferValues;
+  onChange: (patch: Partial<TransferValues>) => void;
+  busy: boolean;
+  runAction: ActionRunner['runAction'];
+  onDone: () => void;
+  onRefused: (message: string) => void;
+  onCancel: () => void;
+}
+
+/** Moves money from one wallet to another, showing first what arrives. */
+export function TransferForm({
+  values,
+  onChange,
+  busy,
+  runAction,
+  onDone,
+  onRefused,
+  onCancel,
+}: TransferFormProps) {
+  const wallets = useHouseholdStore((state) => state.wallets);
+  const rates = useHouseholdStore((state) => state.exchangeRates);
+  const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+
+  const source = wallets.find((wallet) => wallet.id === values.sourceId);
+  const target = wallets.find((wallet) => wallet.id === values.targetId);
+  const sameWallet = values.sourceId === values.targetId;
+  const amount = amountNumber(values.amount);
+  const credited =
+    source && target && !sameWallet && amount > 0
+      ? convertRounded(amount, source.currency, target.currency, rates)
+      : null;
+
+  const send = (event: FormEvent) => {
+    event.preventDefault();
+    if (amount <= 0) {
+      onRefused(invalidTransferAmountMessage);
+      return;
+    }
+    if (sameWallet) {
+      onRefused(sameTransferWalletMessage);
+      return;
+    }
+    const { sourceId, targetId } = values;
+    const rate = source ? tableRate(rates, source.currency) : 1;
+    const note = values.note.trim();
+    void runAction(async () => {
+      const transfer = householdStore.getState().transferBetweenWallets;
+      if (note === '') await transfer(sourceId, targetId, amount, rate);
+      else await transfer(sourceId, targetId, amount, rate, note);
+      onChange({ amount: '', note: '' });
+      onDone();
+    });
+  };
+
+  const walletOptions = wallets.map((wallet) => (
+    <option key={wallet.id} value={wallet.id}>
+      {`${wallet.name} (${moneyText(wallet.balance, wallet.currency, hidden)})`}
+    </option>
+  ));
+
+  return (
+    <form className="wallets-form" aria-labelledby="wallet-transfer-title" onSubmit={send}>
+      <h2 className="wallets-form__title" id="wallet-transfer-title">
+        تحويل رصيد من محفظة إلى أخرى
+      </h2>
+      <fieldset className="wallets-form__fields" disabled={busy}>
+        <div className="form-row">
+          <label className="form-field">
+            <span className="form-field__label">من المحفظة (الخصم)</span>
+            <select
+              className="form-control"
+              value={values.sourceId}
+              onChange={(event) => onChange({ sourceId: event.target.value })}
+            >
+              {walletOptions}
+            </select>
+          </label>
+          <label className="form-field">
+            <span className="form-field__label">إلى المحفظة (الإيداع)</span>
+            <select
+              className="form-control"
+              value={values.targetId}
+              onChange={(event) => onChange({ targetId: event.target.value })}
+            >
+              {walletOptions}
+            </select>
+          </label>
+        </div>
+        <div className="form-row">
+          <label className="form-field">
+            <span className="form-field__label">المبلغ المراد تحويله</span>
+            <input
+              className="form-control"
+              type="number"
+              inputMode="decimal"
+              step="any"
+              required
+              placeholder="المبلغ"
+              value={values.amount}
+              onChange={(event) => onChange({ amount: event.target.value })}
+            />
+          </label>
+          <label className="form-field">
+            <span className="form-field__label">ملاحظة على الحركة (اختياري)</span>
+            <input
+              className="form-control"
+              type="text"
+              placeholder="مثال: سحب من الصندوق لشحن المحفظة الرقمية"
+              value={values.note}
+              onChange={(event) => onChange({ note: event.target.value })}
+            />
+          </label>
+        </div>
+
+        {source &&
+          target &&
+          (sameWallet ? (
+            <p className="wallets-notice wallets-notice--danger">
+              اختر محفظتين مختلفتين؛ التحويل من المحفظة إلى نفسها لا معنى له.
+            </p>
+          ) : (
+            <div className="wallets-notice" aria-live="polite">
+              <p className="wallets-notice__lead">
+                {'يصل إلى «'}
+                {target.name}
+                {'»: '}
+                <bdi>
+                  {credited === null
+                    ? '—'
+                    : hidden
+                      ? maskedAmount
+                      : formatMoney(credited, target.currency)}
+                </bdi>
+              </p>
+              <p>{transferExplanation}</p>
+              {amount > source.balance && (
+                <p className="wallets-notice__warning">
+                  {`المبلغ يتجاوز رصيد «${source.name}»؛ سيصبح رصيدها سالباً.`}
+                </p>
+              )}
+            </div>
+          ))}
+
+        <div className="wallets-form__buttons">
+          <button type="button" className="wallets-button" onClick={onCancel}>
+            إلغاء
+          </button>
+          <button
+            type="submit"
+            className="wallets-button wallets-button--primary"
+            disabled={sameWallet || credited === null}
+          >
+            تنفيذ التحويل وتحويل العملة
+          </button>
+        </div>
+      </fieldset>
+    </form>
+  );
+}
