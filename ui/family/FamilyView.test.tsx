@@ -1,9 +1,10 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
 import { formatMoney } from '../core/money';
+import { settleWrites } from '../shell/testing/writes';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { FamilyView } from './FamilyView';
 
@@ -20,14 +21,6 @@ const field = (label: string) => within(memberForm()).getByLabelText(label) as H
 const relation = () => within(memberForm()).getByLabelText('صلة القرابة *') as HTMLSelectElement;
 const button = (name: string, scope: HTMLElement = document.body) =>
   within(scope).getByRole('button', { name }) as HTMLButtonElement;
-
-async function settle() {
-  await act(async () => {
-    await state()
-      .waitForPendingWrites()
-      .catch(() => undefined);
-  });
-}
 
 const hala = { id: 'mem-1', name: 'هالة', relation: 'أم', isActive: true, notes: 'مؤونة البيت' };
 
@@ -72,7 +65,7 @@ describe('FamilyView: members', () => {
     fireEvent.change(relation(), { target: { value: 'طفل' } });
     fireEvent.change(field('ملاحظات أو الصفة'), { target: { value: 'الروضة' } });
     fireEvent.click(button('حفظ بيانات الفرد'));
-    await settle();
+    await settleWrites();
     expect(state().familyMembers[1]).toMatchObject({
       name: 'رامي الخطيب ',
       relation: 'طفل',
@@ -98,7 +91,7 @@ describe('FamilyView: members', () => {
     fireEvent.click(button('إضافة فرد جديد للأسرة'));
     fireEvent.change(field('الاسم الثلاثي / الكنية *'), { target: { value: name } });
     fireEvent.submit(memberForm());
-    await settle();
+    await settleWrites();
     expect(backend.saves.length).toBe(saves);
     expect(screen.getByRole('form')).toBeTruthy();
   });
@@ -116,7 +109,7 @@ describe('FamilyView: members', () => {
     ]).toEqual(['ليلى', 'ابنة (مدرسة)', '']);
     fireEvent.change(field('ملاحظات أو الصفة'), { target: { value: 'الصف الخامس' } });
     fireEvent.click(button('حفظ بيانات الفرد'));
-    await settle();
+    await settleWrites();
     expect(state().familyMembers).toEqual([
       { id: 'mem-4', name: 'ليلى', relation: 'ابنة (مدرسة)', isActive: true, notes: 'الصف الخامس' },
     ]);
@@ -130,7 +123,7 @@ describe('FamilyView: members', () => {
     fireEvent.change(field('الاسم الثلاثي / الكنية *'), { target: { value: 'رامي' } });
     backend.failNext('save', 'disk full');
     fireEvent.click(button('حفظ بيانات الفرد'));
-    await settle();
+    await settleWrites();
     expect(state().actionError).toBe(`${saveFailureLeadIn}disk full`);
     expect(field('الاسم الثلاثي / الكنية *').value).toBe('رامي');
   });
@@ -175,7 +168,7 @@ describe('FamilyView: members', () => {
       target: { value: 'احذف' },
     });
     fireEvent.click(button('حذف نهائي', confirm));
-    await settle();
+    await settleWrites();
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(state().familyMembers).toEqual([]);
     expect(state().budgets.map((b) => b.id)).toEqual(['bud-overall']);
@@ -190,12 +183,12 @@ describe('FamilyView: the profile', () => {
     const backend = await show();
     const saves = backend.saves.length;
     fireEvent.blur(nameBox());
-    await settle();
+    await settleWrites();
     expect(backend.saves.length).toBe(saves);
     for (const text of ['', ' عائلة الخطيب ']) {
       fireEvent.change(nameBox(), { target: { value: text } });
       fireEvent.blur(nameBox());
-      await settle();
+      await settleWrites();
       expect(state().familyProfile.name).toBe(text);
       expect(nameBox().value).toBe(text);
     }
@@ -203,7 +196,7 @@ describe('FamilyView: the profile', () => {
       target: { value: 'سامر' },
     });
     fireEvent.blur(screen.getByLabelText('رب الأسرة / المستخدم الرئيسي'));
-    await settle();
+    await settleWrites();
     expect(state().familyProfile).toMatchObject({ name: ' عائلة الخطيب ', primaryUser: 'سامر' });
   });
 
@@ -212,11 +205,11 @@ describe('FamilyView: the profile', () => {
     fireEvent.change(nameBox(), { target: { value: 'آل سليم' } });
     backend.failNext('save', 'disk full');
     fireEvent.blur(nameBox());
-    await settle();
+    await settleWrites();
     expect(state().familyProfile.name).toBe('عائلة سليم');
     expect(nameBox().value).toBe('آل سليم');
     fireEvent.blur(nameBox());
-    await settle();
+    await settleWrites();
     expect(state().familyProfile.name).toBe('آل سليم');
   });
 
@@ -228,11 +221,11 @@ describe('FamilyView: the profile', () => {
     await held.reached;
     fireEvent.change(nameBox(), { target: { value: 'آل سليم' } });
     held.release();
-    await settle();
+    await settleWrites();
     expect(state().familyProfile.name).toBe('آل');
     expect(nameBox().value).toBe('آل سليم');
     fireEvent.blur(nameBox());
-    await settle();
+    await settleWrites();
     expect(state().familyProfile.name).toBe('آل سليم');
   });
 
@@ -249,7 +242,7 @@ describe('FamilyView: the profile', () => {
       'يوم تسلم الراتب (25)',
     ]);
     fireEvent.change(list, { target: { value: '25' } });
-    await settle();
+    await settleWrites();
     expect(state().familyProfile.monthStartDay).toBe(25);
     expect(Array.from(list.options, (o) => o.value)).toEqual(['1', '15', '25']);
   });

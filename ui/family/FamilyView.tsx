@@ -1,12 +1,12 @@
 import { Pencil, Trash2, UserPlus } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import { effectiveMonthStartDay } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, FamilyMember } from '../core/model';
 import { FormField } from '../shell/FormField';
 import { Money } from '../shell/Money';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
-import { TypedWordConfirm } from '../shell/TypedWordConfirm';
+import { DeletionConfirm } from '../shell/TypedWordConfirm';
+import { ViewForm, ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import {
   defaultRelation,
@@ -33,6 +33,11 @@ interface MemberForm {
 const profileFields: ReadonlyArray<readonly [ProfileText, string]> = [
   ['name', 'اسم الأسرة'],
   ['primaryUser', 'رب الأسرة / المستخدم الرئيسي'],
+];
+
+const spendingParts: ReadonlyArray<readonly ['essential' | 'optional', string]> = [
+  ['essential', 'ضروري أساسي'],
+  ['optional', 'قابل للتقليل'],
 ];
 
 /** The family's profile, its members and what each of them has spent. */
@@ -97,8 +102,7 @@ export function FamilyView() {
       notes: member.notes ?? '',
     });
 
-  const sendMember = (event: FormEvent) => {
-    event.preventDefault();
+  const sendMember = () => {
     if (form.name.trim() === '') return;
     const { editingId, name, relation, notes } = form;
     void runAction(async () => {
@@ -123,27 +127,23 @@ export function FamilyView() {
     : null;
 
   return (
-    <section className="family-view" aria-labelledby="family-title">
-      <div className="family-view__head">
-        <div>
-          <div className="family-view__title-row">
-            <h1 className="family-view__title" id="family-title">
-              إدارة الأسرة وتقارير الأفراد
-            </h1>
-            <SectionHelpButton navId="family" label="أفراد الأسرة" />
-          </div>
-          <p className="family-view__subtitle">تخصيص ومتابعة مصاريف واحتياجات كل فرد في الأسرة</p>
-        </div>
+    <section className="view-page" aria-labelledby="family-title">
+      <ViewHeader
+        titleId="family-title"
+        title="إدارة الأسرة وتقارير الأفراد"
+        help={{ navId: 'family', label: 'أفراد الأسرة' }}
+        subtitle="تخصيص ومتابعة مصاريف واحتياجات كل فرد في الأسرة"
+      >
         <button
           type="button"
-          className="family-button family-button--primary"
+          className="view-button view-button--primary"
           disabled={isBusy}
           onClick={openNewMember}
         >
           <UserPlus size={16} aria-hidden="true" />
           <span>إضافة فرد جديد للأسرة</span>
         </button>
-      </div>
+      </ViewHeader>
 
       <section className="family-profile" aria-labelledby="family-profile-title">
         <div className="family-profile__head">
@@ -186,60 +186,50 @@ export function FamilyView() {
       </section>
 
       {form.open && (
-        <form className="family-form" aria-labelledby="member-form-title" onSubmit={sendMember}>
-          <h2 className="family-form__title" id="member-form-title">
-            {form.editingId !== null ? 'تعديل بيانات فرد' : 'إضافة فرد جديد للأسرة'}
-          </h2>
-          <fieldset className="family-form__fields" disabled={isBusy}>
-            <div className="form-row">
-              <FormField label="الاسم الثلاثي / الكنية *">
-                <input
-                  className="form-control"
-                  type="text"
-                  required
-                  placeholder="مثال: أحمد محمد الخطيب"
-                  value={form.name}
-                  onChange={(event) => changeForm({ name: event.target.value })}
-                />
-              </FormField>
-              <FormField label="صلة القرابة *">
-                <select
-                  className="form-control"
-                  required
-                  value={form.relation}
-                  onChange={(event) => changeForm({ relation: event.target.value })}
-                >
-                  {relationOptions(form.relation).map(([value, text]) => (
-                    <option key={value} value={value}>
-                      {text}
-                    </option>
-                  ))}
-                </select>
-              </FormField>
-              <FormField label="ملاحظات أو الصفة">
-                <input
-                  className="form-control"
-                  type="text"
-                  placeholder="مثال: كلية الهندسة / المرحلة الابتدائية"
-                  value={form.notes}
-                  onChange={(event) => changeForm({ notes: event.target.value })}
-                />
-              </FormField>
-            </div>
-            <div className="family-form__buttons">
-              <button
-                type="button"
-                className="family-button"
-                onClick={() => changeForm({ open: false })}
+        <ViewForm
+          titleId="member-form-title"
+          title={form.editingId !== null ? 'تعديل بيانات فرد' : 'إضافة فرد جديد للأسرة'}
+          busy={isBusy}
+          onSubmit={sendMember}
+          onCancel={() => changeForm({ open: false })}
+          submitLabel="حفظ بيانات الفرد"
+        >
+          <div className="form-row">
+            <FormField label="الاسم الثلاثي / الكنية *">
+              <input
+                className="form-control"
+                type="text"
+                required
+                placeholder="مثال: أحمد محمد الخطيب"
+                value={form.name}
+                onChange={(event) => changeForm({ name: event.target.value })}
+              />
+            </FormField>
+            <FormField label="صلة القرابة *">
+              <select
+                className="form-control"
+                required
+                value={form.relation}
+                onChange={(event) => changeForm({ relation: event.target.value })}
               >
-                إلغاء
-              </button>
-              <button type="submit" className="family-button family-button--primary">
-                حفظ بيانات الفرد
-              </button>
-            </div>
-          </fieldset>
-        </form>
+                {relationOptions(form.relation).map(([value, text]) => (
+                  <option key={value} value={value}>
+                    {text}
+                  </option>
+                ))}
+              </select>
+            </FormField>
+            <FormField label="ملاحظات أو الصفة">
+              <input
+                className="form-control"
+                type="text"
+                placeholder="مثال: كلية الهندسة / المرحلة الابتدائية"
+                value={form.notes}
+                onChange={(event) => changeForm({ notes: event.target.value })}
+              />
+            </FormField>
+          </div>
+        </ViewForm>
       )}
 
       <ul className="family-members" aria-label="أفراد الأسرة">
@@ -289,14 +279,12 @@ export function FamilyView() {
                   />
                 </div>
                 <div className="member-card__split">
-                  <p className="member-card__figure member-card__figure--essential">
-                    <span>ضروري أساسي</span>
-                    <Money amount={figures.essential} hidden={hidden} />
-                  </p>
-                  <p className="member-card__figure member-card__figure--optional">
-                    <span>قابل للتقليل</span>
-                    <Money amount={figures.optional} hidden={hidden} />
-                  </p>
+                  {spendingParts.map(([part, label]) => (
+                    <p key={part} className={`member-card__figure member-card__figure--${part}`}>
+                      <span>{label}</span>
+                      <Money amount={figures[part]} hidden={hidden} />
+                    </p>
+                  ))}
                 </div>
               </article>
             </li>
@@ -305,15 +293,9 @@ export function FamilyView() {
       </ul>
 
       {pendingDeletion && deletionCounts && (
-        <TypedWordConfirm
+        <DeletionConfirm
           title="حذف فرد من الأسرة"
           titleId="member-delete-title"
-          closeLabel="إغلاق"
-          word="احذف"
-          inputLabel="اكتب كلمة «احذف» للتأكيد"
-          confirmLabel="حذف نهائي"
-          busyLabel="حذف نهائي"
-          cancelLabel="إلغاء"
           busy={isBusy}
           onConfirm={confirmDeletion}
           onCancel={() => setPendingDeletion(null)}
@@ -323,7 +305,7 @@ export function FamilyView() {
             {`حركاته المسجّلة: ${deletionCounts.transactions} — تبقى بمبالغها وتواريخها في السجل كما هي، لكن لن يظهر اسم الفرد بجانبها.`}
           </p>
           <p>{`ميزانياته الشهرية: ${deletionCounts.budgets} — ستُحذف معه لأنها بلا صاحب.`}</p>
-        </TypedWordConfirm>
+        </DeletionConfirm>
       )}
     </section>
   );

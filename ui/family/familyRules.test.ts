@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Budget, FamilyMember, Transaction } from '../core/model';
+import { storedTransaction } from '../shell/testing/household';
 import {
   memberDeletionCounts,
   memberSpending,
@@ -14,22 +15,8 @@ const members: FamilyMember[] = [
   { id: 'mem-2', name: 'ماهر', relation: 'ابن (جامعة)', isActive: true },
 ];
 
-let next = 0;
-function row(fields: Partial<Transaction>): Transaction {
-  next += 1;
-  return {
-    id: `tx-${next}`,
-    type: 'expense',
-    amount: 1,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 0,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
-    date: '2020-01-01T00:00:00.000Z',
-    ...fields,
-  };
-}
+const row = (fields: Partial<Transaction>) => storedTransaction({ amountInBase: 0, ...fields });
+let nextBudget = 0;
 
 describe('memberSpending', () => {
   it('sums expenses in SYP over all time, splitting essential from the rest', () => {
@@ -60,7 +47,7 @@ describe('memberDeletionCounts', () => {
       row({ memberId: 'mem-2' }),
     ];
     const budget = (fields: Partial<Budget>): Budget => ({
-      id: `bud-${next++}`,
+      id: `bud-${(nextBudget += 1)}`,
       type: 'member',
       monthlyLimit: 1,
       currency: 'SYP',

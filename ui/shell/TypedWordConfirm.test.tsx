@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { TypedWordConfirm } from './TypedWordConfirm';
+import { DeletionConfirm } from './TypedWordConfirm';
 
 afterEach(cleanup);
 
@@ -9,26 +9,20 @@ function show(busy: boolean) {
   const onConfirm = vi.fn();
   const onCancel = vi.fn();
   render(
-    <TypedWordConfirm
+    <DeletionConfirm
       title="حذف محفظة"
       titleId="wallet-delete-title"
-      closeLabel="إغلاق"
-      word="احذف"
-      inputLabel="اكتب كلمة «احذف» للتأكيد"
-      confirmLabel="حذف نهائي"
-      busyLabel="حذف نهائي"
-      cancelLabel="إلغاء"
       busy={busy}
       onConfirm={onConfirm}
       onCancel={onCancel}
     >
       <p>تفاصيل</p>
-    </TypedWordConfirm>,
+    </DeletionConfirm>,
   );
   return { onConfirm, onCancel };
 }
 
-describe('TypedWordConfirm', () => {
+describe('DeletionConfirm', () => {
   it('is named by its heading of the given id and confirms only on the exact word', () => {
     const { onConfirm } = show(false);
     const dialog = screen.getByRole('alertdialog', { name: 'حذف محفظة' });
@@ -50,7 +44,8 @@ describe('TypedWordConfirm', () => {
   it('closes from its head button like the cancel button, except while busy', () => {
     const { onCancel } = show(false);
     fireEvent.click(screen.getByRole('button', { name: 'إغلاق' }));
-    expect(onCancel).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole('button', { name: 'إلغاء' }));
+    expect(onCancel).toHaveBeenCalledTimes(2);
     cleanup();
     show(true);
     expect((screen.getByRole('button', { name: 'إغلاق' }) as HTMLButtonElement).disabled).toBe(

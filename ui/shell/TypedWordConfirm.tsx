@@ -99,3 +99,30 @@ export function TypedWordConfirm({
     </DialogFrame>
   );
 }
+
+export interface DeletionConfirmProps {
+  title: string;
+  titleId: string;
+  busy: boolean;
+  onConfirm: () => void;
+  onCancel: () => void;
+  /** What goes, and what stays. */
+  children: ReactNode;
+}
+
+/** The confirmation of deleting a wallet or a family member: the word «احذف», typed exactly. */
+export function DeletionConfirm({ children, ...props }: DeletionConfirmProps) {
+  return (
+    <TypedWordConfirm
+      {...props}
+      closeLabel="إغلاق"
+      word="احذف"
+      inputLabel="اكتب كلمة «احذف» للتأكيد"
+      confirmLabel="حذف نهائي"
+      busyLabel="حذف نهائي"
+      cancelLabel="إلغاء"
+    >
+      {children}
+    </TypedWordConfirm>
+  );
+}

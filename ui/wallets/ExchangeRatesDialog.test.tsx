@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { Currency, ExchangeRate } from '../core/model';
 import { formatMoney, formatRate } from '../core/money';
-import { loadHousehold, storedTransaction } from '../shell/testing/household';
+import { settleWrites } from '../shell/testing/writes';
+import { loadHousehold, storedRate as rate, storedTransaction } from '../shell/testing/household';
 import {
   ExchangeRatesDialog,
   invalidRateMessage,
@@ -23,18 +24,6 @@ const dialog = () => screen.getByRole('dialog', { name: 'أسعار الصرف �
 const rateStatus = () => dialog().querySelector('.status-line')!;
 const usdInput = () =>
   within(dialog()).getByRole('spinbutton', { name: 'تحديث سعر الدولار ($)' }) as HTMLInputElement;
-
-function rate(code: Currency, rateToSYP: number, extra: Partial<ExchangeRate> = {}): ExchangeRate {
-  return {
-    id: `rate-${code.toLowerCase()}`,
-    code,
-    rateToSYP,
-    updatedAt: '',
-    source: '',
-    isManual: true,
-    ...extra,
-  };
-}
 
 async function open(rates?: ExchangeRate[]) {
   const backend = await loadHousehold((snapshot) => {
@@ -58,11 +47,7 @@ async function open(rates?: ExchangeRate[]) {
 async function saveUsd(text: string) {
   fireEvent.change(usdInput(), { target: { value: text } });
   fireEvent.submit(usdInput().form!);
-  await act(async () => {
-    await state()
-      .waitForPendingWrites()
-      .catch(() => undefined);
-  });
+  await settleWrites();
 }
 
 describe('ExchangeRatesDialog: the rates', () => {

@@ -1,10 +1,11 @@
-import type { FormEvent } from 'react';
 import { householdStore } from '../core/householdStore';
 import { convertRounded, formatMoney } from '../core/money';
 import { amountNumber, tableRate } from '../ledger/entryForm';
+import { FormField } from '../shell/FormField';
 import { maskedAmount, moneyText } from '../shell/Money';
-import type { ActionRunner } from '../shell/hooks';
 import { useHouseholdStore } from '../shell/hooks';
+import { ViewForm } from '../shell/ViewPage';
+import type { WalletsFormProps } from './WalletEditForm';
 
 export interface TransferValues {
   sourceId: string;
@@ -20,16 +21,6 @@ const transferExplanation =
   'التحويل يمرّ بالليرة السورية بأسعار الصرف المحفوظة حالياً، وتُسجَّل الحركة بسعر عملة المصدر فلا يُعاد تسعيرها لاحقاً.';
 export const transferDoneMessage = 'تم التحويل بين المحفظتين وسُجّلت الحركة.';
 
-export interface TransferFormProps {
-  values: TransferValues;
-  onChange: (patch: Partial<TransferValues>) => void;
-  busy: boolean;
-  runAction: ActionRunner['runAction'];
-  onDone: () => void;
-  onRefused: (message: string) => void;
-  onCancel: () => void;
-}
-
 /** Moves money from one wallet to another, showing first what arrives. */
 export function TransferForm({
   values,
@@ -39,7 +30,7 @@ export function TransferForm({
   onDone,
   onRefused,
   onCancel,
-}: TransferFormProps) {
+}: WalletsFormProps<TransferValues>) {
   const wallets = useHouseholdStore((state) => state.wallets);
   const rates = useHouseholdStore((state) => state.exchangeRates);
   const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
@@ -53,8 +44,7 @@ export function TransferForm({
       ? convertRounded(amount, source.currency, target.currency, rates)
       : null;
 
-  const send = (event: FormEvent) => {
-    event.preventDefault();
+  const send = () => {
     if (amount <= 0) {
       onRefused(invalidTransferAmountMessage);
       return;
@@ -82,101 +72,87 @@ export function TransferForm({
   ));
 
   return (
-    <form className="wallets-form" aria-labelledby="wallet-transfer-title" onSubmit={send}>
-      <h2 className="wallets-form__title" id="wallet-transfer-title">
-        تحويل رصيد من محفظة إلى أخرى
-      </h2>
-      <fieldset className="wallets-form__fields" disabled={busy}>
-        <div className="form-row">
-          <label className="form-field">
-            <span className="form-field__label">من المحفظة (الخصم)</span>
-            <select
-              className="form-control"
-              value={values.sourceId}
-              onChange={(event) => onChange({ sourceId: event.target.value })}
-            >
-              {walletOptions}
-            </select>
-          </label>
-          <label className="form-field">
-            <span className="form-field__label">إلى المحفظة (الإيداع)</span>
-            <select
-              className="form-control"
-              value={values.targetId}
-              onChange={(event) => onChange({ targetId: event.target.value })}
-            >
-              {walletOptions}
-            </select>
-          </label>
-        </div>
-        <div className="form-row">
-          <label className="form-field">
-            <span className="form-field__label">المبلغ المراد تحويله</span>
-            <input
-              className="form-control"
-              type="number"
-              inputMode="decimal"
-              step="any"
-              required
-              placeholder="المبلغ"
-              value={values.amount}
-              onChange={(event) => onChange({ amount: event.target.value })}
-            />
-          </label>
-          <label className="form-field">
-            <span className="form-field__label">ملاحظة على الحركة (اختياري)</span>
-            <input
-              className="form-control"
-              type="text"
-              placeholder="مثال: سحب من الصندوق لشحن المحفظة الرقمية"
-              value={values.note}
-              onChange={(event) => onChange({ note: event.target.value })}
-            />
-          </label>
-        </div>
-
-        {source &&
-          target &&
-          (sameWallet ? (
-            <p className="wallets-notice wallets-notice--danger">
-              اختر محفظتين مختلفتين؛ التحويل من المحفظة إلى نفسها لا معنى له.
-            </p>
-          ) : (
-            <div className="wallets-notice" aria-live="polite">
-              <p className="wallets-notice__lead">
-                {'يصل إلى «'}
-                {target.name}
-                {'»: '}
-                <bdi>
-                  {credited === null
-                    ? '—'
-                    : hidden
-                      ? maskedAmount
-                      : formatMoney(credited, target.currency)}
-                </bdi>
-              </p>
-              <p>{transferExplanation}</p>
-              {amount > source.balance && (
-                <p className="wallets-notice__warning">
-                  {`المبلغ يتجاوز رصيد «${source.name}»؛ سيصبح رصيدها سالباً.`}
-                </p>
-              )}
-            </div>
-          ))}
-
-        <div className="wallets-form__buttons">
-          <button type="button" className="wallets-button" onClick={onCancel}>
-            إلغاء
-          </button>
-          <button
-            type="submit"
-            className="wallets-button wallets-button--primary"
-            disabled={sameWallet || credited === null}
+    <ViewForm
+      titleId="wallet-transfer-title"
+      title="تحويل رصيد من محفظة إلى أخرى"
+      busy={busy}
+      onSubmit={send}
+      onCancel={onCancel}
+      submitLabel="تنفيذ التحويل وتحويل العملة"
+      submitDisabled={sameWallet || credited === null}
+    >
+      <div className="form-row">
+        <FormField label="من المحفظة (الخصم)">
+          <select
+            className="form-control"
+            value={values.sourceId}
+            onChange={(event) => onChange({ sourceId: event.target.value })}
           >
-            تنفيذ التحويل وتحويل العملة
-          </button>
-        </div>
-      </fieldset>
-    </form>
+            {walletOptions}
+          </select>
+        </FormField>
+        <FormField label="إلى المحفظة (الإيداع)">
+          <select
+            className="form-control"
+            value={values.targetId}
+            onChange={(event) => onChange({ targetId: event.target.value })}
+          >
+            {walletOptions}
+          </select>
+        </FormField>
+      </div>
+      <div className="form-row">
+        <FormField label="المبلغ المراد تحويله">
+          <input
+            className="form-control"
+            type="number"
+            inputMode="decimal"
+            step="any"
+            required
+            placeholder="المبلغ"
+            value={values.amount}
+            onChange={(event) => onChange({ amount: event.target.value })}
+          />
+        </FormField>
+        <FormField label="ملاحظة على الحركة (اختياري)">
+          <input
+            className="form-control"
+            type="text"
+            placeholder="مثال: سحب من الصندوق لشحن المحفظة الرقمية"
+            value={values.note}
+            onChange={(event) => onChange({ note: event.target.value })}
+          />
+        </FormField>
+      </div>
+
+      {source &&
+        target &&
+        (sameWallet ? (
+          <p className="wallets-notice wallets-notice--danger">
+            اختر محفظتين مختلفتين؛ التحويل من المحفظة إلى نفسها لا معنى له.
+          </p>
+        ) : (
+          <div className="wallets-notice" aria-live="polite">
+            <p className="wallets-notice__lead">
+              {'يصل إلى «'}
+              {target.name}
+              {'»: '}
+              <bdi>
+                {credited === null
+                  ? '—'
+                  : hidden
+                    ? maskedAmount
+                    : formatMoney(credited, target.currency)}
+              </bdi>
+            </p>
+            <p>{transferExplanation}</p>
+            {amount > source.balance && (
+              <p className="wallets-notice__warning">
+                {`المبلغ يتجاوز رصيد «${source.name}»؛ سيصبح رصيدها سالباً.`}
+              </p>
+            )}
+          </div>
+        ))}
+    </ViewForm>
   );
 }

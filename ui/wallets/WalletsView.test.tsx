@@ -2,10 +2,11 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore } from '../core/householdStore';
-import type { Currency, ExchangeRate, HouseholdSnapshot } from '../core/model';
+import type { Currency, HouseholdSnapshot } from '../core/model';
 import { formatMoney } from '../core/money';
 import { statusShownMs } from '../shell/StatusLine';
-import { loadHousehold, storedTransaction } from '../shell/testing/household';
+import { settleWrites } from '../shell/testing/writes';
+import { loadHousehold, storedRate as rate, storedTransaction } from '../shell/testing/household';
 import { WalletsView } from './WalletsView';
 import { acknowledgementNeededMessage } from './WalletEditForm';
 import { lastWalletMessage, walletInUseMessage } from './walletRules';
@@ -26,25 +27,6 @@ const form = (name: string) => screen.getByRole('form', { name });
 const status = () => document.querySelector('.status-line')!.textContent;
 const button = (name: string, scope: HTMLElement = document.body) =>
   within(scope).getByRole('button', { name }) as HTMLButtonElement;
-
-function rate(code: Currency, rateToSYP: number): ExchangeRate {
-  return {
-    id: `rate-${code.toLowerCase()}`,
-    code,
-    rateToSYP,
-    updatedAt: '',
-    source: '',
-    isManual: true,
-  };
-}
-
-async function settle() {
-  await act(async () => {
-    await state()
-      .waitForPendingWrites()
-      .catch(() => undefined);
-  });
-}
 
 async function show(change: (snapshot: HouseholdSnapshot) => void = () => undefined) {
   const backend = await loadHousehold(change);
@@ -81,7 +63,7 @@ describe('WalletsView: adding', () => {
       target: { value: '-12.5' },
     });
     fireEvent.click(button('حفظ المحفظة', add));
-    await settle();
+    await settleWrites();
     expect(state().wallets.at(-1)).toMatchObject({
       name: ' جيب ',
       currency: 'TRY',
@@ -138,7 +120,7 @@ describe('WalletsView: a change of currency', () => {
     expect(balanceField.value).toBe(String(balance));
     expect(button('حفظ التعديلات', edit).disabled).toBe(false);
     fireEvent.click(button('حفظ التعديلات', edit));
-    await settle();
+    await settleWrites();
     expect(wallet('wal-usd')).toMatchObject({ currency: 'SYP', balance, icon: 'Banknote' });
     expect(status()).toBe('تم تحديث المحفظة بنجاح.');
     expect(screen.queryByRole('form')).toBeNull();
@@ -150,7 +132,7 @@ describe('WalletsView: a change of currency', () => {
     chooseCurrency(edit, 'SYP');
     const saves = backend.saves.length;
     fireEvent.submit(edit);
-    await settle();
+    await settleWrites();
     expect(status()).toBe(acknowledgementNeededMessage);
     expect(backend.saves.length).toBe(saves);
     expect(wallet('wal-usd').currency).toBe('USD');
@@ -168,7 +150,7 @@ describe('WalletsView: a change of currency', () => {
     );
     expect(within(edit).queryByRole('checkbox')).toBeNull();
     fireEvent.click(button('حفظ التعديلات', edit));
-    await settle();
+    await settleWrites();
     expect(wallet('wal-usd')).toMatchObject({ currency: 'TRY', balance: 40, icon: 'Coins' });
   });
 
@@ -183,7 +165,7 @@ describe('WalletsView: a change of currency', () => {
       (within(edit).getByRole('spinbutton', { name: 'الرصيد الحالي' }) as HTMLInputElement).value,
     ).toBe('1500000');
     fireEvent.click(button('حفظ التعديلات', edit));
-    await settle();
+    await settleWrites();
     expect(wallet('wal-usd')).toMatchObject({ currency: 'TRY', balance: 1500000 });
   });
 });
@@ -241,7 +223,7 @@ describe('WalletsView: deleting', () => {
       target: { value: 'احذف' },
     });
     fireEvent.click(confirmButton);
-    await settle();
+    await settleWrites();
     expect(state().wallets.map((w) => w.id)).toEqual(['wal-syp', 'wal-usd']);
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(status()).toBe('تم حذف المحفظة بنجاح.');
@@ -287,7 +269,7 @@ describe('WalletsView: transfers', () => {
       },
     );
     fireEvent.click(button('تنفيذ التحويل وتحويل العملة', transfer));
-    await settle();
+    await settleWrites();
     expect(wallet('wal-usd').balance).toBe(40);
     expect(wallet('wal-try').balance).toBe(464.29);
     const [row] = backend.saves.at(-1)!.data.transactions;
@@ -319,7 +301,7 @@ describe('WalletsView: transfers', () => {
       'المبلغ يتجاوز رصيد «محفظة الطوارئ ($ دولار)»؛ سيصبح رصيدها سالباً.',
     );
     fireEvent.click(button('تنفيذ التحويل وتحويل العملة', transfer));
-    await settle();
+    await settleWrites();
     expect(wallet('wal-usd').balance).toBe(-30);
     expect(wallet('wal-syp').balance).toBe(10400);
   });
@@ -335,7 +317,7 @@ describe('WalletsView: transfers', () => {
     expect(button('تنفيذ التحويل وتحويل العملة', transfer).disabled).toBe(true);
     const saves = backend.saves.length;
     fireEvent.submit(transfer);
-    await settle();
+    await settleWrites();
     expect(status()).toBe(message);
     expect(backend.saves.length).toBe(saves);
   });

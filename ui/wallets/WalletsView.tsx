@@ -1,19 +1,19 @@
 import { ArrowLeftRight, Banknote, Coins, DollarSign, Pencil, Plus, Trash2 } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
-import type { Currency, DeepReadonly, Wallet } from '../core/model';
+import { useState } from 'react';
+import type { DeepReadonly, Wallet } from '../core/model';
 import { formatMoney } from '../core/money';
 import { amountNumber } from '../ledger/entryForm';
 import { Money } from '../shell/Money';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { StatusLine, useTimedStatus } from '../shell/StatusLine';
-import { TypedWordConfirm } from '../shell/TypedWordConfirm';
+import { DeletionConfirm } from '../shell/TypedWordConfirm';
+import { ViewForm, ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import { householdStore } from '../core/householdStore';
 import { TransferForm, transferDoneMessage, type TransferValues } from './TransferForm';
 import { WalletEditForm, type WalletEditValues } from './WalletEditForm';
+import { WalletFields, type WalletFieldValues } from './WalletFields';
 import {
   currencySigns,
-  walletCurrencyChoices,
   walletDeletionRefusal,
   walletIconForCurrency,
   type WalletIcon,
@@ -26,12 +26,8 @@ const walletIcons: Record<WalletIcon, typeof Banknote> = {
   Banknote,
 };
 
-interface AddValues {
+interface AddValues extends WalletFieldValues {
   open: boolean;
-  name: string;
-  /** Kept after an add: the next wallet is often in the same currency. */
-  currency: Currency;
-  balance: string;
 }
 
 /** The family's wallets and cash boxes: adding, editing, deleting, and transfers between them. */
@@ -60,8 +56,7 @@ export function WalletsView() {
 
   const changeAdd = (patch: Partial<AddValues>) => setAdd((current) => ({ ...current, ...patch }));
 
-  const sendAdd = (event: FormEvent) => {
-    event.preventDefault();
+  const sendAdd = () => {
     if (add.name === '') return;
     const { name, currency, balance } = add;
     void runAction(async () => {
@@ -71,6 +66,7 @@ export function WalletsView() {
         balance: amountNumber(balance),
         icon: walletIconForCurrency(currency),
       });
+      // The currency stays: the next wallet is often in the same one.
       setAdd((current) => ({ ...current, open: false, name: '', balance: '' }));
     });
   };
@@ -104,42 +100,34 @@ export function WalletsView() {
   };
 
   return (
-    <section className="wallets-view" aria-labelledby="wallets-title">
-      <div className="wallets-view__head">
-        <div>
-          <div className="wallets-view__title-row">
-            <h1 className="wallets-view__title" id="wallets-title">
-              المحافظ والصناديق المالية للأسرة
-            </h1>
-            <SectionHelpButton navId="wallets" label="المحافظ والصناديق" />
-          </div>
-          <p className="wallets-view__subtitle">
-            تنظيم النقود الورقية والمحافظ متعددة العملات والتحويل السريع بينها
-          </p>
-        </div>
-        <div className="wallets-view__actions">
-          <button
-            type="button"
-            className="wallets-button"
-            aria-expanded={transferOpen}
-            disabled={isBusy}
-            onClick={() => setTransferOpen((open) => !open)}
-          >
-            <ArrowLeftRight size={16} aria-hidden="true" />
-            <span>تحويل بين المحافظ</span>
-          </button>
-          <button
-            type="button"
-            className="wallets-button wallets-button--primary"
-            aria-expanded={add.open}
-            disabled={isBusy}
-            onClick={() => changeAdd({ open: !add.open })}
-          >
-            <Plus size={16} aria-hidden="true" />
-            <span>إضافة محفظة جديدة</span>
-          </button>
-        </div>
-      </div>
+    <section className="view-page" aria-labelledby="wallets-title">
+      <ViewHeader
+        titleId="wallets-title"
+        title="المحافظ والصناديق المالية للأسرة"
+        help={{ navId: 'wallets', label: 'المحافظ والصناديق' }}
+        subtitle="تنظيم النقود الورقية والمحافظ متعددة العملات والتحويل السريع بينها"
+      >
+        <button
+          type="button"
+          className="view-button"
+          aria-expanded={transferOpen}
+          disabled={isBusy}
+          onClick={() => setTransferOpen((open) => !open)}
+        >
+          <ArrowLeftRight size={16} aria-hidden="true" />
+          <span>تحويل بين المحافظ</span>
+        </button>
+        <button
+          type="button"
+          className="view-button view-button--primary"
+          aria-expanded={add.open}
+          disabled={isBusy}
+          onClick={() => changeAdd({ open: !add.open })}
+        >
+          <Plus size={16} aria-hidden="true" />
+          <span>إضافة محفظة جديدة</span>
+        </button>
+      </ViewHeader>
 
       <StatusLine text={status.text} tone={status.tone} />
 
@@ -159,58 +147,22 @@ export function WalletsView() {
       )}
 
       {add.open && (
-        <form className="wallets-form" aria-labelledby="wallet-add-title" onSubmit={sendAdd}>
-          <h2 className="wallets-form__title" id="wallet-add-title">
-            إضافة محفظة أونلاين أو صندوق كاش جديد
-          </h2>
-          <fieldset className="wallets-form__fields" disabled={isBusy}>
-            <div className="form-row">
-              <input
-                className="form-control"
-                type="text"
-                required
-                aria-label="اسم المحفظة"
-                placeholder="اسم المحفظة (مثال: محفظة الطوارئ)"
-                value={add.name}
-                onChange={(event) => changeAdd({ name: event.target.value })}
-              />
-              <select
-                className="form-control"
-                aria-label="عملة المحفظة"
-                value={add.currency}
-                onChange={(event) => changeAdd({ currency: event.target.value as Currency })}
-              >
-                {walletCurrencyChoices.map(([currency, label]) => (
-                  <option key={currency} value={currency}>
-                    {label}
-                  </option>
-                ))}
-              </select>
-              <input
-                className="form-control"
-                type="number"
-                inputMode="decimal"
-                step="any"
-                aria-label="الرصيد الافتتاحي"
-                placeholder="الرصيد الافتتاحي (اختياري)"
-                value={add.balance}
-                onChange={(event) => changeAdd({ balance: event.target.value })}
-              />
-            </div>
-            <div className="wallets-form__buttons">
-              <button
-                type="button"
-                className="wallets-button"
-                onClick={() => changeAdd({ open: false })}
-              >
-                إلغاء
-              </button>
-              <button type="submit" className="wallets-button wallets-button--primary">
-                حفظ المحفظة
-              </button>
-            </div>
-          </fieldset>
-        </form>
+        <ViewForm
+          titleId="wallet-add-title"
+          title="إضافة محفظة أونلاين أو صندوق كاش جديد"
+          busy={isBusy}
+          onSubmit={sendAdd}
+          onCancel={() => changeAdd({ open: false })}
+          submitLabel="حفظ المحفظة"
+        >
+          <WalletFields
+            values={add}
+            onChange={changeAdd}
+            namePlaceholder="اسم المحفظة (مثال: محفظة الطوارئ)"
+            balanceLabel="الرصيد الافتتاحي"
+            balancePlaceholder="الرصيد الافتتاحي (اختياري)"
+          />
+        </ViewForm>
       )}
 
       {edit && (
@@ -219,7 +171,7 @@ export function WalletsView() {
           onChange={(patch) => setEdit((current) => (current ? { ...current, ...patch } : current))}
           busy={isBusy}
           runAction={runAction}
-          onSaved={() => {
+          onDone={() => {
             setEdit(null);
             showStatus('تم تحديث المحفظة بنجاح.', 'success');
           }}
@@ -278,15 +230,9 @@ export function WalletsView() {
       </ul>
 
       {pendingDeletion && (
-        <TypedWordConfirm
+        <DeletionConfirm
           title="حذف محفظة"
           titleId="wallet-delete-title"
-          closeLabel="إغلاق"
-          word="احذف"
-          inputLabel="اكتب كلمة «احذف» للتأكيد"
-          confirmLabel="حذف نهائي"
-          busyLabel="حذف نهائي"
-          cancelLabel="إلغاء"
           busy={isBusy}
           onConfirm={confirmDeletion}
           onCancel={() => setPendingDeletion(null)}
@@ -298,7 +244,7 @@ export function WalletsView() {
             <bdi>{formatMoney(pendingDeletion.balance, pendingDeletion.currency)}</bdi>
             {'. لا ترتبط بها أي حركة مالية، والحذف نهائي ولا يمكن التراجع عنه.'}
           </p>
-        </TypedWordConfirm>
+        </DeletionConfirm>
       )}
     </section>
   );

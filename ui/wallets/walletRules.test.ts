@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { defaultExchangeRates, defaultWallets } from '../core/defaults';
 import type { Currency, Transaction, Wallet } from '../core/model';
 import { formatMoney } from '../core/money';
+import { storedTransaction } from '../shell/testing/household';
 import {
   currencyChange,
   lastWalletMessage,
@@ -11,18 +12,7 @@ import {
 } from './walletRules';
 
 function row(walletId: string, fields: Partial<Transaction> = {}): Transaction {
-  return {
-    id: `tx-${walletId}`,
-    type: 'expense',
-    amount: 1,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 1,
-    categoryId: 'cat-home',
-    walletId,
-    date: '2026-08-10T09:00:00.000Z',
-    ...fields,
-  };
+  return storedTransaction({ walletId, ...fields });
 }
 
 describe('walletIconForCurrency', () => {

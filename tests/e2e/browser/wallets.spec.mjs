@@ -71,6 +71,20 @@ test('a USD wallet, a transfer to it and a new USD rate, followed by the dashboa
   await rates.getByRole('button', { name: 'إغلاق' }).click();
   // 74,000 left in pounds and 200 dollars now at 150.
   await expect(dashboardTotal(page)).toHaveText(await syp(page, 74000 + 200 * 150));
+
+  // The new wallet has only received a transfer, so it may go, with its dollars.
+  await openView(page, 'المحافظ والصناديق');
+  await travel.getByRole('button', { name: 'حذف' }).click();
+  const confirm = page.getByRole('alertdialog', { name: 'حذف محفظة' });
+  await expect(confirm).toContainText('سيتم حذف المحفظة «دولارات السفر» برصيدها $ ٢٠٠.');
+  await screenshot(page, 'wallet-delete.png');
+  await expectNoSeriousA11yViolations(page);
+  await confirm.getByRole('textbox', { name: 'اكتب كلمة «احذف» للتأكيد' }).fill('احذف');
+  await confirm.getByRole('button', { name: 'حذف نهائي' }).click();
+  await expect(view.getByRole('status')).toHaveText('تم حذف المحفظة بنجاح.');
+  await expect(travel).toHaveCount(0);
+  await openView(page, 'الرئيسية');
+  await expect(dashboardTotal(page)).toHaveText(await syp(page, 74000));
 });
 
 test.describe('with the demonstration data', () => {
@@ -79,7 +93,7 @@ test.describe('with the demonstration data', () => {
     await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
   });
 
-  test('the wallets view and a deletion confirmation pass axe', async ({ page }) => {
+  test('the wallets view and its notice of a currency change pass axe', async ({ page }) => {
     await openView(page, 'المحافظ والصناديق');
     const view = page.getByRole('region', { name: 'المحافظ والصناديق المالية للأسرة' });
     await expect(view.getByRole('article')).toHaveCount(3);

@@ -2,7 +2,7 @@
 // fresh container over an in-memory store.
 import { defaultSnapshot } from '../../core/defaults';
 import { householdStore } from '../../core/householdStore';
-import type { HouseholdSnapshot, Transaction } from '../../core/model';
+import type { Currency, ExchangeRate, HouseholdSnapshot, Transaction } from '../../core/model';
 import { memoryStore, type MemoryStore } from '../../core/testing/memoryStore';
 import { freshHouseholdStore } from './swappableStore';
 
@@ -21,6 +21,23 @@ export function storedTransaction(fields: Partial<Transaction> = {}): Transactio
     categoryId: 'cat-home',
     walletId: 'wal-syp',
     date: new Date().toISOString(),
+    ...fields,
+  };
+}
+
+/** A rate table entry of the currency at the rate; the fields given replace the defaults. */
+export function storedRate(
+  code: Currency,
+  rateToSYP: number,
+  fields: Partial<ExchangeRate> = {},
+): ExchangeRate {
+  return {
+    id: `rate-${code.toLowerCase()}`,
+    code,
+    rateToSYP,
+    updatedAt: '',
+    source: '',
+    isManual: true,
     ...fields,
   };
 }
