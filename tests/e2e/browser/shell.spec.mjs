@@ -28,12 +28,12 @@ const sidebarItems = [
   ['السنوية والموسمية', 'view'],
   ['ديون على الأسرة', 'view'],
   ['أموال للأسرة لدى الغير', 'view'],
-  ['أسعار الصرف والحاسبة', 'dialog'],
+  ['أسعار الصرف والحاسبة', 'dialog', 'أسعار الصرف والحاسبة الفورية'],
   ['أفراد الأسرة', 'view'],
   ['الجمعيات المالية', 'view'],
   ['الإشعارات والتذكيرات', 'dialog'],
   ['الإعدادات والأمان', 'dialog'],
-  ['حول التطبيق', 'dialog'],
+  ['حول التطبيق', 'dialog', 'حول التطبيق والجهة المطورة'],
 ];
 
 test.describe('start-up gate', () => {
@@ -140,9 +140,16 @@ test.describe('layouts', () => {
     await openLayout(page);
     const sidebar = page.locator('.sidebar');
     let current = 'الرئيسية';
-    for (const [label, kind] of sidebarItems) {
+    for (const [label, kind, dialogName] of sidebarItems) {
       await sidebar.getByRole('button', { name: label, exact: true }).click();
       if (kind === 'view') current = label;
+      if (dialogName) {
+        // The dialog opens over the layout; closing it frees the sidebar for the next item.
+        const dialog = page.getByRole('dialog', { name: dialogName });
+        await expect(dialog).toBeVisible();
+        await page.keyboard.press('Escape');
+        await expect(dialog).toHaveCount(0);
+      }
       await expect(sidebar.locator('[aria-current="page"]'), `after ${label}`).toHaveText([
         current,
       ]);
