@@ -1,5 +1,6 @@
 import { ArrowLeftRight, Banknote, Coins, DollarSign, Pencil, Plus, Trash2 } from 'lucide-react';
 import { useState } from 'react';
+import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, Wallet } from '../core/model';
 import { formatMoney } from '../core/money';
 import { amountNumber } from '../ledger/entryForm';
@@ -8,7 +9,6 @@ import { StatusLine, useTimedStatus } from '../shell/StatusLine';
 import { DeletionConfirm } from '../shell/TypedWordConfirm';
 import { ViewForm, ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
-import { householdStore } from '../core/householdStore';
 import { TransferForm, transferDoneMessage, type TransferValues } from './TransferForm';
 import { WalletEditForm, type WalletEditValues } from './WalletEditForm';
 import { WalletFields, type WalletFieldValues } from './WalletFields';
