@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { effectiveMonthStartDay } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, FamilyMember } from '../core/model';
-import { FormField } from '../shell/FormField';
+import { FormField, SelectControl } from '../shell/FormField';
+import { IconButton } from '../shell/IconButton';
 import { Money } from '../shell/Money';
 import { DeletionConfirm } from '../shell/TypedWordConfirm';
 import { ViewForm, ViewHeader } from '../shell/ViewPage';
@@ -169,18 +170,12 @@ export function FamilyView() {
             </FormField>
           ))}
           <FormField label="بداية الدورة المالية الشهرية">
-            <select
-              className="form-control"
-              value={monthStartDay}
+            <SelectControl
+              value={String(monthStartDay)}
               disabled={isBusy}
-              onChange={(event) => chooseMonthStart(Number(event.target.value))}
-            >
-              {monthStartOptions(monthStartDay).map(([day, text]) => (
-                <option key={day} value={day}>
-                  {text}
-                </option>
-              ))}
-            </select>
+              options={monthStartOptions(monthStartDay)}
+              onChange={(day) => chooseMonthStart(Number(day))}
+            />
           </FormField>
         </div>
       </section>
@@ -206,18 +201,12 @@ export function FamilyView() {
               />
             </FormField>
             <FormField label="صلة القرابة *">
-              <select
-                className="form-control"
+              <SelectControl
                 required
                 value={form.relation}
-                onChange={(event) => changeForm({ relation: event.target.value })}
-              >
-                {relationOptions(form.relation).map(([value, text]) => (
-                  <option key={value} value={value}>
-                    {text}
-                  </option>
-                ))}
-              </select>
+                options={relationOptions(form.relation)}
+                onChange={(relation) => changeForm({ relation })}
+              />
             </FormField>
             <FormField label="ملاحظات أو الصفة">
               <input
@@ -247,26 +236,19 @@ export function FamilyView() {
                     <p className="member-card__relation">{relationText(member.relation)}</p>
                   </div>
                   <div className="member-card__buttons">
-                    <button
-                      type="button"
-                      className="member-card__button"
-                      title="تعديل بيانات فرد"
-                      aria-label="تعديل بيانات فرد"
+                    <IconButton
+                      icon={Pencil}
+                      label="تعديل بيانات فرد"
                       disabled={isBusy}
                       onClick={() => startEdit(member)}
-                    >
-                      <Pencil size={15} aria-hidden="true" />
-                    </button>
-                    <button
-                      type="button"
-                      className="member-card__button member-card__button--danger"
-                      title="حذف الفرد"
-                      aria-label="حذف الفرد"
+                    />
+                    <IconButton
+                      icon={Trash2}
+                      label="حذف الفرد"
+                      danger
                       disabled={isBusy}
                       onClick={() => setPendingDeletion(member)}
-                    >
-                      <Trash2 size={15} aria-hidden="true" />
-                    </button>
+                    />
                   </div>
                 </div>
                 {member.notes ? <p className="member-card__notes">{member.notes}</p> : null}

@@ -85,15 +85,15 @@ describe('relations', () => {
 
 describe('monthStartOptions', () => {
   const listed = [
-    [1, 'اليوم الأول من الشهر (1)'],
-    [15, 'منتصف الشهر (15)'],
-    [25, 'يوم تسلم الراتب (25)'],
+    ['1', 'اليوم الأول من الشهر (1)'],
+    ['15', 'منتصف الشهر (15)'],
+    ['25', 'يوم تسلم الراتب (25)'],
   ];
 
   it.each([
     [15, listed],
-    [5, [listed[0], [5, '5'], listed[1], listed[2]]],
-    [28, [...listed, [28, '28']]],
+    [5, [listed[0], ['5', '5'], listed[1], listed[2]]],
+    [28, [...listed, ['28', '28']]],
   ])('for day %d', (day, options) => {
     expect(monthStartOptions(day)).toEqual(options);
   });

@@ -82,20 +82,19 @@ export function relationText(relation: string): string {
   return relationChoices.find(([value]) => value === relation)?.[1] ?? relation;
 }
 
-const monthStartChoices: ReadonlyArray<readonly [number, string]> = [
-  [1, 'اليوم الأول من الشهر (1)'],
-  [15, 'منتصف الشهر (15)'],
-  [25, 'يوم تسلم الراتب (25)'],
+const monthStartChoices: ReadonlyArray<readonly [string, string]> = [
+  ['1', 'اليوم الأول من الشهر (1)'],
+  ['15', 'منتصف الشهر (15)'],
+  ['25', 'يوم تسلم الراتب (25)'],
 ];
 
 /**
  * The list of the financial month's first day, for the day the month figures use: a day the
  * list does not hold (set in a backup) is offered as one more entry holding that number.
  */
-export function monthStartOptions(effectiveDay: number): ReadonlyArray<readonly [number, string]> {
-  return monthStartChoices.some(([day]) => day === effectiveDay)
+export function monthStartOptions(effectiveDay: number): ReadonlyArray<readonly [string, string]> {
+  const day = String(effectiveDay);
+  return monthStartChoices.some(([value]) => value === day)
     ? monthStartChoices
-    : [...monthStartChoices, [effectiveDay, String(effectiveDay)] as const].sort(
-        ([a], [b]) => a - b,
-      );
+    : [...monthStartChoices, [day, day] as const].sort(([a], [b]) => Number(a) - Number(b));
 }

@@ -5,6 +5,7 @@ import type { Currency } from '../core/model';
 import { convertCurrency, formatMoney, formatRate, shownRateToSyp } from '../core/money';
 import { amountNumber } from '../ledger/entryForm';
 import { DialogFrame } from '../shell/DialogFrame';
+import { SelectControl } from '../shell/FormField';
 import { layers } from '../shell/layers';
 import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { StatusLine } from '../shell/StatusLine';
@@ -183,35 +184,21 @@ export function ExchangeRatesDialog() {
           value={calculator.amount}
           onChange={(event) => setCalculator((c) => ({ ...c, amount: event.target.value }))}
         />
-        <select
-          className="form-control"
+        <SelectControl
           aria-label="من العملة"
           value={calculator.from}
-          onChange={(event) =>
-            setCalculator((c) => ({ ...c, from: event.target.value as Currency }))
-          }
-        >
-          {calculatorSources.map(([currency, label]) => (
-            <option key={currency} value={currency}>
-              {label}
-            </option>
-          ))}
-        </select>
+          options={calculatorSources}
+          onChange={(currency) => setCalculator((c) => ({ ...c, from: currency as Currency }))}
+        />
         <span className="rates-calculator__arrow" aria-hidden="true">
           ←
         </span>
-        <select
-          className="form-control"
+        <SelectControl
           aria-label="إلى العملة"
           value={calculator.to}
-          onChange={(event) => setCalculator((c) => ({ ...c, to: event.target.value as Currency }))}
-        >
-          {calculatorTargets.map(([currency, label]) => (
-            <option key={currency} value={currency}>
-              {label}
-            </option>
-          ))}
-        </select>
+          options={calculatorTargets}
+          onChange={(currency) => setCalculator((c) => ({ ...c, to: currency as Currency }))}
+        />
       </div>
       <p className="rates-calculator__result" aria-live="polite">
         <span>النتيجة المحسوبة:</span> <bdi>{formatMoney(result, calculator.to)}</bdi>

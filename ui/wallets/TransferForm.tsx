@@ -1,7 +1,7 @@
 import { householdStore } from '../core/householdStore';
 import { convertRounded, formatMoney } from '../core/money';
 import { amountNumber, tableRate } from '../ledger/entryForm';
-import { FormField } from '../shell/FormField';
+import { FormField, SelectControl } from '../shell/FormField';
 import { maskedAmount, moneyText } from '../shell/Money';
 import { useHouseholdStore } from '../shell/hooks';
 import { ViewForm } from '../shell/ViewPage';
@@ -65,11 +65,13 @@ export function TransferForm({
     });
   };
 
-  const walletOptions = wallets.map((wallet) => (
-    <option key={wallet.id} value={wallet.id}>
-      {`${wallet.name} (${moneyText(wallet.balance, wallet.currency, hidden)})`}
-    </option>
-  ));
+  const walletOptions = wallets.map(
+    (wallet) =>
+      [
+        wallet.id,
+        `${wallet.name} (${moneyText(wallet.balance, wallet.currency, hidden)})`,
+      ] as const,
+  );
 
   return (
     <ViewForm
@@ -83,22 +85,18 @@ export function TransferForm({
     >
       <div className="form-row">
         <FormField label="من المحفظة (الخصم)">
-          <select
-            className="form-control"
+          <SelectControl
             value={values.sourceId}
-            onChange={(event) => onChange({ sourceId: event.target.value })}
-          >
-            {walletOptions}
-          </select>
+            options={walletOptions}
+            onChange={(id) => onChange({ sourceId: id })}
+          />
         </FormField>
         <FormField label="إلى المحفظة (الإيداع)">
-          <select
-            className="form-control"
+          <SelectControl
             value={values.targetId}
-            onChange={(event) => onChange({ targetId: event.target.value })}
-          >
-            {walletOptions}
-          </select>
+            options={walletOptions}
+            onChange={(id) => onChange({ targetId: id })}
+          />
         </FormField>
       </div>
       <div className="form-row">

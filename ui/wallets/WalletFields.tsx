@@ -1,4 +1,5 @@
 import type { Currency } from '../core/model';
+import { SelectControl } from '../shell/FormField';
 import { walletCurrencyChoices } from './walletRules';
 
 export interface WalletFieldValues {
@@ -36,18 +37,12 @@ export function WalletFields({
         value={values.name}
         onChange={(event) => onChange({ name: event.target.value })}
       />
-      <select
-        className="form-control"
+      <SelectControl
         aria-label="عملة المحفظة"
         value={values.currency}
-        onChange={(event) => onChange({ currency: event.target.value as Currency })}
-      >
-        {walletCurrencyChoices.map(([currency, label]) => (
-          <option key={currency} value={currency}>
-            {label}
-          </option>
-        ))}
-      </select>
+        options={walletCurrencyChoices}
+        onChange={(currency) => onChange({ currency: currency as Currency })}
+      />
       <input
         className="form-control"
         type="number"
