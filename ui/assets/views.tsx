@@ -12,6 +12,7 @@ import { FamilyView } from '../family/FamilyView';
 import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
 import { QuickAddDialog } from '../ledger/QuickAddDialog';
 import { TransactionsView } from '../ledger/TransactionsView';
+import { SettingsDialog } from '../settings/SettingsDialog';
 import type { BannerList, OverlayList, ViewTable } from '../shell/AppLayout';
 import type { ShellChannels } from '../shell/shellChannels';
 import { AboutDialog } from '../shell/AboutDialog';
@@ -34,6 +35,7 @@ export const layoutOverlays: OverlayList = [
   () => <QuickAddDialog />,
   () => <EditTransactionDialog />,
   () => <ExchangeRatesDialog />,
+  (controls) => <SettingsDialog {...controls} />,
   () => <AboutDialog channelBox={<AboutChannelBox />} />,
   () => <OnboardingDialog />,
   () => <LockScreen />,

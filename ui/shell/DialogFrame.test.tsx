@@ -68,6 +68,22 @@ describe('dialog frame', () => {
     expect(screen.queryByRole('button')).toBeNull();
   });
 
+  it('draws what the head adds between the title and the close button, outside the name', () => {
+    render(
+      <DialogFrame
+        layer={50}
+        title="الإعدادات"
+        headExtra={<button type="button">الدليل</button>}
+        onClose={() => undefined}
+      />,
+    );
+    const dialog = screen.getByRole('dialog', { name: 'الإعدادات' });
+    const buttons = Array.from(dialog.querySelectorAll('.dialog-frame__head > *'));
+    expect(
+      buttons.map((element) => element.textContent || element.getAttribute('aria-label')),
+    ).toEqual(['الإعدادات', 'الدليل', 'إغلاق']);
+  });
+
   it('takes the focus on opening and gives it back to the opener on closing', () => {
     function Opener({ withFirstField }: { withFirstField: boolean }) {
       const [open, setOpen] = useState(false);

@@ -22,6 +22,8 @@ export interface DialogFrameProps {
   titleId?: string;
   /** Drawn before the title (an icon). */
   icon?: ReactNode;
+  /** Drawn after the title in the head, outside the heading (a help button). */
+  headExtra?: ReactNode;
   /** With a title: a close button at the end of the head calls it. */
   onClose?: () => void;
   closeLabel?: string;
@@ -64,6 +66,7 @@ export function DialogFrame({
   title,
   titleId,
   icon,
+  headExtra,
   onClose,
   closeLabel = 'إغلاق',
   closeDisabled = false,
@@ -145,6 +148,7 @@ export function DialogFrame({
             <h2 className="dialog-frame__title" id={headingId}>
               {title}
             </h2>
+            {headExtra}
             {onClose && (
               <button
                 type="button"

@@ -7,6 +7,12 @@ import './TypedWordConfirm.css';
 /** The layer of the confirmations a view opens over itself. */
 export const viewConfirmationLayer = 70;
 
+/** A second way to confirm, beside the main one, under the same typed word. */
+export interface AlternativeConfirm {
+  label: string;
+  onConfirm: () => void;
+}
+
 export interface TypedWordConfirmProps {
   /** The heading and the dialog's name. */
   title: string;
@@ -14,6 +20,8 @@ export interface TypedWordConfirmProps {
   titleId?: string;
   /** A close button in the head, with this label; it cancels like the cancel button. */
   closeLabel?: string;
+  /** The box's element id, where other code refers to it. */
+  inputId?: string;
   /** The word to type, exactly (no blanks around it). */
   word: string;
   /** The label of the box, naming the word. */
@@ -22,6 +30,7 @@ export interface TypedWordConfirmProps {
   children: ReactNode;
   confirmLabel: string;
   busyLabel: string;
+  alternative?: AlternativeConfirm;
   cancelLabel: string;
   /** True while the confirmed action runs: confirming is disabled and shows busyLabel. */
   busy: boolean;
@@ -35,11 +44,13 @@ export function TypedWordConfirm({
   title,
   titleId,
   closeLabel,
+  inputId,
   word,
   inputLabel,
   children,
   confirmLabel,
   busyLabel,
+  alternative,
   cancelLabel,
   busy,
   onConfirm,
@@ -48,7 +59,8 @@ export function TypedWordConfirm({
 }: TypedWordConfirmProps) {
   const [typed, setTyped] = useState('');
   const inputRef = useRef<HTMLInputElement>(null);
-  const inputId = useId();
+  const ownInputId = useId();
+  const boxId = inputId ?? ownInputId;
   const confirmed = typed === word;
 
   const cancel = () => {
@@ -70,11 +82,11 @@ export function TypedWordConfirm({
       className="typed-confirm"
     >
       <div className="typed-confirm__details">{children}</div>
-      <label className="typed-confirm__label" htmlFor={inputId}>
+      <label className="typed-confirm__label" htmlFor={boxId}>
         {inputLabel}
       </label>
       <input
-        id={inputId}
+        id={boxId}
         ref={inputRef}
         className="form-control typed-confirm__input"
         type="text"
@@ -92,6 +104,16 @@ export function TypedWordConfirm({
         >
           {busy ? busyLabel : confirmLabel}
         </button>
+        {alternative && (
+          <button
+            type="button"
+            className="typed-confirm__alternative"
+            disabled={!confirmed || busy}
+            onClick={alternative.onConfirm}
+          >
+            {alternative.label}
+          </button>
+        )}
         <button type="button" className="dialog-frame__secondary" disabled={busy} onClick={cancel}>
           {cancelLabel}
         </button>
