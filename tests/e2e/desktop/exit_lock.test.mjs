@@ -21,6 +21,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
+  clickButton,
   makePortableCopy,
   startProgram,
   stopProgram,
@@ -67,17 +68,6 @@ function automaticBackups(copy) {
     .sort();
 }
 
-
-function clickButton(session, scope, label) {
-  return session.run(
-    `const button = [...document.querySelectorAll(${JSON.stringify(scope + ' button')})]
-       .find((candidate) => candidate.textContent === arguments[0]);
-     if (!button) return false;
-     button.click();
-     return true;`,
-    label,
-  );
-}
 
 async function storedSnapshot(session) {
   const answer = await session.invoke('load_snapshot', {});

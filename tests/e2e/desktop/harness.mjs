@@ -39,6 +39,32 @@ export function afterNextPaint(session) {
     requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`);
 }
 
+// Clicks the enabled button inside `scope` whose text is `label`; false when there is none.
+export function clickButton(session, scope, label) {
+  return session.run(
+    `const button = [...document.querySelectorAll(${JSON.stringify(scope + ' button')})]
+       .find((candidate) => candidate.textContent === arguments[0] && !candidate.matches(':disabled'));
+     if (!button) return false;
+     button.click();
+     return true;`,
+    label,
+  );
+}
+
+// Types `text` into the input that `selector` finds, as the page's own change handlers see it.
+export function typeInto(session, selector, text) {
+  return session.run(
+    `const input = document.querySelector(arguments[0]);
+     if (!input) return false;
+     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+     setValue.call(input, arguments[1]);
+     input.dispatchEvent(new Event('input', { bubbles: true }));
+     return true;`,
+    selector,
+    text,
+  );
+}
+
 // Resolves once `check()` holds for `folder`, re-checked on every change in it; rejects after `ms`.
 export function whenFolderSettles(folder, check, ms = 10_000) {
   return new Promise((resolve, reject) => {
