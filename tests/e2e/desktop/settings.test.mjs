@@ -2,46 +2,31 @@
 // the scripted save dialog (QELVO_TEST_DIALOG) and restored through the scripted open dialog, a
 // restore the host refuses at the save, and a reset. The stored data is read back through
 // load_snapshot. Run under xvfb-run with QELVORA_BINARY, like desktop.test.mjs.
-import { test, after } from "node:test";
-import assert from "node:assert/strict";
-import {
-  appendFileSync,
-  mkdirSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
-import { join } from "node:path";
-import {
-  clickButton,
-  makePortableCopy,
-  typeInto,
-  whenPage,
-} from "./harness.mjs";
-import { Driver } from "./webdriver.mjs";
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { clickButton, makePortableCopy, typeInto, whenPage } from './harness.mjs';
+import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
-const sourceDir =
-  process.env.QELVO_SOURCE_DIR ?? new URL("../../..", import.meta.url).pathname;
+const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
 const artifacts = process.env.QELVO_E2E_ARTIFACTS;
-const { identifier } = JSON.parse(
-  readFileSync(join(sourceDir, "settings/product.json"), "utf8"),
-);
+const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
 
-if (!binary) throw new Error("QELVORA_BINARY must name the built program");
-if (!process.env.DISPLAY) throw new Error("run under xvfb-run: no DISPLAY");
+if (!binary) throw new Error('QELVORA_BINARY must name the built program');
+if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
 
 const roots = [];
 after(() => {
-  for (const root of roots)
-    rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
 });
 
-const settings = ".settings-dialog";
+const settings = '.settings-dialog';
 const layer = '[role="alertdialog"][aria-labelledby="replace-title"]';
 
 async function stored(session) {
-  const answer = await session.invoke("load_snapshot", {});
+  const answer = await session.invoke('load_snapshot', {});
   assert.equal(answer.ok, true, JSON.stringify(answer));
   return answer.value;
 }
@@ -62,61 +47,60 @@ async function toLayout(session) {
   await whenPage(session, `document.querySelector('.app-layout')`);
 }
 
+// The replacement layer's failure line, once it shows.
+function layerAlert(session) {
+  return whenPage(session, `document.querySelector('${layer} [role="alert"]')?.textContent`);
+}
+
 async function click(session, scope, label) {
-  assert.equal(
-    await clickButton(session, scope, label),
-    true,
-    `no enabled button ${label}`,
-  );
+  assert.equal(await clickButton(session, scope, label), true, `no enabled button ${label}`);
 }
 
 // Opens a replacement's layer to its second step and types its word.
 async function confirmStep(session, word) {
   await whenPage(session, `document.querySelector('${layer}')`);
-  await click(session, layer, "متابعة إلى التأكيد");
+  await click(session, layer, 'متابعة إلى التأكيد');
   await whenPage(session, `document.getElementById('replace-confirmation')`);
-  assert.equal(await typeInto(session, "#replace-confirmation", word), true);
+  assert.equal(await typeInto(session, '#replace-confirmation', word), true);
 }
 
-test("backups, restores and a reset through the settings dialog", async (t) => {
-  const copy = makePortableCopy("settings", binary, roots);
-  const dialogs = join(copy.root, "dialogs");
+test('backups, restores and a reset through the settings dialog', async (t) => {
+  const copy = makePortableCopy('settings', binary, roots);
+  const dialogs = join(copy.root, 'dialogs');
   copy.env.QELVO_TEST_DIALOG = dialogs;
-  const answerDialog = (line) => appendFileSync(dialogs, line + "\n");
+  const answerDialog = (line) => appendFileSync(dialogs, line + '\n');
 
   const driver = await Driver.start(copy.env);
   t.after(() => driver.stop());
   const session = await driver.session(copy.exe);
   // The first start stores the default household before the layout shows.
   await toLayout(session);
-  const pid = Number(
-    readFileSync(join(copy.run, `${identifier}.lock`), "utf8").trim(),
-  );
-  t.after(() => process.kill(pid, "SIGTERM"));
+  const pid = Number(readFileSync(join(copy.run, `${identifier}.lock`), 'utf8').trim());
+  t.after(() => process.kill(pid, 'SIGTERM'));
 
   // A configured household with one expense, on a device that has seen the tour.
   const first = await stored(session);
   const data = structuredClone(first.data);
   data.familyProfile = {
     ...data.familyProfile,
-    name: "عائلة الاختبار",
+    name: 'عائلة الاختبار',
     isConfigured: true,
   };
   data.transactions = [
     {
-      id: "tx-e2e-1",
-      type: "expense",
+      id: 'tx-e2e-1',
+      type: 'expense',
       amount: 2500,
-      originalCurrency: "SYP",
+      originalCurrency: 'SYP',
       exchangeRate: 1,
       amountInBase: 2500,
-      categoryId: "cat-home",
-      walletId: "wal-syp",
-      date: "2026-09-01T09:00:00.000Z",
-      payeeOrSource: "سوق الخضار",
+      categoryId: 'cat-home',
+      walletId: 'wal-syp',
+      date: '2026-09-01T09:00:00.000Z',
+      payeeOrSource: 'سوق الخضار',
     },
   ];
-  const saved = await session.invoke("save_snapshot", {
+  const saved = await session.invoke('save_snapshot', {
     data,
     expectedRevision: first.revision,
   });
@@ -130,141 +114,117 @@ test("backups, restores and a reset through the settings dialog", async (t) => {
   await whenPage(session, `document.querySelector('.app-layout')`);
 
   // The sidebar's item opens the dialog; a PIN is set in it.
-  await click(session, ".sidebar", "الإعدادات والأمان");
+  await click(session, '.sidebar', 'الإعدادات والأمان');
   await whenPage(session, `document.querySelector('${settings}')`);
   if (artifacts) {
     mkdirSync(artifacts, { recursive: true });
-    writeFileSync(
-      join(artifacts, "settings-dialog.png"),
-      await session.screenshot(),
-    );
+    writeFileSync(join(artifacts, 'settings-dialog.png'), await session.screenshot());
   }
-  await typeInto(
-    session,
-    `${settings} input[placeholder="رمز PIN جديد (4-6 أرقام)"]`,
-    "2468",
-  );
-  await click(session, settings, "تفعيل PIN");
-  await messageShown(session, "تم حفظ إعدادات الأمان.");
+  await typeInto(session, `${settings} input[placeholder="رمز PIN جديد (4-6 أرقام)"]`, '2468');
+  await click(session, settings, 'تفعيل PIN');
+  await messageShown(session, 'تم حفظ إعدادات الأمان.');
 
-  const backupFile = join(copy.out, "family-backup.json");
+  const backupFile = join(copy.out, 'family-backup.json');
   let backup;
 
-  await t.test("a backup file holds the stored data", async () => {
-    answerDialog("path " + backupFile);
-    await click(session, settings, "تحميل نسخة احتياطية");
-    await messageShown(session, "تم حفظ النسخة الاحتياطية والتحقق من كتابتها.");
-    backup = JSON.parse(readFileSync(backupFile, "utf8"));
+  await t.test('a backup file holds the stored data', async () => {
+    answerDialog('path ' + backupFile);
+    await click(session, settings, 'تحميل نسخة احتياطية');
+    await messageShown(session, 'تم حفظ النسخة الاحتياطية والتحقق من كتابتها.');
+    backup = JSON.parse(readFileSync(backupFile, 'utf8'));
     const now = await stored(session);
     assert.deepEqual(backup.data, now.data);
     assert.match(backup.data.security.pinCode, /^pbkdf2-sha256\$/);
   });
 
-  await t.test(
-    "restoring the file brings the data back under a new revision",
-    async () => {
-      await session.runAsync(
-        `const done = arguments[arguments.length - 1];
+  await t.test('restoring the file brings the data back under a new revision', async () => {
+    await session.runAsync(
+      `const done = arguments[arguments.length - 1];
        const state = window.__QELVO_HOUSEHOLD__.getState();
        state.updateFamilyProfile({ name: 'اسم تغير بعد النسخة' })
          .then(() => state.deleteTransaction('tx-e2e-1'))
          .then(() => done(true), (error) => done(String(error)));`,
-      );
-      const changed = await stored(session);
-      assert.equal(changed.data.transactions.length, 0);
+    );
+    const changed = await stored(session);
+    assert.equal(changed.data.transactions.length, 0);
 
-      answerDialog("path " + backupFile);
-      await click(session, settings, "استعادة نسخة ملف JSON");
-      const file = await whenPage(
-        session,
-        `[...document.querySelectorAll('${layer} p')].find((p) => p.textContent.startsWith('الملف: '))?.textContent`,
-      );
-      assert.equal(file, "الملف: family-backup.json");
-      await confirmStep(session, "استعادة");
-      await click(session, layer, "تنفيذ دون نسخة جديدة");
-      await messageShown(session, "تمت استعادة النسخة الاحتياطية بنجاح.");
+    answerDialog('path ' + backupFile);
+    await click(session, settings, 'استعادة نسخة ملف JSON');
+    const file = await whenPage(
+      session,
+      `[...document.querySelectorAll('${layer} p')].find((p) => p.textContent.startsWith('الملف: '))?.textContent`,
+    );
+    assert.equal(file, 'الملف: family-backup.json');
+    await confirmStep(session, 'استعادة');
+    await click(session, layer, 'تنفيذ دون نسخة جديدة');
+    await messageShown(session, 'تمت استعادة النسخة الاحتياطية بنجاح.');
 
-      const restored = await stored(session);
-      assert.equal(restored.revision, changed.revision + 1);
-      assert.deepEqual(restored.data, backup.data);
-      assert.equal(
-        await session.run(
-          `return document.querySelector('.sidebar').textContent.includes('عائلة الاختبار');`,
-        ),
-        true,
-      );
-    },
-  );
+    const restored = await stored(session);
+    assert.equal(restored.revision, changed.revision + 1);
+    assert.deepEqual(restored.data, backup.data);
+    assert.equal(
+      await session.run(
+        `return document.querySelector('.sidebar').textContent.includes('عائلة الاختبار');`,
+      ),
+      true,
+    );
+  });
 
   await t.test(
-    "a file the host refuses leaves the data and the revision as they were",
+    'a file the host refuses leaves the data and the revision as they were',
     async () => {
       const before = await stored(session);
       // The interface's check names only a wallet's name, currency and balance; the host's every
       // field.
       const refused = structuredClone(backup);
       delete refused.data.wallets[0].icon;
-      refused.data.familyProfile.name = "لن تُحفظ";
-      const refusedFile = join(copy.out, "refused.json");
+      refused.data.familyProfile.name = 'لن تُحفظ';
+      const refusedFile = join(copy.out, 'refused.json');
       writeFileSync(refusedFile, JSON.stringify(refused, null, 2));
-      answerDialog("path " + refusedFile);
-      await click(session, settings, "استعادة نسخة ملف JSON");
-      await confirmStep(session, "استعادة");
-      await click(session, layer, "تنفيذ دون نسخة جديدة");
+      answerDialog('path ' + refusedFile);
+      await click(session, settings, 'استعادة نسخة ملف JSON');
+      await confirmStep(session, 'استعادة');
+      await click(session, layer, 'تنفيذ دون نسخة جديدة');
 
-      const error = await whenPage(
-        session,
-        `document.querySelector('${layer} [role="alert"]')?.textContent`,
-      );
-      assert.equal(error, "تعذر تنفيذ العملية؛ احتفظ بالنسخة الاحتياطية.");
+      assert.equal(await layerAlert(session), 'تعذر تنفيذ العملية؛ احتفظ بالنسخة الاحتياطية.');
       const banner = await whenPage(
         session,
         `document.querySelector('.action-alert__text')?.textContent`,
       );
       assert.equal(
         banner,
-        "لم يتم حفظ التغييرات، بقيت البيانات السابقة دون تغيير. " +
-          "INVALID_SNAPSHOT: wallets[0].icon: expected string; no data was changed",
+        'لم يتم حفظ التغييرات، بقيت البيانات السابقة دون تغيير. ' +
+          'INVALID_SNAPSHOT: wallets[0].icon: expected string; no data was changed',
       );
       if (artifacts)
-        writeFileSync(
-          join(artifacts, "restore-refused.png"),
-          await session.screenshot(),
-        );
+        writeFileSync(join(artifacts, 'restore-refused.png'), await session.screenshot());
       const after = await stored(session);
       assert.equal(after.revision, before.revision);
       assert.deepEqual(after.data, before.data);
-      await click(session, layer, "إلغاء والاحتفاظ ببياناتي");
-      await click(session, ".action-alert", "إغلاق");
+      await click(session, layer, 'إلغاء والاحتفاظ ببياناتي');
+      await click(session, '.action-alert', 'إغلاق');
     },
   );
 
-  await t.test(
-    "a cancelled backup before a reset replaces nothing",
-    async () => {
-      const before = await stored(session);
-      answerDialog("cancel");
-      await click(session, settings, "تصفير ومسح كافة البيانات");
-      await confirmStep(session, "تصفير");
-      await click(session, layer, "حفظ نسخة احتياطية ثم التنفيذ");
-      const error = await whenPage(
-        session,
-        `document.querySelector('${layer} [role="alert"]')?.textContent`,
-      );
-      assert.equal(
-        error,
-        "ألغي حفظ النسخة الاحتياطية؛ لم يتم استبدال أي بيانات.",
-      );
-      const after = await stored(session);
-      assert.equal(after.revision, before.revision);
-      assert.deepEqual(after.data, before.data);
-    },
-  );
-
-  await t.test("a reset keeps the categories and the PIN", async () => {
+  await t.test('a cancelled backup before a reset replaces nothing', async () => {
     const before = await stored(session);
-    await click(session, layer, "تنفيذ دون نسخة جديدة");
-    await messageShown(session, "تم تصفير بيانات العمل.");
+    answerDialog('cancel');
+    await click(session, settings, 'تصفير ومسح كافة البيانات');
+    await confirmStep(session, 'تصفير');
+    await click(session, layer, 'حفظ نسخة احتياطية ثم التنفيذ');
+    assert.equal(
+      await layerAlert(session),
+      'ألغي حفظ النسخة الاحتياطية؛ لم يتم استبدال أي بيانات.',
+    );
+    const after = await stored(session);
+    assert.equal(after.revision, before.revision);
+    assert.deepEqual(after.data, before.data);
+  });
+
+  await t.test('a reset keeps the categories and the PIN', async () => {
+    const before = await stored(session);
+    await click(session, layer, 'تنفيذ دون نسخة جديدة');
+    await messageShown(session, 'تم تصفير بيانات العمل.');
     const after = await stored(session);
     assert.equal(after.revision, before.revision + 1);
     assert.deepEqual(after.data.categories, before.data.categories);
@@ -274,9 +234,7 @@ test("backups, restores and a reset through the settings dialog", async (t) => {
     // First-run setup opens over the settings; the lock does not.
     await whenPage(session, `document.querySelector('.onboarding-dialog')`);
     assert.equal(
-      await session.run(
-        `return document.querySelector('.lock-screen') === null;`,
-      ),
+      await session.run(`return document.querySelector('.lock-screen') === null;`),
       true,
     );
   });
