@@ -154,3 +154,17 @@ test.describe('with a save picker that the user cancels', () => {
     await expect(page.getByRole('dialog', { name: 'أهلاً بك في Qelvora' })).toBeVisible();
   });
 });
+
+test.describe('on a narrow window', () => {
+  test.use({ viewport: { width: 380, height: 600 } });
+
+  test('the settings dialog fits and scrolls inside the window', async ({ page }) => {
+    await openLayout(page);
+    const dialog = await openSettings(page);
+    const box = await dialog.boundingBox();
+    expect(box.width).toBeLessThanOrEqual(380);
+    expect(await dialog.evaluate((card) => card.scrollWidth <= card.clientWidth)).toBe(true);
+    await screenshot(page, 'settings-dialog-380x600.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+});
