@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import {
   afterNextPaint,
   makePortableCopy,
+  reloadWithHousehold,
   startProgram,
   stopProgram,
   whenFolderSettles,
@@ -81,18 +82,9 @@ async function screenshotTo(session, name) {
 
 /** Marks the household as set up and the tour as seen, so the dialogs open over the layout alone. */
 async function skipFirstRun(session) {
-  const stored = await session.invoke('load_snapshot', {});
-  assert.equal(stored.ok, true, JSON.stringify(stored));
-  const data = {
-    ...stored.value.data,
-    familyProfile: { ...stored.value.data.familyProfile, name: 'عائلة الاختبار', isConfigured: true },
-  };
-  const saved = await session.invoke('save_snapshot', { data, expectedRevision: stored.value.revision });
-  assert.equal(saved.ok, true, JSON.stringify(saved));
-  await session.run(`localStorage.setItem('qelvo_tour_seen', '1'); location.reload(); return true;`);
-  await session.loaded();
-  await whenPage(session, `document.querySelector('.splash')`);
-  await session.run(`document.querySelector('.splash')?.click(); return true;`);
+  await reloadWithHousehold(session, (data) => {
+    data.familyProfile = { ...data.familyProfile, name: 'عائلة الاختبار', isConfigured: true };
+  });
   await whenPage(session, `document.querySelector('.app-layout') && !document.querySelector('[role="dialog"]')`);
 }
 

@@ -23,6 +23,7 @@ import { join } from 'node:path';
 import {
   clickButton,
   makePortableCopy,
+  reloadWithHousehold,
   startProgram,
   stopProgram,
   whenPage,
@@ -156,24 +157,12 @@ test('a household with a PIN starts on the lock screen', async () => {
   const running = await startProgram(copy);
   const { session } = running;
   try {
-    // Older data kept the digits themselves; the program still accepts them.
-    const stored = await storedSnapshot(session);
-    const data = {
-      ...stored.data,
-      familyProfile: { ...stored.data.familyProfile, isConfigured: true },
-      security: { ...stored.data.security, isPinEnabled: true, pinCode: '2580' },
-    };
-    const saved = await session.invoke('save_snapshot', {
-      data,
-      expectedRevision: stored.revision,
+    // Older data kept the digits themselves; the program still accepts them. The tour would
+    // open above the lock screen; this device has seen it already.
+    await reloadWithHousehold(session, (data) => {
+      data.familyProfile = { ...data.familyProfile, isConfigured: true };
+      data.security = { ...data.security, isPinEnabled: true, pinCode: '2580' };
     });
-    assert.equal(saved.ok, true, JSON.stringify(saved));
-
-    // The tour would open above the lock screen; this device has seen it already.
-    await session.run(`localStorage.setItem('qelvo_tour_seen', '1'); location.reload(); return true;`);
-    await session.loaded();
-    await whenPage(session, `document.querySelector('.splash')`);
-    await session.run(`document.querySelector('.splash')?.click(); return true;`);
     const heading = await whenPage(
       session,
       `document.querySelector('.lock-screen h2')?.textContent`,

@@ -65,6 +65,24 @@ export function typeInto(session, selector, text) {
   );
 }
 
+// Saves the stored household with `change` applied as its next revision, marks the tour as seen
+// on this device and loads the page again; resolves once the splash has been clicked away.
+export async function reloadWithHousehold(session, change) {
+  const stored = await session.invoke('load_snapshot', {});
+  if (!stored.ok) throw new Error(`load_snapshot: ${JSON.stringify(stored)}`);
+  const data = structuredClone(stored.value.data);
+  change(data);
+  const saved = await session.invoke('save_snapshot', {
+    data,
+    expectedRevision: stored.value.revision,
+  });
+  if (!saved.ok) throw new Error(`save_snapshot: ${JSON.stringify(saved)}`);
+  await session.run(`localStorage.setItem('qelvo_tour_seen', '1'); location.reload(); return true;`);
+  await session.loaded();
+  await whenPage(session, `document.querySelector('.splash')`);
+  await session.run(`document.querySelector('.splash')?.click(); return true;`);
+}
+
 // Resolves once `check()` holds for `folder`, re-checked on every change in it; rejects after `ms`.
 export function whenFolderSettles(folder, check, ms = 10_000) {
   return new Promise((resolve, reject) => {

@@ -6,13 +6,19 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { clickButton, makePortableCopy, typeInto, whenPage } from './harness.mjs';
-import { Driver } from './webdriver.mjs';
+import {
+  afterNextPaint,
+  clickButton,
+  makePortableCopy,
+  reloadWithHousehold,
+  startProgram,
+  stopProgram,
+  typeInto,
+  whenPage,
+} from './harness.mjs';
 
 const binary = process.env.QELVORA_BINARY;
-const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
 const artifacts = process.env.QELVO_E2E_ARTIFACTS;
-const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
 
 if (!binary) throw new Error('QELVORA_BINARY must name the built program');
 if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
@@ -39,14 +45,6 @@ function messageShown(session, text) {
   );
 }
 
-// Clicks the splash away and waits for the layout, once the page has loaded.
-async function toLayout(session) {
-  await session.loaded();
-  await whenPage(session, `document.querySelector('.splash')`);
-  await session.run(`document.querySelector('.splash')?.click(); return true;`);
-  await whenPage(session, `document.querySelector('.app-layout')`);
-}
-
 // The replacement layer's failure line, once it shows.
 function layerAlert(session) {
   return whenPage(session, `document.querySelector('${layer} [role="alert"]')?.textContent`);
@@ -70,47 +68,28 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
   copy.env.QELVO_TEST_DIALOG = dialogs;
   const answerDialog = (line) => appendFileSync(dialogs, line + '\n');
 
-  const driver = await Driver.start(copy.env);
-  t.after(() => driver.stop());
-  const session = await driver.session(copy.exe);
-  // The first start stores the default household before the layout shows.
-  await toLayout(session);
-  const pid = Number(readFileSync(join(copy.run, `${identifier}.lock`), 'utf8').trim());
-  t.after(() => process.kill(pid, 'SIGTERM'));
+  const running = await startProgram(copy);
+  t.after(() => stopProgram(copy, running));
+  const { session } = running;
 
   // A configured household with one expense, on a device that has seen the tour.
-  const first = await stored(session);
-  const data = structuredClone(first.data);
-  data.familyProfile = {
-    ...data.familyProfile,
-    name: 'عائلة الاختبار',
-    isConfigured: true,
-  };
-  data.transactions = [
-    {
-      id: 'tx-e2e-1',
-      type: 'expense',
-      amount: 2500,
-      originalCurrency: 'SYP',
-      exchangeRate: 1,
-      amountInBase: 2500,
-      categoryId: 'cat-home',
-      walletId: 'wal-syp',
-      date: '2026-09-01T09:00:00.000Z',
-      payeeOrSource: 'سوق الخضار',
-    },
-  ];
-  const saved = await session.invoke('save_snapshot', {
-    data,
-    expectedRevision: first.revision,
+  await reloadWithHousehold(session, (data) => {
+    data.familyProfile = { ...data.familyProfile, name: 'عائلة الاختبار', isConfigured: true };
+    data.transactions = [
+      {
+        id: 'tx-e2e-1',
+        type: 'expense',
+        amount: 2500,
+        originalCurrency: 'SYP',
+        exchangeRate: 1,
+        amountInBase: 2500,
+        categoryId: 'cat-home',
+        walletId: 'wal-syp',
+        date: '2026-09-01T09:00:00.000Z',
+        payeeOrSource: 'سوق الخضار',
+      },
+    ];
   });
-  assert.equal(saved.ok, true, JSON.stringify(saved));
-  await session.run(
-    `localStorage.setItem('qelvo_tour_seen', '1'); location.reload(); return true;`,
-  );
-  await session.loaded();
-  await whenPage(session, `document.querySelector('.splash')`);
-  await session.run(`document.querySelector('.splash')?.click(); return true;`);
   await whenPage(session, `document.querySelector('.app-layout')`);
 
   // The sidebar's item opens the dialog; a PIN is set in it.
@@ -118,6 +97,7 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
   await whenPage(session, `document.querySelector('${settings}')`);
   if (artifacts) {
     mkdirSync(artifacts, { recursive: true });
+    await afterNextPaint(session);
     writeFileSync(join(artifacts, 'settings-dialog.png'), await session.screenshot());
   }
   await typeInto(session, `${settings} input[placeholder="رمز PIN جديد (4-6 أرقام)"]`, '2468');
@@ -196,8 +176,10 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
         'لم يتم حفظ التغييرات، بقيت البيانات السابقة دون تغيير. ' +
           'INVALID_SNAPSHOT: wallets[0].icon: expected string; no data was changed',
       );
-      if (artifacts)
+      if (artifacts) {
+        await afterNextPaint(session);
         writeFileSync(join(artifacts, 'restore-refused.png'), await session.screenshot());
+      }
       const after = await stored(session);
       assert.equal(after.revision, before.revision);
       assert.deepEqual(after.data, before.data);
