@@ -32,7 +32,8 @@ const sidebarItems = [
   ['أفراد الأسرة', 'view'],
   ['الجمعيات المالية', 'view'],
   ['الإشعارات والتذكيرات', 'dialog'],
-  ['الإعدادات والأمان', 'dialog'],
+  // Escape leaves the settings dialog open; its close button closes it.
+  ['الإعدادات والأمان', 'dialog', 'الإعدادات، الأمان والنسخ الاحتياطي', 'إغلاق'],
   ['حول التطبيق', 'dialog', 'حول التطبيق والجهة المطورة'],
 ];
 
@@ -140,29 +141,21 @@ test.describe('layouts', () => {
     await openLayout(page);
     const sidebar = page.locator('.sidebar');
     let current = 'الرئيسية';
-    for (const [label, kind, dialogName] of sidebarItems) {
+    for (const [label, kind, dialogName, closeButton] of sidebarItems) {
       await sidebar.getByRole('button', { name: label, exact: true }).click();
       if (kind === 'view') current = label;
       if (dialogName) {
         // The dialog opens over the layout; closing it frees the sidebar for the next item.
         const dialog = page.getByRole('dialog', { name: dialogName });
         await expect(dialog).toBeVisible();
-        await page.keyboard.press('Escape');
+        if (closeButton)
+          await dialog.getByRole('button', { name: closeButton, exact: true }).click();
+        else await page.keyboard.press('Escape');
         await expect(dialog).toHaveCount(0);
       }
       await expect(sidebar.locator('[aria-current="page"]'), `after ${label}`).toHaveText([
         current,
       ]);
-      // A dialog that the item opened covers the sidebar; the next item needs it closed.
-      if (kind === 'dialog') {
-        await page.evaluate(() => {
-          const state = window.__QELVO_HOUSEHOLD__.getState();
-          state.setIsExchangeModalOpen(false);
-          state.setIsRemindersOpen(false);
-          state.setIsSettingsOpen(false);
-          state.setIsAboutOpen(false);
-        });
-      }
     }
     await screenshot(page, 'sidebar-after-every-item.png');
   });
