@@ -9,6 +9,8 @@ export interface BuildSettings {
   readonly updatePath: string;
   readonly updatePublicKey: string;
   readonly linkOpener: string;
+  /** The messaging service's share address; a statement's text follows it after "?text=". */
+  readonly messagingShareAddress: string;
 }
 
 declare const __QELVO_BUILD__: BuildSettings;

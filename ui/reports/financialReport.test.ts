@@ -3,12 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Transaction } from '../core/model';
 import { formatMoney } from '../core/money';
 import { productInfo } from '../core/productInfo';
-import {
-  escapeHtml,
-  renderFinancialReport,
-  transactionDescription,
-  transactionTypeLabel,
-} from './financialReport';
+import { escapeHtml, renderFinancialReport } from './financialReport';
 
 afterEach(() => vi.useRealTimers());
 
@@ -30,25 +25,6 @@ function tx(fields: Partial<Transaction>): Transaction {
 describe('report texts', () => {
   it('escapes the five characters', () => {
     expect(escapeHtml(`<b a="1">&'</b>`)).toBe('&lt;b a=&quot;1&quot;&gt;&amp;&#39;&lt;/b&gt;');
-  });
-
-  it.each([
-    ['income', 'دخل'],
-    ['expense', 'مصروف'],
-    ['transfer', 'تحويل'],
-    ['other', 'تحويل'],
-  ])('labels %s as %s', (type, label) => {
-    expect(transactionTypeLabel(type)).toBe(label);
-  });
-
-  it.each<[Partial<Transaction>, string]>([
-    [{ payeeOrSource: 'البركة', notes: 'خبز' }, 'البركة\nخبز'],
-    [{ payeeOrSource: 'البركة', notes: 'البركة' }, 'البركة'],
-    [{ notes: 'خبز' }, 'خبز'],
-    [{ payeeOrSource: '', notes: '' }, '—'],
-    [{}, '—'],
-  ])('describes %o as %j', (fields, expected) => {
-    expect(transactionDescription(tx(fields))).toBe(expected);
   });
 });
 

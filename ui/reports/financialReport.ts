@@ -5,6 +5,7 @@ import { formatDateDmy, formatDateTimeDmy } from '../core/dates';
 import type { DeepReadonly, Transaction } from '../core/model';
 import { formatMoney, plainNumber } from '../core/money';
 import { productInfo } from '../core/productInfo';
+import { transactionDescription, transactionTypeLabel } from '../core/transactionText';
 
 export interface ReportTotals {
   income: number;
@@ -29,20 +30,6 @@ const htmlEscapes: Readonly<Record<string, string>> = Object.freeze({
 
 export function escapeHtml(text: string): string {
   return String(text).replace(/[&<>"']/g, (char) => htmlEscapes[char]);
-}
-
-export function transactionTypeLabel(type: string): string {
-  if (type === 'income') return 'دخل';
-  if (type === 'expense') return 'مصروف';
-  return 'تحويل';
-}
-
-/** The payee, and the notes when they say something else, one per line; "—" for neither. */
-export function transactionDescription(transaction: Pick<Row, 'payeeOrSource' | 'notes'>): string {
-  const payee = transaction.payeeOrSource ?? '';
-  const notes = transaction.notes ?? '';
-  const parts = [payee, notes === payee ? '' : notes].filter((part) => part !== '');
-  return parts.length === 0 ? '—' : parts.join('\n');
 }
 
 function typeClass(type: string): string {

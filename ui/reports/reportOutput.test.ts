@@ -5,6 +5,7 @@ import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import {
   busyOutputMessage,
   exportFinancialReport,
+  exportStatement,
   isReportOutputBusy,
   reportContainerId,
   reportFileName,
@@ -123,6 +124,31 @@ describe('runReportOutput in the desktop shell', () => {
     expect(host.seen[0].container?.querySelector('article.financial-report')).not.toBeNull();
     host.answer(null);
     await expect(output).resolves.toBeNull();
+  });
+
+  it('exportStatement prints the statement under its title, in the mode asked for', async () => {
+    const host = heldPdfHost();
+    const statement = {
+      title: 'كشف متابعة — الجمعيات المالية',
+      notes: [],
+      columns: ['أ'],
+      rows: [],
+    };
+    const output = exportStatement(statement);
+    await untilCalled(host.shell);
+    expect(host.seen[0].title).toBe(`كشف متابعة — الجمعيات المالية - ${productInfo.headerNameAr}`);
+    expect(
+      host.seen[0].container?.querySelector('header .financial-report__subtitle')?.textContent,
+    ).toBe('كشف متابعة — الجمعيات المالية');
+    host.answer('/home/u/k.pdf');
+    await expect(output).resolves.toBe('/home/u/k.pdf');
+
+    const print = vi.fn(() => window.dispatchEvent(new Event('afterprint')));
+    vi.stubGlobal('print', print);
+    await expect(exportStatement(statement, 'print')).resolves.toBe('print-dialog');
+    expect(print).toHaveBeenCalledTimes(1);
+    expect(host.shell.calls).toHaveLength(1);
+    expectPageRestored();
   });
 
   it('offers the UTC date in the file name', () => {

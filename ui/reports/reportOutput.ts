@@ -7,6 +7,8 @@ import { productInfo } from '../core/productInfo';
 import { invokeCommand, isAndroid, isDesktopShell, pageGlobal } from '../core/shellBridge';
 import { renderFinancialReport, type ReportMeta, type ReportTotals } from './financialReport';
 import type { DeepReadonly, Transaction } from '../core/model';
+import type { Statement } from '../core/statements';
+import { renderStatementHtml } from './statementHtml';
 import { paginateTables } from './printPagination';
 import './financialReport.css';
 
@@ -194,4 +196,12 @@ export function exportFinancialReport(
     () => renderFinancialReport(title, totals, transactions, meta),
     'pdf',
   );
+}
+
+/** A statement saved as a PDF file, or printed through the print dialog. */
+export function exportStatement(
+  statement: DeepReadonly<Statement>,
+  mode: OutputMode = 'pdf',
+): Promise<OutputResult> {
+  return runReportOutput(statement.title, () => renderStatementHtml(statement), mode);
 }

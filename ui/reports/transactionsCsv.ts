@@ -3,7 +3,7 @@
 import { formatDateTimeDmy } from '../core/dates';
 import { saveDocument } from '../core/fileCommands';
 import type { DeepReadonly, Transaction } from '../core/model';
-import { transactionDescription, transactionTypeLabel } from './financialReport';
+import { transactionDescription, transactionTypeLabel } from '../core/transactionText';
 
 export const invalidNumberMessage = 'تعذر التصدير: يوجد مبلغ أو سعر صرف غير صالح.';
 
