@@ -522,6 +522,31 @@ export function buildStatement(
   };
 }
 
+function copyTable(rows: readonly (readonly string[])[]): string[][] {
+  return rows.map((row) => row.map((cell) => String(cell)));
+}
+
+/**
+ * A copy of a statement that shares nothing with the data it came from; a view's own statement of
+ * the wrong shape fails here, before anything is shown.
+ */
+export function copyStatement(statement: DeepReadonly<Statement>): Statement {
+  const copy: Statement = {
+    title: String(statement.title),
+    notes: statement.notes.map((note) => String(note)),
+    columns: statement.columns.map((column) => String(column)),
+    rows: copyTable(statement.rows),
+  };
+  if (statement.details !== undefined) {
+    copy.details = statement.details.map((section) => ({
+      title: String(section.title),
+      columns: section.columns.map((column) => String(column)),
+      rows: copyTable(section.rows),
+    }));
+  }
+  return copy;
+}
+
 function textBlock(columns: readonly string[], rows: readonly (readonly string[])[]): string {
   if (rows.length === 0) return `${columns.join(' | ')}\n${emptyTableText}`;
   return rows

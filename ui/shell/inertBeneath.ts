@@ -46,7 +46,7 @@ export function makeBeneathInert(layer: Element): () => void {
 /** The elements of a container that Tab can reach, in document order. */
 function tabStops(container: Element): HTMLElement[] {
   const candidates = container.querySelectorAll<HTMLElement>(
-    'button, [href], input, select, textarea, [tabindex]',
+    'button, [href], input, select, textarea, summary, [tabindex]',
   );
   return Array.from(candidates).filter(
     (element) =>
