@@ -12,6 +12,7 @@ import { FamilyView } from '../family/FamilyView';
 import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
 import { QuickAddDialog } from '../ledger/QuickAddDialog';
 import { TransactionsView } from '../ledger/TransactionsView';
+import { ReportsView } from '../reports/ReportsView';
 import { SettingsDialog } from '../settings/SettingsDialog';
 import type { BannerList, OverlayList, ViewTable } from '../shell/AppLayout';
 import type { ShellChannels } from '../shell/shellChannels';
@@ -26,6 +27,7 @@ import { WalletsView } from '../wallets/WalletsView';
 export const viewTable: ViewTable = [
   ['dashboard', DashboardView],
   ['transactions', TransactionsView],
+  ['reports', ReportsView],
   ['family', FamilyView],
   ['wallets', WalletsView],
 ];

@@ -1,0 +1,252 @@
+import { ChartColumn, FileDown, Loader2, Printer } from 'lucide-react';
+import { useRef, useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
+import { householdStore, type HouseholdState } from '../core/householdStore';
+import { reportFigures, type ReportInput, type ReportPeriod } from '../core/reportFigures';
+import { statementKindLabels, statementKinds } from '../core/statements';
+import { moneyText } from '../shell/Money';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { useHouseholdStore } from '../shell/hooks';
+import { ExpenseDonutChart, TotalsBarChart } from './ReportCharts';
+import { exportFinancialReport } from './reportOutput';
+import { StatementButton } from './StatementButton';
+import { categoryNameMap, exportTransactionsCsv } from './transactionsCsv';
+import './ReportsView.css';
+
+export const reportTitle = 'تقرير تحليلي مالي شامل';
+export const exportRunningText = 'جارٍ تجهيز التقرير؛ أكمل نافذة الحفظ أو الطباعة.';
+
+type ExportKind = 'pdf' | 'csv';
+type MessageKind = 'info' | 'success' | 'error';
+interface Message {
+  kind: MessageKind;
+  text: string;
+}
+
+const periodChoices: ReadonlyArray<readonly [ReportPeriod, string]> = [
+  ['month', 'الشهر الحالي'],
+  ['year', 'السنة الحالية'],
+  ['all', 'جميع الأوقات'],
+];
+
+/** What an export's answer means to the user. */
+export function exportOutcome(kind: ExportKind, result: string | null): Message {
+  if (result === null) return { kind: 'info', text: 'تم إلغاء الحفظ. لم يُحفظ أي ملف.' };
+  if (kind === 'pdf' && result === 'print-dialog') {
+    return {
+      kind: 'info',
+      text: 'تم طلب نافذة الطباعة. لا يتيح المتصفح التحقق من الحفظ أو الإلغاء؛ تأكد من النتيجة في نافذة الطباعة.',
+    };
+  }
+  return { kind: 'success', text: `تم حفظ ملف ${kind === 'pdf' ? 'PDF' : 'CSV'} في: ${result}` };
+}
+
+/** A failed export in the user's words, with the reason when there is one. */
+export function exportFailure(error: unknown): Message {
+  let reason = '';
+  if (typeof error === 'string') reason = error;
+  else if (typeof error === 'object' && error !== null) {
+    const message = (error as { message?: unknown }).message;
+    if (typeof message === 'string') reason = message;
+  }
+  return {
+    kind: 'error',
+    text: reason ? `تعذر تصدير التقرير: ${reason}` : 'تعذر تصدير التقرير. يرجى المحاولة مجدداً.',
+  };
+}
+
+function reportInput(
+  state: Pick<HouseholdState, 'transactions' | 'categories' | 'familyProfile'>,
+): ReportInput {
+  return {
+    transactions: state.transactions,
+    categories: state.categories,
+    monthStartDay: state.familyProfile.monthStartDay,
+  };
+}
+
+/** Where the family's money went in a period, with its charts, exports and the statements. */
+export function ReportsView() {
+  // Only what the figures read: typing in the header's search does not redraw the view.
+  const state = useHouseholdStore(
+    useShallow((s) => ({
+      transactions: s.transactions,
+      categories: s.categories,
+      familyProfile: s.familyProfile,
+      hidden: s.security.hideAmountsOnHome,
+    })),
+  );
+  const [period, setPeriod] = useState<ReportPeriod>('month');
+  const [running, setRunning] = useState<ExportKind | null>(null);
+  const [message, setMessage] = useState<Message | null>(null);
+  // Guards synchronously, before React has drawn the running state.
+  const exporting = useRef(false);
+
+  const figures = reportFigures(reportInput(state), period);
+  const money = (amount: number) => moneyText(amount, 'SYP', state.hidden);
+
+  const runExport = async (kind: ExportKind) => {
+    if (exporting.current) return;
+    exporting.current = true;
+    setRunning(kind);
+    setMessage(null);
+    try {
+      // The rows as they are now, for the period shown.
+      const current = householdStore.getState();
+      const shown = reportFigures(reportInput(current), period);
+      const result =
+        kind === 'pdf'
+          ? await exportFinancialReport(reportTitle, shown.totals, shown.rows, {
+              familyName: current.familyProfile.name,
+              period: shown.label,
+            })
+          : await exportTransactionsCsv(shown.rows, categoryNameMap(current.categories));
+      setMessage(exportOutcome(kind, result));
+    } catch (error) {
+      setMessage(exportFailure(error));
+    } finally {
+      exporting.current = false;
+      setRunning(null);
+    }
+  };
+
+  const busy = running !== null;
+  const shownMessage: Message | null = busy ? { kind: 'info', text: exportRunningText } : message;
+  const exportIcon = (kind: ExportKind) =>
+    running === kind ? (
+      <Loader2 className="reports-view__spinner" size={16} aria-hidden="true" />
+    ) : kind === 'pdf' ? (
+      <Printer size={16} aria-hidden="true" />
+    ) : (
+      <FileDown size={16} aria-hidden="true" />
+    );
+
+  return (
+    <div className="reports-view">
+      <section className="reports-view__heading" aria-labelledby="reports-title">
+        <div className="reports-view__title-row">
+          <ChartColumn className="reports-view__title-icon" size={26} aria-hidden="true" />
+          <h1 className="reports-view__title" id="reports-title">
+            التقارير المالية والرسوم البيانية
+          </h1>
+          <SectionHelpButton navId="reports" label="التقارير والتحليلات" />
+        </div>
+        <p className="reports-view__subtitle">
+          تحليل بصري وتفصيلي لحركة الإنفاق والدخل والادخار للأسرة
+        </p>
+        <p className="reports-view__family">{`${state.familyProfile.name} — ${figures.label}`}</p>
+      </section>
+
+      <div className="reports-view__toolbar">
+        <div className="reports-view__periods" role="group" aria-label="فترة التحليل">
+          {periodChoices.map(([value, text]) => (
+            <button
+              key={value}
+              type="button"
+              className="reports-view__period"
+              aria-pressed={period === value}
+              disabled={busy}
+              onClick={() => setPeriod(value)}
+            >
+              {text}
+            </button>
+          ))}
+        </div>
+        <div className="reports-view__exports">
+          <button
+            type="button"
+            className="reports-view__export"
+            title="تصدير CSV"
+            disabled={busy}
+            onClick={() => void runExport('csv')}
+          >
+            {exportIcon('csv')}
+            <span>تصدير CSV</span>
+          </button>
+          <button
+            type="button"
+            className="reports-view__export reports-view__export--primary"
+            title="تصدير تقرير PDF / طباعة"
+            disabled={busy}
+            onClick={() => void runExport('pdf')}
+          >
+            {exportIcon('pdf')}
+            <span>تصدير تقرير PDF / طباعة</span>
+          </button>
+        </div>
+      </div>
+
+      {shownMessage !== null && (
+        <p
+          className={`reports-view__message reports-view__message--${shownMessage.kind}`}
+          role={shownMessage.kind === 'error' ? 'alert' : 'status'}
+        >
+          {shownMessage.text}
+        </p>
+      )}
+
+      <section className="reports-statements" aria-labelledby="reports-statements-title">
+        <h2 className="reports-statements__title" id="reports-statements-title">
+          مركز كشوف المتابعة
+        </h2>
+        <p className="reports-statements__text">
+          اختر قسماً لمعاينة كشفه فقط ثم طباعته أو حفظ PDF أو مشاركة نصه. هذه كشوف متابعة مستقلة عن
+          فلتر التحليل أعلاه؛ مقارنة الميزانيات للشهر الحالي حصراً.
+        </p>
+        <div className="reports-statements__buttons">
+          {statementKinds.map((kind) => (
+            <StatementButton key={kind} kind={kind} label={statementKindLabels[kind]} />
+          ))}
+        </div>
+      </section>
+
+      <section className="reports-tiles" aria-label="أرقام الفترة">
+        <div className="report-tile report-tile--income">
+          <p className="report-tile__label">إجمالي الدخل</p>
+          <p className="report-tile__value">
+            <bdi>{money(figures.totals.income)}</bdi>
+          </p>
+        </div>
+        <div className="report-tile report-tile--expense">
+          <p className="report-tile__label">إجمالي المصروف</p>
+          <p className="report-tile__value">
+            <bdi>{money(figures.totals.expense)}</bdi>
+          </p>
+        </div>
+        <div
+          className={`report-tile report-tile--${figures.totals.net >= 0 ? 'income' : 'expense'}`}
+        >
+          <p className="report-tile__label">صافي الحركة الوفر</p>
+          <p className="report-tile__value">
+            <bdi>{money(figures.totals.net)}</bdi>
+          </p>
+        </div>
+        <div className="report-tile report-tile--average">
+          <p className="report-tile__label">متوسط الإنفاق اليومي</p>
+          <p className="report-tile__value">
+            <bdi>{money(figures.dailyAverage)}</bdi>
+          </p>
+        </div>
+      </section>
+
+      <div className="reports-charts">
+        <section className="reports-card" aria-labelledby="reports-bars-title">
+          <h2 className="reports-card__title" id="reports-bars-title">
+            مقارنة الدخل بالمصروف والوفر
+          </h2>
+          <TotalsBarChart data={figures.bars} hidden={state.hidden} />
+        </section>
+        <section className="reports-card" aria-labelledby="reports-donut-title">
+          <h2 className="reports-card__title" id="reports-donut-title">
+            توزيع المصاريف حسب التصنيفات
+          </h2>
+          {figures.slices.length === 0 ? (
+            <p className="reports-card__empty">لا توجد مصاريف بالمفردات المختارة</p>
+          ) : (
+            <ExpenseDonutChart data={figures.slices} hidden={state.hidden} />
+          )}
+        </section>
+      </div>
+    </div>
+  );
+}
