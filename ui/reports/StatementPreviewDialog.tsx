@@ -64,59 +64,61 @@ export function StatementPreviewDialog({
       className="statement-preview"
       backdropClassName="statement-preview__backdrop"
     >
-      <p className="statement-preview__note">
-        هذه لقطة ثابتة لحظة فتح المعاينة. لن يتغير محتواها عند تعديل البيانات؛ أغلقها وأعد فتحها
-        للتحديث. راجع كامل النص والملاحظات قبل المشاركة.
-      </p>
-
-      {usable ? (
-        <>
-          <div
-            className="statement-preview__paper"
-            role="region"
-            aria-label="الكشف الكامل المراد طباعته"
-            tabIndex={0}
-          >
-            <div
-              className="statement-preview__sheet"
-              // Built by renderStatementHtml, which escapes every text it takes from the data.
-              dangerouslySetInnerHTML={{ __html: preview.html }}
-            />
-          </div>
-          <details className="statement-preview__text">
-            <summary>عرض النص الكامل للنسخ وواتساب</summary>
-            <pre>{preview.text}</pre>
-          </details>
-        </>
-      ) : (
-        <div className="statement-preview__hidden">
-          <p>
-            إخفاء المبالغ مفعّل. محتوى الكشف مخفي والتصدير والنسخ والمشاركة معطلة حتى تسمح بإظهاره
-            لهذه المعاينة فقط.
-          </p>
-          <button type="button" className="dialog-frame__secondary" onClick={onConsent}>
-            أوافق على إظهار مبالغ هذا الكشف وتفعيل تصديره
-          </button>
-        </div>
-      )}
-
-      <p className="statement-preview__hint">
-        فتح واتساب يضع نص الكشف في رابط خارجي (URL) ويكشفه لخدمة واتساب وقد يظهر في سجل المتصفح. لا
-        يحدث أي اتصال من هذا الكشف قبل الضغط على «فتح واتساب بالنص». اختر جهة الاتصال واضغط إرسال
-        هناك بنفسك.
-      </p>
-      <p className="statement-preview__hint">
-        لا يُرفق PDF تلقائياً: احفظ الملف أولاً ثم أرفقه يدوياً داخل واتساب. في المتصفح اختر حفظ PDF من
-        نافذة الطباعة.
-      </p>
-      {usable && preview.shareUrl === null && (
-        <p className="statement-preview__hint">
-          <strong>
-            النص طويل لرابط واتساب أو غير قابل لترميز الرابط. لم يُختصر؛ استخدم نسخ النص كاملاً أو
-            PDF.
-          </strong>
+      <div className="statement-preview__body">
+        <p className="statement-preview__note">
+          هذه لقطة ثابتة لحظة فتح المعاينة. لن يتغير محتواها عند تعديل البيانات؛ أغلقها وأعد فتحها
+          للتحديث. راجع كامل النص والملاحظات قبل المشاركة.
         </p>
-      )}
+
+        {usable ? (
+          <>
+            <div
+              className="statement-preview__paper"
+              role="region"
+              aria-label="الكشف الكامل المراد طباعته"
+              tabIndex={0}
+            >
+              <div
+                className="statement-preview__sheet"
+                // Built by renderStatementHtml, which escapes every text it takes from the data.
+                dangerouslySetInnerHTML={{ __html: preview.html }}
+              />
+            </div>
+            <details className="statement-preview__text">
+              <summary>عرض النص الكامل للنسخ وواتساب</summary>
+              <pre>{preview.text}</pre>
+            </details>
+          </>
+        ) : (
+          <div className="statement-preview__hidden">
+            <p>
+              إخفاء المبالغ مفعّل. محتوى الكشف مخفي والتصدير والنسخ والمشاركة معطلة حتى تسمح بإظهاره
+              لهذه المعاينة فقط.
+            </p>
+            <button type="button" className="dialog-frame__secondary" onClick={onConsent}>
+              أوافق على إظهار مبالغ هذا الكشف وتفعيل تصديره
+            </button>
+          </div>
+        )}
+
+        <p className="statement-preview__hint">
+          فتح واتساب يضع نص الكشف في رابط خارجي (URL) ويكشفه لخدمة واتساب وقد يظهر في سجل المتصفح.
+          لا يحدث أي اتصال من هذا الكشف قبل الضغط على «فتح واتساب بالنص». اختر جهة الاتصال واضغط
+          إرسال هناك بنفسك.
+        </p>
+        <p className="statement-preview__hint">
+          لا يُرفق PDF تلقائياً: احفظ الملف أولاً ثم أرفقه يدوياً داخل واتساب. في المتصفح اختر حفظ PDF
+          من نافذة الطباعة.
+        </p>
+        {usable && preview.shareUrl === null && (
+          <p className="statement-preview__hint">
+            <strong>
+              النص طويل لرابط واتساب أو غير قابل لترميز الرابط. لم يُختصر؛ استخدم نسخ النص كاملاً أو
+              PDF.
+            </strong>
+          </p>
+        )}
+      </div>
 
       {status !== null && (
         <p

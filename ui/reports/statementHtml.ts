@@ -11,7 +11,7 @@ import type { DeepReadonly } from '../core/model';
 import { escapeHtml } from './financialReport';
 
 function tableHtml(columns: readonly string[], rows: readonly (readonly string[])[]): string {
-  const parts = ['<table><thead><tr>'];
+  const parts = ['<table class="financial-report__statement-table"><thead><tr>'];
   for (const column of columns) parts.push(`<th scope="col">${escapeHtml(column)}</th>`);
   parts.push('</tr></thead><tbody>');
   if (rows.length === 0) {

@@ -129,6 +129,28 @@ export class Session {
     return request(this.base, 'DELETE', this.path).catch(() => {});
   }
 
+  // Clicks the first element that matches a CSS selector as a user would, through the driver's
+  // own input events (a click from script carries no user activation).
+  async click(selector) {
+    const id = await this.element(selector);
+    await request(this.base, 'POST', `${this.path}/element/${id}/click`, {});
+  }
+
+  // Types keys into the first element that matches a CSS selector, through the driver's input
+  // events; "\uE009" is the Control key, held until the end of the text.
+  async type(selector, text) {
+    const id = await this.element(selector);
+    await request(this.base, 'POST', `${this.path}/element/${id}/value`, { text });
+  }
+
+  async element(selector) {
+    const element = await request(this.base, 'POST', `${this.path}/element`, {
+      using: 'css selector',
+      value: selector,
+    });
+    return element['element-6066-11e4-a52e-4f735466cecf'];
+  }
+
   // Resolves once the page has loaded.
   loaded() {
     return this.runAsync(`
