@@ -34,7 +34,7 @@ const tiles = () =>
   ]);
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
 const message = () => {
-  const box = document.querySelector('.reports-view__message');
+  const box = document.querySelector('.reports-view .status-line');
   return box && { role: box.getAttribute('role'), text: box.textContent };
 };
 const familyLine = () => document.querySelector('.reports-view__family')!.textContent;

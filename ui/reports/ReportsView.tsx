@@ -5,7 +5,8 @@ import { householdStore, type HouseholdState } from '../core/householdStore';
 import { reportFigures, type ReportInput, type ReportPeriod } from '../core/reportFigures';
 import { statementKindLabels, statementKinds } from '../core/statements';
 import { moneyText } from '../shell/Money';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { StatusLine } from '../shell/StatusLine';
+import { ViewHeader } from '../shell/ViewPage';
 import { useHouseholdStore } from '../shell/hooks';
 import { ExpenseDonutChart, TotalsBarChart } from './ReportCharts';
 import { exportFinancialReport } from './reportOutput';
@@ -110,6 +111,14 @@ export function ReportsView() {
     }
   };
 
+  const { totals } = figures;
+  const tiles: ReadonlyArray<readonly [string, number, 'income' | 'expense' | 'average']> = [
+    ['إجمالي الدخل', totals.income, 'income'],
+    ['إجمالي المصروف', totals.expense, 'expense'],
+    ['صافي الحركة الوفر', totals.net, totals.net >= 0 ? 'income' : 'expense'],
+    ['متوسط الإنفاق اليومي', figures.dailyAverage, 'average'],
+  ];
+
   const busy = running !== null;
   const shownMessage: Message | null = busy ? { kind: 'info', text: exportRunningText } : message;
   const exportIcon = (kind: ExportKind) =>
@@ -122,18 +131,15 @@ export function ReportsView() {
     );
 
   return (
-    <div className="reports-view">
+    <div className="view-page reports-view">
       <section className="reports-view__heading" aria-labelledby="reports-title">
-        <div className="reports-view__title-row">
-          <ChartColumn className="reports-view__title-icon" size={26} aria-hidden="true" />
-          <h1 className="reports-view__title" id="reports-title">
-            التقارير المالية والرسوم البيانية
-          </h1>
-          <SectionHelpButton navId="reports" label="التقارير والتحليلات" />
-        </div>
-        <p className="reports-view__subtitle">
-          تحليل بصري وتفصيلي لحركة الإنفاق والدخل والادخار للأسرة
-        </p>
+        <ViewHeader
+          titleId="reports-title"
+          title="التقارير المالية والرسوم البيانية"
+          icon={<ChartColumn className="reports-view__title-icon" size={26} aria-hidden="true" />}
+          help={{ navId: 'reports', label: 'التقارير والتحليلات' }}
+          subtitle="تحليل بصري وتفصيلي لحركة الإنفاق والدخل والادخار للأسرة"
+        />
         <p className="reports-view__family">{`${state.familyProfile.name} — ${figures.label}`}</p>
       </section>
 
@@ -155,7 +161,7 @@ export function ReportsView() {
         <div className="reports-view__exports">
           <button
             type="button"
-            className="reports-view__export"
+            className="view-button"
             title="تصدير CSV"
             disabled={busy}
             onClick={() => void runExport('csv')}
@@ -165,7 +171,7 @@ export function ReportsView() {
           </button>
           <button
             type="button"
-            className="reports-view__export reports-view__export--primary"
+            className="view-button view-button--primary"
             title="تصدير تقرير PDF / طباعة"
             disabled={busy}
             onClick={() => void runExport('pdf')}
@@ -177,12 +183,11 @@ export function ReportsView() {
       </div>
 
       {shownMessage !== null && (
-        <p
-          className={`reports-view__message reports-view__message--${shownMessage.kind}`}
+        <StatusLine
+          text={shownMessage.text}
+          tone={shownMessage.kind}
           role={shownMessage.kind === 'error' ? 'alert' : 'status'}
-        >
-          {shownMessage.text}
-        </p>
+        />
       )}
 
       <section className="reports-statements" aria-labelledby="reports-statements-title">
@@ -201,32 +206,14 @@ export function ReportsView() {
       </section>
 
       <section className="reports-tiles" aria-label="أرقام الفترة">
-        <div className="report-tile report-tile--income">
-          <p className="report-tile__label">إجمالي الدخل</p>
-          <p className="report-tile__value">
-            <bdi>{money(figures.totals.income)}</bdi>
-          </p>
-        </div>
-        <div className="report-tile report-tile--expense">
-          <p className="report-tile__label">إجمالي المصروف</p>
-          <p className="report-tile__value">
-            <bdi>{money(figures.totals.expense)}</bdi>
-          </p>
-        </div>
-        <div
-          className={`report-tile report-tile--${figures.totals.net >= 0 ? 'income' : 'expense'}`}
-        >
-          <p className="report-tile__label">صافي الحركة الوفر</p>
-          <p className="report-tile__value">
-            <bdi>{money(figures.totals.net)}</bdi>
-          </p>
-        </div>
-        <div className="report-tile report-tile--average">
-          <p className="report-tile__label">متوسط الإنفاق اليومي</p>
-          <p className="report-tile__value">
-            <bdi>{money(figures.dailyAverage)}</bdi>
-          </p>
-        </div>
+        {tiles.map(([label, amount, tone]) => (
+          <div key={label} className={`report-tile report-tile--${tone}`}>
+            <p className="report-tile__label">{label}</p>
+            <p className="report-tile__value">
+              <bdi>{money(amount)}</bdi>
+            </p>
+          </div>
+        ))}
       </section>
 
       <div className="reports-charts">

@@ -48,7 +48,7 @@ const openButton = (label = 'كشف متابعة / مشاركة') =>
 
 /** The preview's status line: its role and its text. */
 function previewStatus() {
-  const line = document.querySelector('.statement-preview__status');
+  const line = document.querySelector('.statement-preview .status-line');
   return line && { role: line.getAttribute('role'), text: line.textContent };
 }
 

@@ -5,6 +5,7 @@ import { createPortal } from 'react-dom';
 import type { Statement } from '../core/statements';
 import { DialogFrame } from '../shell/DialogFrame';
 import { layers } from '../shell/layers';
+import { StatusLine } from '../shell/StatusLine';
 import './financialReport.css';
 import './StatementPreviewDialog.css';
 
@@ -121,12 +122,11 @@ export function StatementPreviewDialog({
       </div>
 
       {status !== null && (
-        <p
-          className={`statement-preview__status statement-preview__status--${status.failed ? 'error' : 'info'}`}
+        <StatusLine
+          text={status.text}
+          tone={status.failed ? 'error' : 'info'}
           role={status.failed ? 'alert' : 'status'}
-        >
-          {status.text}
-        </p>
+        />
       )}
 
       <div className="statement-preview__actions">

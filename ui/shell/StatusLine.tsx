@@ -7,12 +7,18 @@ export interface StatusLineProps {
   /** Nothing is drawn for an empty text. */
   text: string;
   tone?: StatusTone;
+  /** "alert" for a failure that must be read out at once. */
+  role?: 'status' | 'alert';
 }
 
 /** A view's one line of news about its last action, read out when it changes. */
-export function StatusLine({ text, tone = 'info' }: StatusLineProps) {
+export function StatusLine({ text, tone = 'info', role = 'status' }: StatusLineProps) {
   return (
-    <p className={`status-line status-line--${tone}`} role="status" aria-live="polite">
+    <p
+      className={`status-line status-line--${tone}`}
+      role={role}
+      aria-live={role === 'status' ? 'polite' : undefined}
+    >
       {text}
     </p>
   );

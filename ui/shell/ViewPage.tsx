@@ -8,6 +8,8 @@ export interface ViewHeaderProps {
   /** The id of the h1, which names the view's region. */
   titleId: string;
   title: string;
+  /** Drawn before the title (the section's icon). */
+  icon?: ReactNode;
   /** The navigation item and the section name of the help button. */
   help: { navId: string; label: string };
   subtitle: string;
@@ -15,11 +17,12 @@ export interface ViewHeaderProps {
   children?: ReactNode;
 }
 
-export function ViewHeader({ titleId, title, help, subtitle, children }: ViewHeaderProps) {
+export function ViewHeader({ titleId, title, icon, help, subtitle, children }: ViewHeaderProps) {
   return (
     <div className="view-header">
       <div>
         <div className="view-header__title-row">
+          {icon}
           <h1 className="view-header__title" id={titleId}>
             {title}
           </h1>

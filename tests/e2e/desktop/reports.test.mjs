@@ -174,7 +174,7 @@ test('reports and statements in the real program', async (t) => {
     await clickButton(session, '.reports-view__exports', 'تصدير تقرير PDF / طباعة');
     const message = await whenPage(
       session,
-      `document.querySelector('.reports-view__message--success')?.textContent`,
+      `document.querySelector('.reports-view .status-line--success')?.textContent`,
     );
     assert.equal(message, `تم حفظ ملف PDF في: ${target}`);
     keep(target, 'financial-report.pdf');
@@ -203,7 +203,7 @@ test('reports and statements in the real program', async (t) => {
     await clickButton(session, '.statement-preview__actions', 'نسخ النص');
     const copied = await whenPage(
       session,
-      `document.querySelector('.statement-preview__status')?.textContent`,
+      `document.querySelector('.statement-preview .status-line')?.textContent`,
     );
     assert.equal(copied, 'تم نسخ نص الكشف كاملاً إلى الحافظة.');
     // Read back as a user would: pasted with Control+V into a text box of the page.
@@ -228,8 +228,8 @@ test('reports and statements in the real program', async (t) => {
     await clickButton(session, '.statement-preview__actions', 'حفظ PDF');
     const saved = await whenPage(
       session,
-      `document.querySelector('.statement-preview__status')?.textContent.startsWith('تم حفظ PDF')
-         && document.querySelector('.statement-preview__status').textContent`,
+      `document.querySelector('.statement-preview .status-line')?.textContent.startsWith('تم حفظ PDF')
+         && document.querySelector('.statement-preview .status-line').textContent`,
     );
     assert.equal(saved, `تم حفظ PDF في: ${target}`);
     keep(target, 'statement.pdf');
