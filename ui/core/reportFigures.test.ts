@@ -1,23 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { testTransaction } from './testing/transactions';
 import type { Category, Transaction } from './model';
 import { reportFigures, reportPalette, type ReportInput } from './reportFigures';
 
-let nextId = 0;
-function tx(fields: Partial<Transaction>): Transaction {
-  nextId += 1;
-  return {
-    id: `tx-${nextId}`,
-    type: 'expense',
-    amount: 1,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 1,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
-    date: '2026-08-05T09:00:00',
-    ...fields,
-  };
-}
+const tx = testTransaction;
 
 function category(id: string, name: string): Category {
   return { id, name, icon: 'Home', color: '#111111', type: 'expense', subcategories: [] };

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
+import { testTransaction } from './testing/transactions';
 import { buildSettings } from './buildSettings';
 import { defaultSnapshot } from './defaults';
-import type { Budget, HouseholdSnapshot, Transaction } from './model';
+import type { Budget, HouseholdSnapshot } from './model';
 import { productInfo } from './productInfo';
 import {
   buildStatement,
@@ -30,22 +31,7 @@ const commonNotes = (scope: 'section' | 'record') => [
   'المبالغ بعملاتها المبينة؛ لا تُجمع العملات المختلفة. المكافئ التاريخي للحركات بالليرة السورية وقت تسجيلها.',
 ];
 
-let nextId = 0;
-function tx(fields: Partial<Transaction>): Transaction {
-  nextId += 1;
-  return {
-    id: `tx-${nextId}`,
-    type: 'expense',
-    amount: 100,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 100,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
-    date: '2026-08-05T09:00:00',
-    ...fields,
-  };
-}
+const tx = testTransaction;
 
 function household(change: (snapshot: HouseholdSnapshot) => void = () => undefined) {
   const snapshot = defaultSnapshot();

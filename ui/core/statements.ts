@@ -166,49 +166,35 @@ interface KindTable {
   details: StatementSection[];
 }
 
-function debtsTable(data: StatementData, records: StatementData['debtsPayable']): KindTable {
-  return {
-    columns: [
-      'الجهة',
-      'الهاتف',
-      'الأصل',
-      'المسدد',
-      'المتبقي',
-      'العملة',
-      'البداية',
-      'الاستحقاق',
-      'الحالة',
-      'الملاحظات',
-    ],
-    notes: [balancesNote],
-    rows: records.map((debt) => [
-      debt.creditorName,
-      orDash(debt.creditorPhone),
-      formatStatementNumber(debt.originalAmount),
-      formatStatementNumber(debt.paidAmount),
-      formatStatementNumber(debt.remainingAmount),
-      debt.currency,
-      formatStatementDate(debt.startDate),
-      formatStatementDate(debt.dueDate),
-      statusLabel(debt.status),
-      orDash(debt.notes),
-    ]),
-    details: records.map((debt) =>
-      linkedTransactionsSection(data, 'debt', debt.id, debt.creditorName),
-    ),
-  };
+/** A debt or a receivable, seen alike: a party, its balances and its two dates. */
+interface BalanceRecord {
+  id: string;
+  party: string;
+  phone: string | undefined;
+  original: number;
+  settled: number;
+  remaining: number;
+  currency: string;
+  start: string;
+  due: string;
+  status: string;
+  notes: string | undefined;
 }
 
 const balancesNote =
   'الأصل والمسدد والمتبقي أرصدة محفوظة؛ قد تتضمن أرصدة افتتاحية مسددة لا تظهر في سجل الحركات المتاح.';
 
-function receivablesTable(data: StatementData, records: StatementData['receivables']): KindTable {
+function balancesTable(
+  data: StatementData,
+  records: readonly BalanceRecord[],
+  refType: 'debt' | 'receivable',
+): KindTable {
   return {
     columns: [
       'الجهة',
       'الهاتف',
       'الأصل',
-      'المحصل',
+      refType === 'debt' ? 'المسدد' : 'المحصل',
       'المتبقي',
       'العملة',
       'البداية',
@@ -217,22 +203,56 @@ function receivablesTable(data: StatementData, records: StatementData['receivabl
       'الملاحظات',
     ],
     notes: [balancesNote],
-    rows: records.map((receivable) => [
-      receivable.debtorName,
-      orDash(receivable.debtorPhone),
-      formatStatementNumber(receivable.originalAmount),
-      formatStatementNumber(receivable.collectedAmount),
-      formatStatementNumber(receivable.remainingAmount),
-      receivable.currency,
-      formatStatementDate(receivable.startDate),
-      formatStatementDate(receivable.expectedCollectionDate),
-      receivableStatusLabel(receivable.status),
-      orDash(receivable.notes),
+    rows: records.map((record) => [
+      record.party,
+      orDash(record.phone),
+      formatStatementNumber(record.original),
+      formatStatementNumber(record.settled),
+      formatStatementNumber(record.remaining),
+      record.currency,
+      formatStatementDate(record.start),
+      formatStatementDate(record.due),
+      record.status,
+      orDash(record.notes),
     ]),
-    details: records.map((receivable) =>
-      linkedTransactionsSection(data, 'receivable', receivable.id, receivable.debtorName),
+    details: records.map((record) =>
+      linkedTransactionsSection(data, refType, record.id, record.party),
     ),
   };
+}
+
+function debtsTable(data: StatementData, records: StatementData['debtsPayable']): KindTable {
+  const balances = records.map((debt) => ({
+    id: debt.id,
+    party: debt.creditorName,
+    phone: debt.creditorPhone,
+    original: debt.originalAmount,
+    settled: debt.paidAmount,
+    remaining: debt.remainingAmount,
+    currency: debt.currency,
+    start: debt.startDate,
+    due: debt.dueDate,
+    status: statusLabel(debt.status),
+    notes: debt.notes,
+  }));
+  return balancesTable(data, balances, 'debt');
+}
+
+function receivablesTable(data: StatementData, records: StatementData['receivables']): KindTable {
+  const balances = records.map((receivable) => ({
+    id: receivable.id,
+    party: receivable.debtorName,
+    phone: receivable.debtorPhone,
+    original: receivable.originalAmount,
+    settled: receivable.collectedAmount,
+    remaining: receivable.remainingAmount,
+    currency: receivable.currency,
+    start: receivable.startDate,
+    due: receivable.expectedCollectionDate,
+    status: receivableStatusLabel(receivable.status),
+    notes: receivable.notes,
+  }));
+  return balancesTable(data, balances, 'receivable');
 }
 
 function recurringTable(
