@@ -1,8 +1,10 @@
 // The household views of the real program at household scale, with 50,000 transactions from the
 // save benchmark's generator: the transaction log opened to its first rows painted, a filter
-// change and a search keystroke to the rows painted again, the dashboard drawn, a CSV export of
-// every row to the file written (save dialog scripted), the page's memory with the log open, and,
-// with 2,000 transactions, the log's PDF to the file written.
+// change and a search keystroke to the rows painted again, the dashboard drawn, the reports view
+// drawn with its charts (and switched to all time), a CSV export of every row to the file written
+// (save dialog scripted), the page's memory with the log open, and, with 2,000 transactions all
+// in the current month, the log's PDF and the reports view's financial report to the file
+// written.
 //
 // Run by hand, never as a test, after building the program:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/e2e-views/run.mjs
@@ -11,6 +13,7 @@
 //
 // "Painted" means: the change is in the page's document and two animation frames have passed
 // since, so the web view has drawn it. Each figure is the median after two warm-up runs.
+import { execFileSync } from 'node:child_process';
 import { appendFileSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import {
@@ -136,6 +139,32 @@ async function largeHousehold() {
   report('log opened to its first rows painted', openLog.slice(warmUps), 300);
   report('dashboard drawn', dashboard, 100);
 
+  // The reports view opens on the current month; all time draws every row's figures.
+  const reportsAllTime = [];
+  const reports = await repeat(runs, async () => {
+    const opening = await inPage(
+      session,
+      `const start = performance.now();
+       store.getState().setCurrentView('reports');
+       return (await bench.painted(() => document.querySelector('.report-chart--bars .recharts-cartesian-axis-tick'))) - start;`,
+    );
+    reportsAllTime.push(
+      await inPage(
+        session,
+        `const before = document.querySelector('.reports-view__family').textContent;
+         const start = performance.now();
+         bench.button('جميع الأوقات').click();
+         return (await bench.painted(() =>
+           document.querySelector('.reports-view__family').textContent !== before &&
+           document.querySelector('.report-chart--donut .recharts-pie-sector'))) - start;`,
+      ),
+    );
+    await inPage(session, `store.getState().setCurrentView('dashboard'); await bench.painted(() => true);`);
+    return opening;
+  });
+  report('reports view drawn', reports, 200);
+  report('reports view switched to all time', reportsAllTime.slice(warmUps), 200);
+
   await inPage(
     session,
     `store.getState().setCurrentView('transactions');
@@ -204,40 +233,67 @@ async function largeHousehold() {
   await close(opened);
 }
 
-async function reportHousehold() {
-  const copy = portableCopy('views-pdf');
-  copy.env.QELVO_TEST_DIALOG = join(copy.root, 'dialogs');
-  copy.env.QELVO_TEST_PRINT = join(copy.root, 'prints');
-  await seed(copy, 2_000);
-  const opened = await open(copy);
-  await toLayout(opened);
-  console.log('\n2,000 transactions');
-  await inPage(
-    opened.session,
-    `store.getState().setCurrentView('transactions');
-     await bench.painted(() => document.querySelector('.log-row'));`,
-  );
-  const pdf = [];
+// Three PDF files saved by a view's button (the dialog and the print scripted), each timed from
+// the press to the view's status line naming the file written.
+async function pdfTimes(opened, copy, name, buttonText) {
+  const times = [];
   for (let i = 0; i < 3; i += 1) {
-    const target = join(copy.out, `log-${i}.pdf`);
+    const target = join(copy.out, `${name}-${i}.pdf`);
     appendFileSync(copy.env.QELVO_TEST_DIALOG, `path ${target}\n`);
     appendFileSync(copy.env.QELVO_TEST_PRINT, 'print\n');
     await inPage(
       opened.session,
       `bench.started = performance.now();
-       bench.button('طباعة PDF').click();`,
+       bench.button(${JSON.stringify(buttonText)}).click();`,
     );
+    const saved = JSON.stringify(`تم حفظ ملف PDF في: ${target}`);
     let done = null;
     while (done === null) {
       done = await inPage(
         opened.session,
-        `return bench.within(() => bench.status().startsWith('تم حفظ ملف PDF'), 10000);`,
+        `return bench.within(() => bench.status() === ${saved}, 10000);`,
       );
     }
-    pdf.push(done - (await inPage(opened.session, 'return bench.started;')));
-    if (i === 0) console.log(`  (PDF of 2,000 rows: ${fixed(statSync(target).size / 1e6, 1)} MB)`);
+    times.push(done - (await inPage(opened.session, 'return bench.started;')));
+    if (i === 0) {
+      const pages = /Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [target], { encoding: 'utf8' }))[1];
+      console.log(`  (${name}: ${pages} pages, ${fixed(statSync(target).size / 1e6, 1)} MB)`);
+    }
   }
-  report('PDF of the log to the file written', pdf, 10_000);
+  return times;
+}
+
+async function reportHousehold() {
+  const copy = portableCopy('views-pdf');
+  copy.env.QELVO_TEST_DIALOG = join(copy.root, 'dialogs');
+  copy.env.QELVO_TEST_PRINT = join(copy.root, 'prints');
+  // Every transaction in the current month (which starts on the 1st), so that the reports view's
+  // month shows all 2,000.
+  await seed(copy, 2_000, (data) => {
+    const now = new Date();
+    const start = new Date(now.getFullYear(), now.getMonth(), 1).getTime();
+    const span = now.getTime() - start;
+    data.transactions.forEach((t, i) => {
+      t.date = new Date(now.getTime() - Math.floor((i * span) / data.transactions.length)).toISOString();
+    });
+  });
+  const opened = await open(copy);
+  await toLayout(opened);
+  console.log('\n2,000 transactions in the current month');
+  await inPage(
+    opened.session,
+    `store.getState().setCurrentView('transactions');
+     await bench.painted(() => document.querySelector('.log-row'));`,
+  );
+  report('PDF of the log to the file written', await pdfTimes(opened, copy, 'log', 'طباعة PDF'), 10_000);
+
+  await inPage(
+    opened.session,
+    `store.getState().setCurrentView('reports');
+     await bench.painted(() => document.querySelector('.report-chart--bars .recharts-cartesian-axis-tick'));`,
+  );
+  const reportPdf = await pdfTimes(opened, copy, 'report', 'تصدير تقرير PDF / طباعة');
+  report('financial report PDF to the file written', reportPdf, 10_000);
   await close(opened);
 }
 
