@@ -51,6 +51,24 @@ export function clickButton(session, scope, label) {
   );
 }
 
+// Clicks the enabled button inside `scope` whose text is `label` through the driver's own input
+// events, as a user does: unlike a click from script, it counts as the user's action (the
+// clipboard needs one). Fails when there is no such button.
+export async function pressButton(session, scope, label) {
+  const found = await session.run(
+    `document.querySelectorAll('[data-e2e-press]').forEach((n) => n.removeAttribute('data-e2e-press'));
+     const button = [...document.querySelectorAll(arguments[0] + ' button')]
+       .find((candidate) => candidate.textContent.trim() === arguments[1] && !candidate.matches(':disabled'));
+     if (!button) return false;
+     button.setAttribute('data-e2e-press', '');
+     return true;`,
+    scope,
+    label,
+  );
+  if (!found) throw new Error(`no enabled button "${label}" in ${scope}`);
+  await session.click('[data-e2e-press]');
+}
+
 // Types `text` into the input that `selector` finds, as the page's own change handlers see it.
 export function typeInto(session, selector, text) {
   return session.run(

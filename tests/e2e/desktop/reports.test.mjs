@@ -6,11 +6,24 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, copyFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import {
+  appendFileSync,
+  copyFileSync,
+  mkdirSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makePortableCopy, whenPage } from './harness.mjs';
-import { Driver } from './webdriver.mjs';
+import {
+  afterNextPaint,
+  makePortableCopy,
+  pressButton,
+  startProgram,
+  stopProgram,
+  whenPage,
+} from './harness.mjs';
 
 const binary = process.env.QELVORA_BINARY;
 const artifacts = process.env.QELVO_E2E_ARTIFACTS;
@@ -70,34 +83,14 @@ function pixelsNear(counts, hex) {
   return total;
 }
 
-// Marks the button of `scope` whose text is `label`, for the driver to click it.
-async function clickButton(session, scope, label) {
-  const found = await session.run(
-    `document.querySelectorAll('[data-e2e-target]').forEach((n) => n.removeAttribute('data-e2e-target'));
-     const button = [...document.querySelectorAll(arguments[0] + ' button')]
-       .find((candidate) => candidate.textContent.trim() === arguments[1]);
-     if (!button) return false;
-     button.setAttribute('data-e2e-target', '');
-     return true;`,
-    scope,
-    label,
-  );
-  assert.equal(found, true, `no button "${label}" in ${scope}`);
-  await session.click('[data-e2e-target]');
-}
-
 test('reports and statements in the real program', async (t) => {
   const copy = makePortableCopy('reports', binary, roots);
   const dialogs = join(copy.root, 'dialogs');
   const prints = join(copy.root, 'prints');
   Object.assign(copy.env, { QELVO_TEST_DIALOG: dialogs, QELVO_TEST_PRINT: prints });
-  const driver = await Driver.start(copy.env);
-  t.after(() => driver.stop());
-  const session = await driver.session(copy.exe);
-  await session.loaded();
-  await whenPage(session, `document.querySelector('.splash')`);
-  await session.run(`document.querySelector('.splash')?.click(); return true;`);
-  await whenPage(session, `document.querySelector('.app-layout')`);
+  const running = await startProgram(copy);
+  t.after(() => stopProgram(copy, running));
+  const { session } = running;
 
   // The demonstration data, a payee and a creditor whose names look like markup, and the view.
   const ready = await session.runAsync(
@@ -135,6 +128,7 @@ test('reports and statements in the real program', async (t) => {
   };
 
   await t.test('draws the donut in the palette on the window', async () => {
+    await afterNextPaint(session);
     const shot = await session.screenshot();
     if (artifacts) {
       mkdirSync(artifacts, { recursive: true });
@@ -171,7 +165,7 @@ test('reports and statements in the real program', async (t) => {
   await t.test('saves the financial report as a PDF file', async () => {
     const target = join(copy.out, 'report.pdf');
     saveAnswer(target);
-    await clickButton(session, '.reports-view__exports', 'تصدير تقرير PDF / طباعة');
+    await pressButton(session, '.reports-view__exports', 'تصدير تقرير PDF / طباعة');
     const message = await whenPage(
       session,
       `document.querySelector('.reports-view .status-line--success')?.textContent`,
@@ -197,10 +191,10 @@ test('reports and statements in the real program', async (t) => {
   });
 
   await t.test('saves a statement as a PDF file and copies its text', async () => {
-    await clickButton(session, '.reports-statements', 'الديون المستحقة علينا');
+    await pressButton(session, '.reports-statements', 'الديون المستحقة علينا');
     await whenPage(session, `document.querySelector('.statement-preview')`);
 
-    await clickButton(session, '.statement-preview__actions', 'نسخ النص');
+    await pressButton(session, '.statement-preview__actions', 'نسخ النص');
     const copied = await whenPage(
       session,
       `document.querySelector('.statement-preview .status-line')?.textContent`,
@@ -225,7 +219,7 @@ test('reports and statements in the real program', async (t) => {
 
     const target = join(copy.out, 'statement.pdf');
     saveAnswer(target);
-    await clickButton(session, '.statement-preview__actions', 'حفظ PDF');
+    await pressButton(session, '.statement-preview__actions', 'حفظ PDF');
     const saved = await whenPage(
       session,
       `document.querySelector('.statement-preview .status-line')?.textContent.startsWith('تم حفظ PDF')

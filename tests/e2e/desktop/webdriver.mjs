@@ -129,8 +129,7 @@ export class Session {
     return request(this.base, 'DELETE', this.path).catch(() => {});
   }
 
-  // Clicks the first element that matches a CSS selector as a user would, through the driver's
-  // own input events (a click from script carries no user activation).
+  // Clicks the first element that matches a CSS selector through the driver's own input events.
   async click(selector) {
     const id = await this.element(selector);
     await request(this.base, 'POST', `${this.path}/element/${id}/click`, {});
