@@ -30,6 +30,11 @@ const periodChoices: ReadonlyArray<readonly [ReportPeriod, string]> = [
   ['all', 'جميع الأوقات'],
 ];
 
+const exportButtons: ReadonlyArray<readonly [ExportKind, string, string]> = [
+  ['csv', 'تصدير CSV', 'view-button'],
+  ['pdf', 'تصدير تقرير PDF / طباعة', 'view-button view-button--primary'],
+];
+
 /** What an export's answer means to the user. */
 export function exportOutcome(kind: ExportKind, result: string | null): Message {
   if (result === null) return { kind: 'info', text: 'تم إلغاء الحفظ. لم يُحفظ أي ملف.' };
@@ -121,15 +126,6 @@ export function ReportsView() {
 
   const busy = running !== null;
   const shownMessage: Message | null = busy ? { kind: 'info', text: exportRunningText } : message;
-  const exportIcon = (kind: ExportKind) =>
-    running === kind ? (
-      <Loader2 className="reports-view__spinner" size={16} aria-hidden="true" />
-    ) : kind === 'pdf' ? (
-      <Printer size={16} aria-hidden="true" />
-    ) : (
-      <FileDown size={16} aria-hidden="true" />
-    );
-
   return (
     <div className="view-page reports-view">
       <section className="reports-view__heading" aria-labelledby="reports-title">
@@ -159,26 +155,25 @@ export function ReportsView() {
           ))}
         </div>
         <div className="reports-view__exports">
-          <button
-            type="button"
-            className="view-button"
-            title="تصدير CSV"
-            disabled={busy}
-            onClick={() => void runExport('csv')}
-          >
-            {exportIcon('csv')}
-            <span>تصدير CSV</span>
-          </button>
-          <button
-            type="button"
-            className="view-button view-button--primary"
-            title="تصدير تقرير PDF / طباعة"
-            disabled={busy}
-            onClick={() => void runExport('pdf')}
-          >
-            {exportIcon('pdf')}
-            <span>تصدير تقرير PDF / طباعة</span>
-          </button>
+          {exportButtons.map(([kind, text, className]) => (
+            <button
+              key={kind}
+              type="button"
+              className={className}
+              title={text}
+              disabled={busy}
+              onClick={() => void runExport(kind)}
+            >
+              {running === kind ? (
+                <Loader2 className="reports-view__spinner" size={16} aria-hidden="true" />
+              ) : kind === 'pdf' ? (
+                <Printer size={16} aria-hidden="true" />
+              ) : (
+                <FileDown size={16} aria-hidden="true" />
+              )}
+              <span>{text}</span>
+            </button>
+          ))}
         </div>
       </div>
 
