@@ -17,6 +17,7 @@ import {
 } from './model';
 import { roundToCurrency } from './money';
 import {
+  annualFigures,
   annualPaidAmount,
   isCurrentCyclePaid,
   linkedTransactions,
@@ -347,13 +348,6 @@ export function startNextRecurringCycle(snapshot: HouseholdSnapshot, id: string)
 
 // Annual obligations: the paid amount is never stored, it is the sum of the linked payments.
 
-function annualRemaining(snapshot: HouseholdSnapshot, record: AnnualExpense): number {
-  return roundToCurrency(
-    record.totalAmount - annualPaidAmount(snapshot, record.id, record.currency),
-    record.currency,
-  );
-}
-
 export function addAnnualExpense(snapshot: HouseholdSnapshot, record: AnnualFields): void {
   assertEditableFields(record, annualEditableFields);
   validateObligation(record);
@@ -393,7 +387,7 @@ export function payAnnualExpense(
 ): void {
   const record =
     snapshot.annualExpenses[indexOrThrow(snapshot.annualExpenses, id, annualMissingMessage)];
-  const remaining = annualRemaining(snapshot, record);
+  const { remaining } = annualFigures(snapshot, record);
   const payment = paymentWithinRemaining(amount, remaining, record.currency);
   postTransaction(snapshot, {
     type: 'expense',
@@ -435,6 +429,16 @@ export function undoObligationPayment(snapshot: HouseholdSnapshot, transactionId
 // Debts and receivables. Amounts settled so far and what remains are kept rounded to the
 // currency, so that cents adding up in binary never leave a sliver open or refuse the last cent.
 
+/**
+ * What remains of a debt or receivable as its payments are checked against: the stored amount
+ * rounded to the currency. The debts view shows and limits its payment forms by the same figure.
+ */
+export function remainingToSettle(
+  record: Readonly<Pick<DebtPayable, 'remainingAmount' | 'currency'>>,
+): number {
+  return roundToCurrency(record.remainingAmount, record.currency);
+}
+
 interface Settlement {
   /** The payment as posted: what the record is credited with. */
   payment: number;
@@ -442,21 +446,21 @@ interface Settlement {
   remaining: number;
 }
 
+/** `remaining` is what `remainingToSettle` gives for the record. */
 function settle(
   original: number,
   settledBefore: number,
-  remainingBefore: number,
+  remaining: number,
   amount: number,
   currency: Currency,
 ): Settlement {
-  const payment = paymentWithinRemaining(
-    amount,
-    roundToCurrency(remainingBefore, currency),
-    currency,
-  );
+  const payment = paymentWithinRemaining(amount, remaining, currency);
   const settled = roundToCurrency(settledBefore + payment, currency);
-  const remaining = Math.max(0, roundToCurrency(original - settled, currency));
-  return { payment, settled, remaining };
+  return {
+    payment,
+    settled,
+    remaining: Math.max(0, roundToCurrency(original - settled, currency)),
+  };
 }
 
 export function addDebtPayable(snapshot: HouseholdSnapshot, debt: DebtDraft): void {
@@ -484,7 +488,7 @@ export function payDebt(
   const { payment, settled, remaining } = settle(
     debt.originalAmount,
     debt.paidAmount,
-    debt.remainingAmount,
+    remainingToSettle(debt),
     amount,
     debt.currency,
   );
@@ -535,7 +539,7 @@ export function collectReceivable(
   const { payment, settled, remaining } = settle(
     receivable.originalAmount,
     receivable.collectedAmount,
-    receivable.remainingAmount,
+    remainingToSettle(receivable),
     amount,
     receivable.currency,
   );

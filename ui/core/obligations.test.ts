@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { defaultSnapshot } from './defaults';
 import type { AnnualExpense, HouseholdSnapshot, RecurringExpense, Transaction } from './model';
 import {
+  annualFigures,
   annualPaidAmount,
   hasMixedCurrencyAnnualPayments,
   isCurrentCyclePaid,
@@ -91,6 +92,36 @@ describe('linked transactions and annual payments', () => {
   it('notices expenses in another currency', () => {
     expect(hasMixedCurrencyAnnualPayments(snapshot, 'ann-1', 'SYP')).toBe(true);
     expect(hasMixedCurrencyAnnualPayments(snapshot, 'ann-2', 'SYP')).toBe(false);
+  });
+});
+
+describe('annual figures', () => {
+  const payment = (id: string, amount: number, originalCurrency: Transaction['originalCurrency']) =>
+    tx({ id, refType: 'annual', refId: 'ann-1', amount, originalCurrency });
+
+  it.each([
+    {
+      name: 'counts only the own currency and leaves what remains',
+      total: 1200,
+      payments: [payment('tx-a', 300, 'USD'), payment('tx-b', 50, 'TRY')],
+      expected: { paid: 300, remaining: 900 },
+    },
+    {
+      name: 'rounds cents that add up in binary, so nothing is left open',
+      total: 0.3,
+      payments: [payment('tx-a', 0.1, 'USD'), payment('tx-b', 0.2, 'USD')],
+      expected: { paid: 0.3, remaining: 0 },
+    },
+    {
+      name: 'never remains below nothing when more was paid',
+      total: 100,
+      payments: [payment('tx-a', 150, 'USD')],
+      expected: { paid: 150, remaining: 0 },
+    },
+  ])('$name', ({ total, payments, expected }) => {
+    const snapshot = snapshotWith({ transactions: payments });
+    const record = annual({ totalAmount: total, currency: 'USD' });
+    expect(annualFigures(snapshot, record)).toEqual(expected);
   });
 });
 

@@ -2,6 +2,7 @@
 // None of them changes the snapshot.
 import { daysInMonth, formatIsoDate, isValidIsoDate, toLocalDate, type DateInput } from './dates';
 import type {
+  AnnualExpense,
   Currency,
   DeepReadonly,
   HouseholdSnapshot,
@@ -52,6 +53,29 @@ export function annualPaidAmount(
     .filter((t) => t.type === 'expense')
     .filter((t) => currency === undefined || t.originalCurrency === currency)
     .reduce((sum, t) => sum + t.amount, 0);
+}
+
+export interface AnnualFigures {
+  /** Paid in the obligation's own currency. */
+  paid: number;
+  /** What is still to be paid, never below 0. */
+  remaining: number;
+}
+
+/**
+ * What has been paid towards an annual obligation in its own currency and what remains of it,
+ * both rounded to the currency as payments are posted. The view, the payment form's limit and
+ * the payment's own check use these figures, so they never disagree by a fraction of a cent.
+ */
+export function annualFigures(
+  snapshot: SnapshotView<'transactions'>,
+  record: DeepReadonly<Pick<AnnualExpense, 'id' | 'totalAmount' | 'currency'>>,
+): AnnualFigures {
+  const paid = annualPaidAmount(snapshot, record.id, record.currency);
+  return {
+    paid: roundToCurrency(paid, record.currency),
+    remaining: Math.max(0, roundToCurrency(record.totalAmount - paid, record.currency)),
+  };
 }
 
 export function hasMixedCurrencyAnnualPayments(
