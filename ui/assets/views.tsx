@@ -7,6 +7,8 @@ import { NewsDialog } from '../channels/NewsDialog';
 import { ProductsDialog } from '../channels/ProductsDialog';
 import { UpdateBanner } from '../channels/UpdateBanner';
 import { UpdateDialog } from '../channels/UpdateDialog';
+import { DebtsView } from '../commitments/DebtsView';
+import { ObligationsView } from '../commitments/ObligationsView';
 import { DashboardView } from '../dashboard/DashboardView';
 import { FamilyView } from '../family/FamilyView';
 import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
@@ -27,6 +29,8 @@ import { WalletsView } from '../wallets/WalletsView';
 export const viewTable: ViewTable = [
   ['dashboard', DashboardView],
   ['transactions', TransactionsView],
+  ['recurring', ObligationsView],
+  ['debts', DebtsView],
   ['reports', ReportsView],
   ['family', FamilyView],
   ['wallets', WalletsView],

@@ -1,0 +1,508 @@
+import { HandCoins, Landmark, Plus } from 'lucide-react';
+import { useState, type FormEvent } from 'react';
+import { remainingToSettle } from '../core/commitments';
+import { formatDateDmy, formatIsoDate, isValidIsoDate } from '../core/dates';
+import { householdStore } from '../core/householdStore';
+import type { Currency, DebtPayable, DeepReadonly, Receivable } from '../core/model';
+import type { StatementKind } from '../core/statements';
+import { StatementButton } from '../reports/StatementButton';
+import { DatePartsPicker } from '../shell/DatePartsPicker';
+import { Money } from '../shell/Money';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
+import { paymentWallet, walletsOfCurrency } from './wallets';
+import './commitments.css';
+
+type Tab = 'payable' | 'receivables';
+
+const viewTitle = 'الديون والالتزامات والأموال المستحقة';
+
+const currencyChoices: ReadonlyArray<readonly [Currency, string]> = [
+  ['SYP', 'الليرة السورية (SYP)'],
+  ['USD', 'الدولار الأمريكي (USD)'],
+  ['TRY', 'الليرة التركية (TRY)'],
+];
+
+/** The words of a tab: debts are paid from a wallet, receivables collected into one. */
+interface SectionTexts {
+  statementKind: StatementKind;
+  helpNavId: string;
+  tab: string;
+  heading: string;
+  add: string;
+  formTitle: string;
+  namePlaceholder: string;
+  amountPlaceholder: string;
+  dateLabel: string;
+  save: string;
+  invalidDate: string;
+  doneBadge: string;
+  openBadge: string;
+  progress: string;
+  settled: string;
+  cardStatement: string;
+  openPayment: string;
+  paymentTitle: string;
+  paymentAmount: string;
+  walletPrefix: string;
+  paymentSave: string;
+  missing: string;
+  note: string;
+}
+
+const sections: Readonly<Record<Tab, SectionTexts>> = Object.freeze({
+  payable: {
+    statementKind: 'debts',
+    helpNavId: 'debts-payable',
+    tab: 'ديون على الأسرة (تسديد)',
+    heading: 'سجل الديون المستحقة على الأسرة للآخرين',
+    add: 'إضافة دين جديد على الأسرة',
+    formTitle: 'تسجيل دين جديد على الأسرة',
+    namePlaceholder: 'اسم الدائن (الشخص أو المحل)',
+    amountPlaceholder: 'مبلغ الدين الأصلي',
+    dateLabel: 'تاريخ الاستحقاق',
+    save: 'حفظ الدين',
+    invalidDate: 'يرجى اختيار تاريخ استحقاق صالح.',
+    doneBadge: 'مسدد بالكامل',
+    openBadge: 'قيد السداد',
+    progress: 'نسبة المسدد: ',
+    settled: 'المدفوع حتى الآن: ',
+    cardStatement: 'كشف هذا الدين ومشاركته',
+    openPayment: 'تسجيل دفعة سداد جديدة ←',
+    paymentTitle: 'تسجيل دفعة سداد للدين:',
+    paymentAmount: 'المبلغ المسدد',
+    walletPrefix: '',
+    paymentSave: 'خصم من المحفظة وحفظ',
+    missing: 'لم يعد الدين موجوداً.',
+    note: 'تسديد جزئي/كامل لدين',
+  },
+  receivables: {
+    statementKind: 'receivables',
+    helpNavId: 'debts-receivable',
+    tab: 'أموال للأسرة لدى الغير (تحصيل)',
+    heading: 'الأموال المستحقة للأسرة لدى الأشخاص والغير',
+    add: 'إضافة مستحق جديد للأسرة',
+    formTitle: 'تسجيل مبلغ مستحق للأسرة لدى الغير',
+    namePlaceholder: 'اسم المدين (الشخص المقترض)',
+    amountPlaceholder: 'المبلغ الأصلي',
+    dateLabel: 'تاريخ التحصيل المتوقع',
+    save: 'حفظ المستحق',
+    invalidDate: 'يرجى اختيار تاريخ تحصيل صالح.',
+    doneBadge: 'محصل بالكامل',
+    openBadge: 'قيد التحصيل',
+    progress: 'نسبة التحصيل: ',
+    settled: 'المحصل فعلياً: ',
+    cardStatement: 'كشف هذا المستحق ومشاركته',
+    openPayment: 'تسجيل مبلغ محصل وإيداعه بالمحفظة ←',
+    paymentTitle: 'تسجيل دفعة تحصيل واحتسابها كدخل:',
+    paymentAmount: 'المبلغ المحصل',
+    walletPrefix: 'إيداع بـ: ',
+    paymentSave: 'إيداع بالمحفظة وحفظ',
+    missing: 'لم يعد المستحق موجوداً.',
+    note: 'تحصيل جزء من المستحق',
+  },
+});
+
+/** A debt or a receivable as its card shows it. */
+interface CardRecord {
+  id: string;
+  name: string;
+  currency: Currency;
+  original: number;
+  settled: number;
+  /** Rounded to the currency, as payments are checked against it. */
+  remaining: number;
+  date: string;
+  done: boolean;
+  /** Whole percent settled, at most 100. */
+  progress: number;
+}
+
+function progressOf(settled: number, original: number): number {
+  return Math.min(100, Math.round((settled / (original === 0 ? 1 : original)) * 100));
+}
+
+function debtCard(debt: DeepReadonly<DebtPayable>): CardRecord {
+  const remaining = remainingToSettle(debt);
+  return {
+    id: debt.id,
+    name: debt.creditorName,
+    currency: debt.currency,
+    original: debt.originalAmount,
+    settled: debt.paidAmount,
+    remaining,
+    date: debt.dueDate,
+    done: debt.status === 'paid' || remaining === 0,
+    progress: progressOf(debt.paidAmount, debt.originalAmount),
+  };
+}
+
+function receivableCard(receivable: DeepReadonly<Receivable>): CardRecord {
+  const remaining = remainingToSettle(receivable);
+  return {
+    id: receivable.id,
+    name: receivable.debtorName,
+    currency: receivable.currency,
+    original: receivable.originalAmount,
+    settled: receivable.collectedAmount,
+    remaining,
+    date: receivable.expectedCollectionDate,
+    done: receivable.status === 'collected' || remaining === 0,
+    progress: progressOf(receivable.collectedAmount, receivable.originalAmount),
+  };
+}
+
+interface AddForm {
+  isOpen: boolean;
+  name: string;
+  /** As typed. */
+  amount: string;
+  currency: Currency;
+  /** YYYY-MM-DD; empty while the picker is incomplete. */
+  date: string;
+}
+
+interface OpenPayment {
+  id: string;
+  /** As typed. */
+  amount: string;
+}
+
+/** Money the family owes and money owed to it, with repayments and collections. */
+export function DebtsView() {
+  const debts = useHouseholdStore((state) => state.debtsPayable);
+  const receivables = useHouseholdStore((state) => state.receivables);
+  const wallets = useHouseholdStore((state) => state.wallets);
+  const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+  const [storedTab, setStoredTab] = useViewTab('payable');
+  const { isBusy, runAction } = useActionRunner();
+  const [forms, setForms] = useState<Record<Tab, AddForm>>(() => {
+    // Both date fields start at the day the view was opened and keep their value after an add.
+    const blank = (): AddForm => ({
+      isOpen: false,
+      name: '',
+      amount: '',
+      currency: 'SYP',
+      date: formatIsoDate(),
+    });
+    return { payable: blank(), receivables: blank() };
+  });
+  const [payment, setPayment] = useState<OpenPayment | null>(null);
+  const [rememberedWallet, setRememberedWallet] = useState(
+    () => householdStore.getState().wallets[0]?.id ?? 'wal-syp',
+  );
+
+  const tab: Tab = storedTab === 'receivables' ? 'receivables' : 'payable';
+  const texts = sections[tab];
+  const form = forms[tab];
+  const cards = tab === 'payable' ? debts.map(debtCard) : receivables.map(receivableCard);
+
+  const changeForm = (patch: Partial<AddForm>) =>
+    setForms((current) => ({ ...current, [tab]: { ...current[tab], ...patch } }));
+
+  const chooseTab = (next: Tab) => {
+    setPayment(null);
+    setStoredTab(next);
+  };
+
+  const saveRecord = (event: FormEvent) => {
+    event.preventDefault();
+    if (form.name.trim() === '' || form.amount.trim() === '') return;
+    const added = tab;
+    const { name, currency, date } = form;
+    const originalAmount = Number(form.amount);
+    void runAction(async () => {
+      if (!isValidIsoDate(date)) throw new Error(texts.invalidDate);
+      const store = householdStore.getState();
+      const common = {
+        originalAmount,
+        currency,
+        // The operation puts the table's current rate in place of this placeholder.
+        rateAtCreation: 1,
+        startDate: new Date().toISOString(),
+        notes: '',
+      };
+      await (added === 'payable'
+        ? store.addDebtPayable({ ...common, creditorName: name, dueDate: date })
+        : store.addReceivable({ ...common, debtorName: name, expectedCollectionDate: date }));
+      setForms((current) => ({
+        ...current,
+        [added]: { ...current[added], isOpen: false, name: '', amount: '' },
+      }));
+    });
+  };
+
+  const sendPayment = (event: FormEvent, card: CardRecord) => {
+    event.preventDefault();
+    if (payment === null) return;
+    const amount = Number(payment.amount);
+    if (!(amount > 0)) return;
+    const settledTab = tab;
+    void runAction(async () => {
+      const store = householdStore.getState();
+      const list: ReadonlyArray<{ id: string }> =
+        settledTab === 'payable' ? store.debtsPayable : store.receivables;
+      if (!list.some((record) => record.id === card.id)) throw new Error(texts.missing);
+      const walletId = paymentWallet(store.wallets, rememberedWallet, card.currency);
+      await (settledTab === 'payable'
+        ? store.payDebt(card.id, amount, walletId, texts.note)
+        : store.collectReceivable(card.id, amount, walletId, texts.note));
+      setPayment(null);
+    });
+  };
+
+  const money = (amount: number, currency: string) => (
+    <Money amount={amount} currency={currency} hidden={hidden} />
+  );
+
+  return (
+    <section className="commitments-view" aria-labelledby="debts-title">
+      <fieldset className="commitments-view__controls" disabled={isBusy}>
+        <div className="commitments-view__head">
+          <div className="commitments-view__title-row">
+            <h1 className="commitments-view__title" id="debts-title">
+              {viewTitle}
+            </h1>
+            <SectionHelpButton navId={texts.helpNavId} label="الديون والأموال المستحقة" />
+          </div>
+          <p className="commitments-view__subtitle">
+            متابعة دقيقة للديون المستحقة على الأسرة والأموال الواجب تحصيلها من الغير
+          </p>
+          <div className="commitments-view__toolbar">
+            <div className="commitments-view__tabs" role="group" aria-label="نوع السجلات">
+              {(['payable', 'receivables'] as const).map((value) => (
+                <button
+                  key={value}
+                  type="button"
+                  className="commitments-view__tab"
+                  aria-pressed={tab === value}
+                  onClick={() => chooseTab(value)}
+                >
+                  {value === 'payable' ? (
+                    <Landmark size={16} aria-hidden="true" />
+                  ) : (
+                    <HandCoins size={16} aria-hidden="true" />
+                  )}
+                  <span>{sections[value].tab}</span>
+                </button>
+              ))}
+            </div>
+            <StatementButton kind={texts.statementKind} />
+          </div>
+        </div>
+
+        <div className="commitments-view__section-head">
+          <h2 className="commitments-view__heading">{texts.heading}</h2>
+          <button
+            type="button"
+            className="commitments-view__add"
+            aria-expanded={form.isOpen}
+            onClick={() => changeForm({ isOpen: !form.isOpen })}
+          >
+            <Plus size={16} aria-hidden="true" />
+            <span>{texts.add}</span>
+          </button>
+        </div>
+
+        {form.isOpen && (
+          <form className="commitment-form" aria-label={texts.formTitle} onSubmit={saveRecord}>
+            <h3 className="commitment-form__title">{texts.formTitle}</h3>
+            <div className="form-row">
+              <input
+                className="form-control"
+                type="text"
+                required
+                aria-label={texts.namePlaceholder}
+                placeholder={texts.namePlaceholder}
+                value={form.name}
+                onChange={(event) => changeForm({ name: event.target.value })}
+              />
+              <input
+                className="form-control"
+                type="number"
+                inputMode="decimal"
+                step="any"
+                min="0.01"
+                required
+                aria-label={texts.amountPlaceholder}
+                placeholder={texts.amountPlaceholder}
+                value={form.amount}
+                onChange={(event) => changeForm({ amount: event.target.value })}
+              />
+              <select
+                className="form-control"
+                aria-label="العملة"
+                value={form.currency}
+                onChange={(event) => changeForm({ currency: event.target.value as Currency })}
+              >
+                {currencyChoices.map(([currency, label]) => (
+                  <option key={currency} value={currency}>
+                    {label}
+                  </option>
+                ))}
+              </select>
+            </div>
+            <DatePartsPicker
+              label={texts.dateLabel}
+              value={form.date}
+              onChange={(date) => changeForm({ date })}
+            />
+            <div className="commitment-form__actions">
+              <button
+                type="button"
+                className="commitment-form__cancel"
+                onClick={() => changeForm({ isOpen: false })}
+              >
+                إلغاء
+              </button>
+              <button type="submit" className="commitment-form__save">
+                {texts.save}
+              </button>
+            </div>
+          </form>
+        )}
+
+        <div className="commitments-view__cards">
+          {cards.map((card) => (
+            <article
+              key={card.id}
+              className="commitment-card"
+              aria-labelledby={`commitment-${card.id}`}
+            >
+              <div className="commitment-card__top">
+                <h3 className="commitment-card__title" id={`commitment-${card.id}`}>
+                  {card.name}
+                </h3>
+                <p
+                  className={`commitment-card__badge commitment-card__badge--${
+                    card.done ? 'done' : tab === 'payable' ? 'owed' : 'due'
+                  }`}
+                >
+                  {card.done ? texts.doneBadge : texts.openBadge}
+                </p>
+              </div>
+              <p className="commitment-card__line">{`${texts.dateLabel}: ${formatDateDmy(card.date)}`}</p>
+              <div className="commitment-card__figures">
+                <p>
+                  {'المتبقي: '}
+                  {money(card.remaining, card.currency)}
+                </p>
+                <p>
+                  {'الأصل: '}
+                  {money(card.original, card.currency)}
+                </p>
+              </div>
+              <div className="commitment-card__progress" aria-hidden="true">
+                <div className="commitment-card__bar" style={{ width: `${card.progress}%` }} />
+              </div>
+              <div className="commitment-card__footer">
+                <p>{`${texts.progress}${card.progress}%`}</p>
+                <p>
+                  {texts.settled}
+                  {money(card.settled, card.currency)}
+                </p>
+              </div>
+              <StatementButton
+                kind={texts.statementKind}
+                recordId={card.id}
+                label={texts.cardStatement}
+              />
+              {!card.done && payment?.id !== card.id && (
+                <button
+                  type="button"
+                  className="commitment-card__open"
+                  onClick={() => setPayment({ id: card.id, amount: String(card.remaining) })}
+                >
+                  {texts.openPayment}
+                </button>
+              )}
+              {!card.done && payment?.id === card.id && (
+                <PaymentForm
+                  card={card}
+                  texts={texts}
+                  amount={payment.amount}
+                  walletId={paymentWallet(wallets, rememberedWallet, card.currency)}
+                  wallets={walletsOfCurrency(wallets, card.currency)}
+                  onAmount={(amount) => setPayment({ id: card.id, amount })}
+                  onWallet={setRememberedWallet}
+                  onCancel={() => setPayment(null)}
+                  onSubmit={(event) => sendPayment(event, card)}
+                />
+              )}
+            </article>
+          ))}
+        </div>
+      </fieldset>
+    </section>
+  );
+}
+
+interface PaymentFormProps {
+  card: CardRecord;
+  texts: SectionTexts;
+  amount: string;
+  walletId: string;
+  wallets: ReadonlyArray<{ readonly id: string; readonly name: string }>;
+  onAmount: (amount: string) => void;
+  onWallet: (walletId: string) => void;
+  onCancel: () => void;
+  onSubmit: (event: FormEvent) => void;
+}
+
+function PaymentForm({
+  card,
+  texts,
+  amount,
+  walletId,
+  wallets,
+  onAmount,
+  onWallet,
+  onCancel,
+  onSubmit,
+}: PaymentFormProps) {
+  return (
+    <form className="commitment-form" aria-label={texts.paymentTitle} onSubmit={onSubmit}>
+      <h4 className="commitment-form__title">{texts.paymentTitle}</h4>
+      <div className="form-row">
+        <input
+          className="form-control"
+          type="number"
+          inputMode="decimal"
+          step="any"
+          min="0.01"
+          max={card.remaining}
+          required
+          aria-label={`${texts.paymentAmount} (${card.currency})`}
+          placeholder={texts.paymentAmount}
+          value={amount}
+          onChange={(event) => onAmount(event.target.value)}
+        />
+        <select
+          className="form-control"
+          required
+          aria-label={`المحفظة (${card.currency})`}
+          value={walletId}
+          onChange={(event) => onWallet(event.target.value)}
+        >
+          {wallets.length === 0 ? (
+            <option value="">أنشئ محفظة بنفس العملة</option>
+          ) : (
+            wallets.map((wallet) => (
+              <option key={wallet.id} value={wallet.id}>
+                {texts.walletPrefix + wallet.name}
+              </option>
+            ))
+          )}
+        </select>
+      </div>
+      <div className="commitment-form__actions">
+        <button type="button" className="commitment-form__cancel" onClick={onCancel}>
+          إلغاء
+        </button>
+        <button type="submit" className="commitment-form__save">
+          {texts.paymentSave}
+        </button>
+      </div>
+    </form>
+  );
+}

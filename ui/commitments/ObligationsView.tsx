@@ -1,0 +1,428 @@
+import { CalendarClock, CalendarDays, Plus } from 'lucide-react';
+import { useState } from 'react';
+import { formatDateDmy } from '../core/dates';
+import type { AnnualExpense, DeepReadonly, RecurringExpense, Transaction } from '../core/model';
+import {
+  annualFigures,
+  hasMixedCurrencyAnnualPayments,
+  isCurrentCyclePaid,
+  linkedTransactions,
+  monthlyEstimate,
+  nextDueDate,
+  obligationDeleteBlocker,
+  paymentUndoBlocker,
+} from '../core/obligations';
+import { Money } from '../shell/Money';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
+import { ObligationDialog } from './ObligationDialog';
+import {
+  frequencyLabels,
+  type Household,
+  type ObligationKind,
+  type ObligationRequest,
+} from './obligationForm';
+import './commitments.css';
+
+const viewTitle = 'المصاريف الدورية والالتزامات السنوية';
+
+const tabs: ReadonlyArray<{
+  kind: ObligationKind;
+  label: string;
+  heading: string;
+  add: string;
+}> = [
+  {
+    kind: 'recurring',
+    label: 'المصاريف الدورية',
+    heading: 'جدول الفواتير والاشتراكات الدورية',
+    add: 'إضافة التزام دوري',
+  },
+  {
+    kind: 'annual',
+    label: 'السنوية والموسمية',
+    heading: 'جدول التكاليف السنوية والموسمية',
+    add: 'إضافة التزام سنوي',
+  },
+];
+
+type Open = (request: ObligationRequest) => void;
+
+interface CardContext {
+  data: Household;
+  hidden: boolean;
+  /** Every control is disabled. */
+  locked: boolean;
+  open: Open;
+  categoryName: (id: string) => string;
+}
+
+/** The next cycle's due date, or null when the bill's date or frequency gives none. */
+function nextDateOf(record: DeepReadonly<RecurringExpense>): string | null {
+  try {
+    return nextDueDate(record.dueDate, record.frequency);
+  } catch {
+    return null;
+  }
+}
+
+/** Recurring bills and annual costs: their cycles, payments, undoing and deleting. */
+export function ObligationsView() {
+  const data: Household = useHouseholdStore((state) => state);
+  const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+  const isSaving = useHouseholdStore((state) => state.isSaving);
+  const [tab, setTab] = useViewTab('recurring');
+  const runner = useActionRunner();
+  const [request, setRequest] = useState<ObligationRequest | null>(null);
+  // A new key per opening: the dialog starts over with the obligation's fields each time.
+  const [opening, setOpening] = useState(0);
+
+  const kind: ObligationKind = tab === 'annual' ? 'annual' : 'recurring';
+  const shown = tabs.find((t) => t.kind === kind)!;
+  const locked = runner.isBusy || isSaving;
+  const categoryNames = new Map(data.categories.map((c) => [c.id, c.name]));
+
+  const open: Open = (next) => {
+    setOpening((count) => count + 1);
+    setRequest(next);
+  };
+  const context: CardContext = {
+    data,
+    hidden,
+    locked,
+    open,
+    categoryName: (id) => categoryNames.get(id) ?? '',
+  };
+
+  const cards =
+    kind === 'recurring'
+      ? data.recurringExpenses.map((record) => (
+          <RecurringCard key={record.id} record={record} context={context} />
+        ))
+      : data.annualExpenses.map((record) => (
+          <AnnualCard key={record.id} record={record} context={context} />
+        ));
+
+  return (
+    <section className="commitments-view" aria-labelledby="obligations-title">
+      <fieldset className="commitments-view__controls" disabled={locked}>
+        <div className="commitments-view__head">
+          <div className="commitments-view__title-row">
+            <h1 className="commitments-view__title" id="obligations-title">
+              {viewTitle}
+            </h1>
+            <SectionHelpButton navId={`obligations-${kind}`} label={viewTitle} />
+          </div>
+          <p className="commitments-view__subtitle">
+            السداد يخصم من المحفظة المختارة؛ بدء دورة جديدة أو تسجيل التزام لا يخصم أي مبلغ.
+          </p>
+          <div className="commitments-view__tabs" role="group" aria-label="نوع الالتزامات">
+            {tabs.map((t) => (
+              <button
+                key={t.kind}
+                type="button"
+                className="commitments-view__tab"
+                aria-pressed={kind === t.kind}
+                onClick={() => setTab(t.kind)}
+              >
+                {t.kind === 'recurring' ? (
+                  <CalendarDays size={16} aria-hidden="true" />
+                ) : (
+                  <CalendarClock size={16} aria-hidden="true" />
+                )}
+                <span>{t.label}</span>
+              </button>
+            ))}
+          </div>
+        </div>
+
+        <div className="commitments-view__section-head">
+          <h2 className="commitments-view__heading">{shown.heading}</h2>
+          <button
+            type="button"
+            className="commitments-view__add"
+            onClick={() => open({ action: 'edit', kind })}
+          >
+            <Plus size={16} aria-hidden="true" />
+            <span>{shown.add}</span>
+          </button>
+        </div>
+
+        {cards.length === 0 ? (
+          <p className="commitments-view__empty">
+            لا توجد التزامات في هذا التبويب. أضف التزاماً للبدء.
+          </p>
+        ) : (
+          <div className="commitments-view__cards">{cards}</div>
+        )}
+      </fieldset>
+
+      {request !== null && (
+        <ObligationDialog
+          key={opening}
+          request={request}
+          runner={runner}
+          locked={locked}
+          onClose={() => setRequest(null)}
+        />
+      )}
+    </section>
+  );
+}
+
+function RecurringCard({
+  record,
+  context,
+}: {
+  record: DeepReadonly<RecurringExpense>;
+  context: CardContext;
+}) {
+  const { data, hidden, open } = context;
+  const paid = isCurrentCyclePaid(data, record);
+  const next = nextDateOf(record);
+  const category = context.categoryName(record.categoryId);
+  const request = (action: ObligationRequest['action']) =>
+    open({ action, kind: 'recurring', id: record.id });
+  return (
+    <article
+      className={`commitment-card commitment-card--${paid ? 'paid' : 'due'}`}
+      aria-labelledby={`obligation-${record.id}`}
+    >
+      <div className="commitment-card__top">
+        <div>
+          <h3 className="commitment-card__title" id={`obligation-${record.id}`}>
+            {record.title}
+          </h3>
+          <p className="commitment-card__meta">
+            {category === ''
+              ? frequencyLabels[record.frequency]
+              : `${category} — ${frequencyLabels[record.frequency]}`}
+          </p>
+        </div>
+        <p className="commitment-card__amount">
+          <Money amount={record.expectedAmount} currency={record.currency} hidden={hidden} />
+        </p>
+      </div>
+      <p className={`commitment-card__badge commitment-card__badge--${paid ? 'paid' : 'due'}`}>
+        {paid ? 'تم دفع الدورة الحالية' : 'مستحق الدفع'}
+      </p>
+      <p className="commitment-card__line">{`الاستحقاق: ${formatDateDmy(record.dueDate)}`}</p>
+      {record.lastPaidDate !== undefined && record.lastPaidDate !== '' && (
+        <p className="commitment-card__line">{`آخر دفع مسجل: ${formatDateDmy(record.lastPaidDate)}`}</p>
+      )}
+      {record.notes !== undefined && record.notes !== '' && (
+        <p className="commitment-card__notes">{record.notes}</p>
+      )}
+      {paid ? (
+        <div className="commitment-card__cycle">
+          {next !== null && (
+            <p className="commitment-card__line">
+              {`الدورة التالية: ${formatDateDmy(next)} — لا تبدأ تلقائياً.`}
+            </p>
+          )}
+          <button
+            type="button"
+            className="commitment-card__primary"
+            disabled={next === null || record.status !== 'paid'}
+            onClick={() => request('next')}
+          >
+            بدء الدورة التالية
+          </button>
+        </div>
+      ) : (
+        <div className="commitment-card__cycle">
+          <button type="button" className="commitment-card__primary" onClick={() => request('pay')}>
+            سداد الدورة الحالية
+          </button>
+        </div>
+      )}
+      <EditAndDelete kind="recurring" id={record.id} context={context} />
+      <PaymentLog kind="recurring" id={record.id} context={context} />
+    </article>
+  );
+}
+
+function AnnualCard({
+  record,
+  context,
+}: {
+  record: DeepReadonly<AnnualExpense>;
+  context: CardContext;
+}) {
+  const { data, hidden, open } = context;
+  const { paid, remaining } = annualFigures(data, record);
+  const state = remaining === 0 ? 'مسدد بالكامل' : paid > 0 ? 'مسدد جزئياً' : 'غير مسدد';
+  const money = (amount: number) => (
+    <Money amount={amount} currency={record.currency} hidden={hidden} />
+  );
+  return (
+    <article
+      className={`commitment-card commitment-card--${remaining === 0 ? 'paid' : 'due'}`}
+      aria-labelledby={`obligation-${record.id}`}
+    >
+      <div className="commitment-card__top">
+        <div>
+          <h3 className="commitment-card__title" id={`obligation-${record.id}`}>
+            {record.title}
+          </h3>
+          <p className="commitment-card__meta">{context.categoryName(record.categoryId)}</p>
+        </div>
+        <p className="commitment-card__amount">{money(record.totalAmount)}</p>
+      </div>
+      <p className="commitment-card__line">
+        {`الاستحقاق: ${formatDateDmy(record.targetDate)} — ${state}`}
+      </p>
+      <div className="commitment-card__figures">
+        <p>
+          {'المدفوع: '}
+          {money(paid)}
+        </p>
+        <p>
+          {'المتبقي: '}
+          {money(remaining)}
+        </p>
+      </div>
+      {hasMixedCurrencyAnnualPayments(data, record.id, record.currency) && (
+        <p className="commitment-card__warning">
+          {`توجد دفعات مسجّلة بعملة أخرى؛ الأرقام أعلاه تجمع دفعات ${record.currency} وحدها لأن جمع عملات مختلفة غير ممكن محاسبياً. راجع سجل الدفعات أدناه للتفاصيل.`}
+        </p>
+      )}
+      <div className="commitment-card__estimate">
+        <p>
+          {'العبء الشهري التقديري: '}
+          {money(monthlyEstimate(remaining, record.targetDate))}
+        </p>
+        <p className="commitment-card__hint">
+          المتبقي مقسوماً على الأشهر حتى تاريخ الاستحقاق — تقدير للتخطيط فقط، ليس دفعة ولا خصماً من
+          المحفظة.
+        </p>
+      </div>
+      {record.notes !== undefined && record.notes !== '' && (
+        <p className="commitment-card__notes">{record.notes}</p>
+      )}
+      {remaining > 0 && (
+        <div className="commitment-card__cycle">
+          <button
+            type="button"
+            className="commitment-card__primary"
+            onClick={() => open({ action: 'pay', kind: 'annual', id: record.id })}
+          >
+            سداد جزئي أو كامل
+          </button>
+        </div>
+      )}
+      <EditAndDelete kind="annual" id={record.id} context={context} />
+      <PaymentLog kind="annual" id={record.id} context={context} />
+    </article>
+  );
+}
+
+interface RecordProps {
+  kind: ObligationKind;
+  id: string;
+  context: CardContext;
+}
+
+function EditAndDelete({ kind, id, context }: RecordProps) {
+  const blocker = obligationDeleteBlocker(context.data, kind, id);
+  return (
+    <div className="commitment-card__manage">
+      <div className="commitment-card__buttons">
+        <button
+          type="button"
+          className="commitment-card__secondary"
+          onClick={() => context.open({ action: 'edit', kind, id })}
+        >
+          تعديل
+        </button>
+        <button
+          type="button"
+          className="commitment-card__delete"
+          disabled={blocker !== null}
+          title={blocker ?? 'حذف الالتزام غير المسدد'}
+          onClick={() => context.open({ action: 'delete', kind, id })}
+        >
+          حذف
+        </button>
+      </div>
+      {blocker !== null && <p className="commitment-card__blocker">{blocker}</p>}
+    </div>
+  );
+}
+
+function PaymentLog({ kind, id, context }: RecordProps) {
+  const { data, hidden } = context;
+  const payments = linkedTransactions(data, kind, id);
+  return (
+    <details className="obligation-log">
+      <summary className="obligation-log__summary">{`سجل الدفعات (${payments.length})`}</summary>
+      {payments.length === 0 ? (
+        <p className="obligation-log__empty">
+          لا توجد حركات سداد مرتبطة. السجلات القديمة لا تنشئ دفعات أو خصماً بأثر رجعي.
+        </p>
+      ) : (
+        <ul className="obligation-log__list">
+          {payments.map((payment) => (
+            <PaymentEntry
+              key={payment.id}
+              payment={payment}
+              kind={kind}
+              id={id}
+              data={data}
+              hidden={hidden}
+              open={context.open}
+            />
+          ))}
+        </ul>
+      )}
+    </details>
+  );
+}
+
+function PaymentEntry({
+  payment,
+  kind,
+  id,
+  data,
+  hidden,
+  open,
+}: {
+  payment: DeepReadonly<Transaction>;
+  kind: ObligationKind;
+  id: string;
+  data: Household;
+  hidden: boolean;
+  open: Open;
+}) {
+  const wallet = data.wallets.find((w) => w.id === payment.walletId);
+  const blocker = paymentUndoBlocker(data, payment);
+  return (
+    <li className="obligation-log__entry">
+      <p className="obligation-log__row">
+        <span>{formatDateDmy(payment.date)}</span>
+        <Money amount={payment.amount} currency={payment.originalCurrency} hidden={hidden} />
+      </p>
+      <p className="obligation-log__detail">
+        {`${wallet?.name ?? 'المحفظة الأصلية غير موجودة'} — ${
+          payment.type === 'expense' ? 'مصروف' : 'حركة مرتبطة'
+        }`}
+      </p>
+      {payment.obligationDueDate !== undefined && (
+        <p className="obligation-log__detail">
+          {`استحقاق الدورة: ${formatDateDmy(payment.obligationDueDate)}`}
+        </p>
+      )}
+      {blocker !== null ? (
+        <p className="obligation-log__blocker">{blocker}</p>
+      ) : (
+        <button
+          type="button"
+          className="obligation-log__undo"
+          onClick={() => open({ action: 'undo', kind, id, transactionId: payment.id })}
+        >
+          إلغاء الدفعة وتصحيح الرصيد
+        </button>
+      )}
+    </li>
+  );
+}
