@@ -8,20 +8,15 @@ import type { StatementKind } from '../core/statements';
 import { StatementButton } from '../reports/StatementButton';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { Money } from '../shell/Money';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
+import { AmountInput, CurrencySelect } from './fields';
 import { paymentWallet, walletsOfCurrency } from './wallets';
+import { ViewHead, type ViewHeadTab } from './ViewHead';
 import './commitments.css';
 
 type Tab = 'payable' | 'receivables';
 
 const viewTitle = 'الديون والالتزامات والأموال المستحقة';
-
-const currencyChoices: ReadonlyArray<readonly [Currency, string]> = [
-  ['SYP', 'الليرة السورية (SYP)'],
-  ['USD', 'الدولار الأمريكي (USD)'],
-  ['TRY', 'الليرة التركية (TRY)'],
-];
 
 /** The words of a tab: debts are paid from a wallet, receivables collected into one. */
 interface SectionTexts {
@@ -103,6 +98,11 @@ const sections: Readonly<Record<Tab, SectionTexts>> = Object.freeze({
   },
 });
 
+const tabs: ReadonlyArray<ViewHeadTab<Tab>> = [
+  { value: 'payable', label: sections.payable.tab, icon: Landmark },
+  { value: 'receivables', label: sections.receivables.tab, icon: HandCoins },
+];
+
 /** A debt or a receivable as its card shows it. */
 interface CardRecord {
   id: string;
@@ -122,35 +122,39 @@ function progressOf(settled: number, original: number): number {
   return Math.min(100, Math.round((settled / (original === 0 ? 1 : original)) * 100));
 }
 
-function debtCard(debt: DeepReadonly<DebtPayable>): CardRecord {
-  const remaining = remainingToSettle(debt);
+/** The card of a debt or a receivable: done once its final status is reached or nothing remains. */
+function cardOf(
+  record: DeepReadonly<DebtPayable> | DeepReadonly<Receivable>,
+  name: string,
+  settled: number,
+  date: string,
+  doneStatus: string,
+): CardRecord {
+  const remaining = remainingToSettle(record);
   return {
-    id: debt.id,
-    name: debt.creditorName,
-    currency: debt.currency,
-    original: debt.originalAmount,
-    settled: debt.paidAmount,
+    id: record.id,
+    name,
+    currency: record.currency,
+    original: record.originalAmount,
+    settled,
     remaining,
-    date: debt.dueDate,
-    done: debt.status === 'paid' || remaining === 0,
-    progress: progressOf(debt.paidAmount, debt.originalAmount),
+    date,
+    done: record.status === doneStatus || remaining === 0,
+    progress: progressOf(settled, record.originalAmount),
   };
 }
 
-function receivableCard(receivable: DeepReadonly<Receivable>): CardRecord {
-  const remaining = remainingToSettle(receivable);
-  return {
-    id: receivable.id,
-    name: receivable.debtorName,
-    currency: receivable.currency,
-    original: receivable.originalAmount,
-    settled: receivable.collectedAmount,
-    remaining,
-    date: receivable.expectedCollectionDate,
-    done: receivable.status === 'collected' || remaining === 0,
-    progress: progressOf(receivable.collectedAmount, receivable.originalAmount),
-  };
-}
+const debtCard = (debt: DeepReadonly<DebtPayable>) =>
+  cardOf(debt, debt.creditorName, debt.paidAmount, debt.dueDate, 'paid');
+
+const receivableCard = (receivable: DeepReadonly<Receivable>) =>
+  cardOf(
+    receivable,
+    receivable.debtorName,
+    receivable.collectedAmount,
+    receivable.expectedCollectionDate,
+    'collected',
+  );
 
 interface AddForm {
   isOpen: boolean;
@@ -258,38 +262,18 @@ export function DebtsView() {
   return (
     <section className="commitments-view" aria-labelledby="debts-title">
       <fieldset className="commitments-view__controls" disabled={isBusy}>
-        <div className="commitments-view__head">
-          <div className="commitments-view__title-row">
-            <h1 className="commitments-view__title" id="debts-title">
-              {viewTitle}
-            </h1>
-            <SectionHelpButton navId={texts.helpNavId} label="الديون والأموال المستحقة" />
-          </div>
-          <p className="commitments-view__subtitle">
-            متابعة دقيقة للديون المستحقة على الأسرة والأموال الواجب تحصيلها من الغير
-          </p>
-          <div className="commitments-view__toolbar">
-            <div className="commitments-view__tabs" role="group" aria-label="نوع السجلات">
-              {(['payable', 'receivables'] as const).map((value) => (
-                <button
-                  key={value}
-                  type="button"
-                  className="commitments-view__tab"
-                  aria-pressed={tab === value}
-                  onClick={() => chooseTab(value)}
-                >
-                  {value === 'payable' ? (
-                    <Landmark size={16} aria-hidden="true" />
-                  ) : (
-                    <HandCoins size={16} aria-hidden="true" />
-                  )}
-                  <span>{sections[value].tab}</span>
-                </button>
-              ))}
-            </div>
-            <StatementButton kind={texts.statementKind} />
-          </div>
-        </div>
+        <ViewHead
+          title={viewTitle}
+          titleId="debts-title"
+          helpNavId={texts.helpNavId}
+          helpLabel="الديون والأموال المستحقة"
+          subtitle="متابعة دقيقة للديون المستحقة على الأسرة والأموال الواجب تحصيلها من الغير"
+          tabsLabel="نوع السجلات"
+          tabs={tabs}
+          tab={tab}
+          onTab={chooseTab}
+          aside={<StatementButton kind={texts.statementKind} />}
+        />
 
         <div className="commitments-view__section-head">
           <h2 className="commitments-view__heading">{texts.heading}</h2>
@@ -317,30 +301,18 @@ export function DebtsView() {
                 value={form.name}
                 onChange={(event) => changeForm({ name: event.target.value })}
               />
-              <input
-                className="form-control"
-                type="number"
-                inputMode="decimal"
-                step="any"
-                min="0.01"
-                required
-                aria-label={texts.amountPlaceholder}
+              <AmountInput
+                label={texts.amountPlaceholder}
                 placeholder={texts.amountPlaceholder}
                 value={form.amount}
-                onChange={(event) => changeForm({ amount: event.target.value })}
+                onChange={(amount) => changeForm({ amount })}
               />
-              <select
-                className="form-control"
-                aria-label="العملة"
+              <CurrencySelect
+                label="العملة"
+                dollarLabel="الدولار الأمريكي (USD)"
                 value={form.currency}
-                onChange={(event) => changeForm({ currency: event.target.value as Currency })}
-              >
-                {currencyChoices.map(([currency, label]) => (
-                  <option key={currency} value={currency}>
-                    {label}
-                  </option>
-                ))}
-              </select>
+                onChange={(currency) => changeForm({ currency })}
+              />
             </div>
             <DatePartsPicker
               label={texts.dateLabel}
@@ -464,18 +436,12 @@ function PaymentForm({
     <form className="commitment-form" aria-label={texts.paymentTitle} onSubmit={onSubmit}>
       <h4 className="commitment-form__title">{texts.paymentTitle}</h4>
       <div className="form-row">
-        <input
-          className="form-control"
-          type="number"
-          inputMode="decimal"
-          step="any"
-          min="0.01"
-          max={card.remaining}
-          required
-          aria-label={`${texts.paymentAmount} (${card.currency})`}
+        <AmountInput
+          label={`${texts.paymentAmount} (${card.currency})`}
           placeholder={texts.paymentAmount}
+          max={card.remaining}
           value={amount}
-          onChange={(event) => onAmount(event.target.value)}
+          onChange={onAmount}
         />
         <select
           className="form-control"

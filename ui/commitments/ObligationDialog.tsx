@@ -5,7 +5,7 @@ import { useId, useState, type FormEvent, type ReactNode } from 'react';
 import { formatDateDmy, isValidIsoDate } from '../core/dates';
 import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
-import type { Currency, RecurringFrequency } from '../core/model';
+import type { RecurringFrequency } from '../core/model';
 import { nextDueDate } from '../core/obligations';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { DialogFrame } from '../shell/DialogFrame';
@@ -30,6 +30,7 @@ import {
   type ObligationFields,
   type ObligationRequest,
 } from './obligationForm';
+import { AmountInput, CurrencySelect } from './fields';
 import { walletsOfCurrency } from './wallets';
 
 export const obligationTitleId = 'obligation-modal-title';
@@ -38,12 +39,6 @@ const invalidDateMessage = 'اختر تاريخ استحقاق صالحاً.';
 const invalidPaymentMessage = 'أدخل مبلغاً ضمن المتبقي واختر محفظة بالعملة نفسها.';
 const lockedText =
   'المبلغ والعملة والتصنيف والتاريخ والتكرار مقفلة بعد السداد. يمكنك تعديل العنوان والملاحظات؛ للتصحيح المالي ألغِ الدفعة المسموح بها أولاً من سجل الدفعات.';
-
-const currencyChoices: ReadonlyArray<readonly [Currency, string]> = [
-  ['SYP', 'الليرة السورية (SYP)'],
-  ['USD', 'الدولار (USD)'],
-  ['TRY', 'الليرة التركية (TRY)'],
-];
 
 const submitLabels: Readonly<Record<ObligationAction, string>> = Object.freeze({
   edit: 'حفظ الالتزام',
@@ -327,31 +322,19 @@ function EditFields({ kind, fields, locked, data, onChange }: EditFieldsProps) {
       </FormField>
       <div className="form-row">
         <FormField label="المبلغ">
-          <input
-            className="form-control"
-            type="number"
-            inputMode="decimal"
-            step="any"
-            min="0.01"
-            required
-            disabled={locked}
+          <AmountInput
             value={fields.amount}
-            onChange={(event) => onChange({ amount: event.target.value })}
+            disabled={locked}
+            onChange={(amount) => onChange({ amount })}
           />
         </FormField>
         <FormField label="العملة">
-          <select
-            className="form-control"
-            disabled={locked}
+          <CurrencySelect
             value={fields.currency}
-            onChange={(event) => onChange({ currency: event.target.value as Currency })}
-          >
-            {currencyChoices.map(([currency, label]) => (
-              <option key={currency} value={currency}>
-                {label}
-              </option>
-            ))}
-          </select>
+            dollarLabel="الدولار (USD)"
+            disabled={locked}
+            onChange={(currency) => onChange({ currency })}
+          />
         </FormField>
       </div>
       <FormField label="تصنيف المصروف">
@@ -471,16 +454,10 @@ function PayFields({
       ) : (
         <div className="obligation-dialog__amount">
           <FormField label={`مبلغ الدفعة (${currency})`}>
-            <input
-              className="form-control"
-              type="number"
-              inputMode="decimal"
-              step="any"
-              min="0.01"
-              max={stillDue}
-              required
+            <AmountInput
               value={fields.amount}
-              onChange={(event) => onChange({ amount: event.target.value })}
+              max={stillDue}
+              onChange={(amount) => onChange({ amount })}
             />
           </FormField>
           <button

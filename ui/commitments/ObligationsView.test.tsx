@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
-import type { AnnualExpense, HouseholdSnapshot, RecurringExpense } from '../core/model';
+import type { AnnualExpense, Currency, HouseholdSnapshot, RecurringExpense } from '../core/model';
 import { formatMoney } from '../core/money';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { ObligationsView } from './ObligationsView';
@@ -48,6 +48,24 @@ function annualCost(fields: Partial<AnnualExpense> = {}): AnnualExpense {
     targetDate: '2026-12-01',
     ...fields,
   };
+}
+
+/** A payment of the bill "rec-rent", for the cycle due on the date when one is given. */
+function billPayment(obligationDueDate?: string) {
+  const cycle = obligationDueDate === undefined ? {} : { obligationDueDate };
+  return storedTransaction({ refType: 'recurring', refId: 'rec-rent', amount: 500, ...cycle });
+}
+
+/** A payment towards the annual cost "ann-school" from the wallet of its currency. */
+function annualPayment(amount: number, currency: Currency = 'USD') {
+  const walletId = `wal-${currency.toLowerCase()}`;
+  return storedTransaction({
+    refType: 'annual',
+    refId: 'ann-school',
+    amount,
+    originalCurrency: currency,
+    walletId,
+  });
 }
 
 async function show(change: (snapshot: HouseholdSnapshot) => void, tab = 'recurring') {
@@ -183,13 +201,7 @@ describe('ObligationsView: recurring cycles', () => {
     // An older payment already carries the date the next cycle would have.
     await show((s) => {
       s.recurringExpenses = [bill({ dueDate: '2026-08-10', status: 'paid' })];
-      s.transactions = [
-        storedTransaction({
-          refType: 'recurring',
-          refId: 'rec-rent',
-          obligationDueDate: '2026-09-10',
-        }),
-      ];
+      s.transactions = [billPayment('2026-09-10')];
     });
     fireEvent.click(button(card('إيجار البيت'), 'بدء الدورة التالية'));
     fireEvent.click(button(dialog(), 'بدء الدورة دون دفع'));
@@ -281,14 +293,7 @@ describe('ObligationsView: editing', () => {
       s.recurringExpenses = [
         bill({ dueDate: '2026-08-31', status: 'paid', lastPaidDate: '2026-08-30' }),
       ];
-      s.transactions = [
-        storedTransaction({
-          refType: 'recurring',
-          refId: 'rec-rent',
-          amount: 500,
-          obligationDueDate: '2026-08-31',
-        }),
-      ];
+      s.transactions = [billPayment('2026-08-31')];
     });
     fireEvent.click(button(card('إيجار البيت'), 'تعديل'));
     const edit = dialog();
@@ -345,22 +350,7 @@ describe('ObligationsView: annual obligations', () => {
   it('counts only payments in its own currency, warns of the others and limits the payment', async () => {
     await show((s) => {
       s.annualExpenses = [annualCost()];
-      s.transactions = [
-        storedTransaction({
-          refType: 'annual',
-          refId: 'ann-school',
-          amount: 50,
-          originalCurrency: 'TRY',
-          walletId: 'wal-try',
-        }),
-        storedTransaction({
-          refType: 'annual',
-          refId: 'ann-school',
-          amount: 300,
-          originalCurrency: 'USD',
-          walletId: 'wal-usd',
-        }),
-      ];
+      s.transactions = [annualPayment(50, 'TRY'), annualPayment(300)];
     }, 'annual');
     const cost = card('رسوم المدرسة');
     expect(line(cost, 'الاستحقاق:')).toBe('الاستحقاق: 01/12/2026 — مسدد جزئياً');
@@ -394,15 +384,7 @@ describe('ObligationsView: annual obligations', () => {
   it('shows cents paid in binary parts as settled in full', async () => {
     await show((s) => {
       s.annualExpenses = [annualCost({ totalAmount: 0.3 })];
-      s.transactions = [0.1, 0.2].map((amount) =>
-        storedTransaction({
-          refType: 'annual',
-          refId: 'ann-school',
-          amount,
-          originalCurrency: 'USD',
-          walletId: 'wal-usd',
-        }),
-      );
+      s.transactions = [0.1, 0.2].map((amount) => annualPayment(amount));
     }, 'annual');
     expect(line(card('رسوم المدرسة'), 'الاستحقاق:')).toBe('الاستحقاق: 01/12/2026 — مسدد بالكامل');
     expect(line(card('رسوم المدرسة'), 'المتبقي:')).toBe(`المتبقي: ${formatMoney(0, 'USD')}`);
@@ -465,14 +447,7 @@ describe('ObligationsView: undoing and deleting', () => {
   it('offers no undo for the payment of an earlier cycle', async () => {
     await show((s) => {
       s.recurringExpenses = [bill({ dueDate: '2026-09-10' })];
-      s.transactions = [
-        storedTransaction({
-          refType: 'recurring',
-          refId: 'rec-rent',
-          amount: 500,
-          obligationDueDate: '2026-08-10',
-        }),
-      ];
+      s.transactions = [billPayment('2026-08-10')];
     });
     const log = card('إيجار البيت').querySelector('details')!;
     expect(within(log).getByText('سجل الدفعات (1)')).toBeTruthy();
@@ -494,9 +469,7 @@ describe('ObligationsView: undoing and deleting', () => {
   ])('may not delete a bill that %s', async (_, fields, linked, reason) => {
     await show((s) => {
       s.recurringExpenses = [bill(fields)];
-      s.transactions = linked
-        ? [storedTransaction({ refType: 'recurring', refId: 'rec-rent' })]
-        : [];
+      s.transactions = linked ? [billPayment()] : [];
     });
     const remove = button(card('إيجار البيت'), 'حذف');
     expect([remove.disabled, remove.title]).toEqual([true, reason]);
@@ -506,14 +479,7 @@ describe('ObligationsView: undoing and deleting', () => {
   it('may not delete an annual cost with a payment, nor undo a demonstration payment', async () => {
     await show((s) => {
       s.annualExpenses = [annualCost()];
-      s.transactions = [
-        storedTransaction({
-          refType: 'annual',
-          refId: 'ann-school',
-          originalCurrency: 'USD',
-          walletId: 'wal-usd',
-        }),
-      ];
+      s.transactions = [annualPayment(100)];
     }, 'annual');
     expect(button(card('رسوم المدرسة'), 'حذف').title).toBe(linkedDeleteText);
 
@@ -555,14 +521,7 @@ describe('ObligationsView: the view', () => {
     await show((s) => {
       s.security = { ...s.security, hideAmountsOnHome: true };
       s.recurringExpenses = [bill({ dueDate: '2026-09-10' })];
-      s.transactions = [
-        storedTransaction({
-          refType: 'recurring',
-          refId: 'rec-rent',
-          amount: 500,
-          obligationDueDate: '2026-08-10',
-        }),
-      ];
+      s.transactions = [billPayment('2026-08-10')];
     });
     const text = () => document.body.textContent ?? '';
     // The bill's amount and its payment in the log.

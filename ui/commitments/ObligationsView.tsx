@@ -1,5 +1,5 @@
 import { CalendarClock, CalendarDays, Plus } from 'lucide-react';
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { formatDateDmy } from '../core/dates';
 import type { AnnualExpense, DeepReadonly, RecurringExpense, Transaction } from '../core/model';
 import {
@@ -13,7 +13,6 @@ import {
   paymentUndoBlocker,
 } from '../core/obligations';
 import { Money } from '../shell/Money';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import { ObligationDialog } from './ObligationDialog';
 import {
@@ -22,25 +21,23 @@ import {
   type ObligationKind,
   type ObligationRequest,
 } from './obligationForm';
+import { ViewHead, type ViewHeadTab } from './ViewHead';
 import './commitments.css';
 
 const viewTitle = 'المصاريف الدورية والالتزامات السنوية';
 
-const tabs: ReadonlyArray<{
-  kind: ObligationKind;
-  label: string;
-  heading: string;
-  add: string;
-}> = [
+const tabs: ReadonlyArray<ViewHeadTab<ObligationKind> & { heading: string; add: string }> = [
   {
-    kind: 'recurring',
+    value: 'recurring',
     label: 'المصاريف الدورية',
+    icon: CalendarDays,
     heading: 'جدول الفواتير والاشتراكات الدورية',
     add: 'إضافة التزام دوري',
   },
   {
-    kind: 'annual',
+    value: 'annual',
     label: 'السنوية والموسمية',
+    icon: CalendarClock,
     heading: 'جدول التكاليف السنوية والموسمية',
     add: 'إضافة التزام سنوي',
   },
@@ -78,7 +75,7 @@ export function ObligationsView() {
   const [opening, setOpening] = useState(0);
 
   const kind: ObligationKind = tab === 'annual' ? 'annual' : 'recurring';
-  const shown = tabs.find((t) => t.kind === kind)!;
+  const shown = tabs.find((t) => t.value === kind)!;
   const locked = runner.isBusy || isSaving;
   const categoryNames = new Map(data.categories.map((c) => [c.id, c.name]));
 
@@ -106,35 +103,17 @@ export function ObligationsView() {
   return (
     <section className="commitments-view" aria-labelledby="obligations-title">
       <fieldset className="commitments-view__controls" disabled={locked}>
-        <div className="commitments-view__head">
-          <div className="commitments-view__title-row">
-            <h1 className="commitments-view__title" id="obligations-title">
-              {viewTitle}
-            </h1>
-            <SectionHelpButton navId={`obligations-${kind}`} label={viewTitle} />
-          </div>
-          <p className="commitments-view__subtitle">
-            السداد يخصم من المحفظة المختارة؛ بدء دورة جديدة أو تسجيل التزام لا يخصم أي مبلغ.
-          </p>
-          <div className="commitments-view__tabs" role="group" aria-label="نوع الالتزامات">
-            {tabs.map((t) => (
-              <button
-                key={t.kind}
-                type="button"
-                className="commitments-view__tab"
-                aria-pressed={kind === t.kind}
-                onClick={() => setTab(t.kind)}
-              >
-                {t.kind === 'recurring' ? (
-                  <CalendarDays size={16} aria-hidden="true" />
-                ) : (
-                  <CalendarClock size={16} aria-hidden="true" />
-                )}
-                <span>{t.label}</span>
-              </button>
-            ))}
-          </div>
-        </div>
+        <ViewHead
+          title={viewTitle}
+          titleId="obligations-title"
+          helpNavId={`obligations-${kind}`}
+          helpLabel={viewTitle}
+          subtitle="السداد يخصم من المحفظة المختارة؛ بدء دورة جديدة أو تسجيل التزام لا يخصم أي مبلغ."
+          tabsLabel="نوع الالتزامات"
+          tabs={tabs}
+          tab={kind}
+          onTab={setTab}
+        />
 
         <div className="commitments-view__section-head">
           <h2 className="commitments-view__heading">{shown.heading}</h2>
@@ -170,6 +149,36 @@ export function ObligationsView() {
   );
 }
 
+interface ObligationCardProps {
+  id: string;
+  title: string;
+  meta: string;
+  amount: ReactNode;
+  /** Nothing is due now: the card is framed neutral, else amber. */
+  settled: boolean;
+  children: ReactNode;
+}
+
+function ObligationCard({ id, title, meta, amount, settled, children }: ObligationCardProps) {
+  return (
+    <article
+      className={`commitment-card commitment-card--${settled ? 'paid' : 'due'}`}
+      aria-labelledby={`obligation-${id}`}
+    >
+      <div className="commitment-card__top">
+        <div>
+          <h3 className="commitment-card__title" id={`obligation-${id}`}>
+            {title}
+          </h3>
+          <p className="commitment-card__meta">{meta}</p>
+        </div>
+        <p className="commitment-card__amount">{amount}</p>
+      </div>
+      {children}
+    </article>
+  );
+}
+
 function RecurringCard({
   record,
   context,
@@ -184,25 +193,17 @@ function RecurringCard({
   const request = (action: ObligationRequest['action']) =>
     open({ action, kind: 'recurring', id: record.id });
   return (
-    <article
-      className={`commitment-card commitment-card--${paid ? 'paid' : 'due'}`}
-      aria-labelledby={`obligation-${record.id}`}
+    <ObligationCard
+      id={record.id}
+      title={record.title}
+      meta={
+        category === ''
+          ? frequencyLabels[record.frequency]
+          : `${category} — ${frequencyLabels[record.frequency]}`
+      }
+      amount={<Money amount={record.expectedAmount} currency={record.currency} hidden={hidden} />}
+      settled={paid}
     >
-      <div className="commitment-card__top">
-        <div>
-          <h3 className="commitment-card__title" id={`obligation-${record.id}`}>
-            {record.title}
-          </h3>
-          <p className="commitment-card__meta">
-            {category === ''
-              ? frequencyLabels[record.frequency]
-              : `${category} — ${frequencyLabels[record.frequency]}`}
-          </p>
-        </div>
-        <p className="commitment-card__amount">
-          <Money amount={record.expectedAmount} currency={record.currency} hidden={hidden} />
-        </p>
-      </div>
       <p className={`commitment-card__badge commitment-card__badge--${paid ? 'paid' : 'due'}`}>
         {paid ? 'تم دفع الدورة الحالية' : 'مستحق الدفع'}
       </p>
@@ -238,7 +239,7 @@ function RecurringCard({
       )}
       <EditAndDelete kind="recurring" id={record.id} context={context} />
       <PaymentLog kind="recurring" id={record.id} context={context} />
-    </article>
+    </ObligationCard>
   );
 }
 
@@ -256,19 +257,13 @@ function AnnualCard({
     <Money amount={amount} currency={record.currency} hidden={hidden} />
   );
   return (
-    <article
-      className={`commitment-card commitment-card--${remaining === 0 ? 'paid' : 'due'}`}
-      aria-labelledby={`obligation-${record.id}`}
+    <ObligationCard
+      id={record.id}
+      title={record.title}
+      meta={context.categoryName(record.categoryId)}
+      amount={money(record.totalAmount)}
+      settled={remaining === 0}
     >
-      <div className="commitment-card__top">
-        <div>
-          <h3 className="commitment-card__title" id={`obligation-${record.id}`}>
-            {record.title}
-          </h3>
-          <p className="commitment-card__meta">{context.categoryName(record.categoryId)}</p>
-        </div>
-        <p className="commitment-card__amount">{money(record.totalAmount)}</p>
-      </div>
       <p className="commitment-card__line">
         {`الاستحقاق: ${formatDateDmy(record.targetDate)} — ${state}`}
       </p>
@@ -313,7 +308,7 @@ function AnnualCard({
       )}
       <EditAndDelete kind="annual" id={record.id} context={context} />
       <PaymentLog kind="annual" id={record.id} context={context} />
-    </article>
+    </ObligationCard>
   );
 }
 
