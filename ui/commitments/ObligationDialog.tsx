@@ -25,6 +25,7 @@ import {
   openingFields,
   recurringRecord,
   type Household,
+  useHousehold,
   type Obligation,
   type ObligationAction,
   type ObligationFields,
@@ -78,7 +79,7 @@ export interface ObligationDialogProps {
 
 /** Mounted afresh for every opening, so each one starts at step 1 with the obligation's fields. */
 export function ObligationDialog({ request, runner, locked, onClose }: ObligationDialogProps) {
-  const data: Household = useHouseholdStore((state) => state);
+  const data = useHousehold();
   const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
   const [fields, setFields] = useState<ObligationFields>(() =>
     openingFields(householdStore.getState(), request),

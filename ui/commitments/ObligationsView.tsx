@@ -18,6 +18,7 @@ import { ObligationDialog } from './ObligationDialog';
 import {
   frequencyLabels,
   type Household,
+  useHousehold,
   type ObligationKind,
   type ObligationRequest,
 } from './obligationForm';
@@ -65,7 +66,7 @@ function nextDateOf(record: DeepReadonly<RecurringExpense>): string | null {
 
 /** Recurring bills and annual costs: their cycles, payments, undoing and deleting. */
 export function ObligationsView() {
-  const data: Household = useHouseholdStore((state) => state);
+  const data = useHousehold();
   const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
   const isSaving = useHouseholdStore((state) => state.isSaving);
   const [tab, setTab] = useViewTab('recurring');

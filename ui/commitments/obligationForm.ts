@@ -14,6 +14,8 @@ import type {
 } from '../core/model';
 import { roundToCurrency } from '../core/money';
 import { annualFigures, isCurrentCyclePaid } from '../core/obligations';
+import { useShallow } from 'zustand/react/shallow';
+import { useHouseholdStore } from '../shell/hooks';
 import { walletsOfCurrency } from './wallets';
 
 export type ObligationKind = 'recurring' | 'annual';
@@ -34,6 +36,19 @@ export type Household = DeepReadonly<
     'transactions' | 'recurringExpenses' | 'annualExpenses' | 'wallets' | 'categories'
   >
 >;
+
+/** The collections the obligations view and its dialog read; other changes do not redraw them. */
+export function useHousehold(): Household {
+  return useHouseholdStore(
+    useShallow((state) => ({
+      transactions: state.transactions,
+      recurringExpenses: state.recurringExpenses,
+      annualExpenses: state.annualExpenses,
+      wallets: state.wallets,
+      categories: state.categories,
+    })),
+  );
+}
 
 export type Obligation =
   | { kind: 'recurring'; record: DeepReadonly<RecurringExpense> }
