@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { formatIsoDate } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { DebtPayable, HouseholdSnapshot, Receivable } from '../core/model';
 import { formatMoney } from '../core/money';
 import { loadHousehold } from '../shell/testing/household';
+import { settleWrites } from '../shell/testing/writes';
 import { DebtsView } from './DebtsView';
 
 vi.mock('../core/householdStore', async (original) =>
@@ -60,10 +61,6 @@ const button = (scope: HTMLElement, name: string) =>
 const line = (scope: HTMLElement, start: string) =>
   within(scope).getByText(start, { exact: false }).textContent;
 const paymentForm = () => screen.getByRole('form', { name: 'تسجيل دفعة سداد للدين:' });
-
-async function settled() {
-  await act(() => state().waitForPendingWrites());
-}
 
 /** Opens the card's payment form, types the amount and sends it. */
 async function pay(name: string, amount: string) {
@@ -128,7 +125,7 @@ describe('DebtsView: repayments', () => {
     fireEvent.change(amount, { target: { value: '100.01' } });
     expect(amount.validity.rangeOverflow).toBe(true);
     fireEvent.click(button(paymentForm(), 'خصم من المحفظة وحفظ'));
-    await settled();
+    await settleWrites();
     expect(state().transactions).toEqual([]);
     await expect(state().payDebt('debt-1', 100.01, 'wal-usd')).rejects.toThrow(
       'مبلغ الدفعة يتجاوز المبلغ المتبقي على الالتزام.',
@@ -179,7 +176,7 @@ describe('DebtsView: repayments', () => {
       target: { value: '10' },
     });
     fireEvent.click(button(paymentForm(), 'خصم من المحفظة وحفظ'));
-    await settled();
+    await settleWrites();
     expect(state().transactions[0]).toMatchObject({
       walletId: 'wal-usd-2',
       amount: 10,
@@ -217,7 +214,7 @@ describe('DebtsView: receivables', () => {
     ]);
     expect(wallet.validity.valueMissing).toBe(true);
     fireEvent.click(button(form, 'إيداع بالمحفظة وحفظ'));
-    await settled();
+    await settleWrites();
     expect(state().transactions).toEqual([]);
 
     fireEvent.click(button(card('جارنا'), 'تسجيل مبلغ محصل وإيداعه بالمحفظة ←'));
@@ -311,7 +308,7 @@ describe('DebtsView: recording', () => {
       true,
     );
     fireEvent.click(button(form, 'حفظ الدين'));
-    await settled();
+    await settleWrites();
     expect(state().debtsPayable).toEqual([]);
     expect(screen.getByRole('form')).toBeTruthy();
   });

@@ -1,5 +1,5 @@
 import { HandCoins, Landmark, Plus } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useState } from 'react';
 import { remainingToSettle } from '../core/commitments';
 import { formatDateDmy, formatIsoDate, isValidIsoDate } from '../core/dates';
 import { householdStore } from '../core/householdStore';
@@ -7,7 +7,9 @@ import type { Currency, DebtPayable, DeepReadonly, Receivable } from '../core/mo
 import type { StatementKind } from '../core/statements';
 import { StatementButton } from '../reports/StatementButton';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
+import { SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
+import { ViewForm } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import { AmountInput, CurrencySelect } from './fields';
 import { paymentWallet, walletsOfCurrency } from './wallets';
@@ -209,8 +211,7 @@ export function DebtsView() {
     setStoredTab(next);
   };
 
-  const saveRecord = (event: FormEvent) => {
-    event.preventDefault();
+  const saveRecord = () => {
     if (form.name.trim() === '' || form.amount.trim() === '') return;
     const added = tab;
     const { name, currency, date } = form;
@@ -236,8 +237,7 @@ export function DebtsView() {
     });
   };
 
-  const sendPayment = (event: FormEvent, card: CardRecord) => {
-    event.preventDefault();
+  const sendPayment = (card: CardRecord) => {
     if (payment === null) return;
     const amount = Number(payment.amount);
     if (!(amount > 0)) return;
@@ -260,13 +260,12 @@ export function DebtsView() {
   );
 
   return (
-    <section className="commitments-view" aria-labelledby="debts-title">
+    <section className="view-page commitments-view" aria-labelledby="debts-title">
       <fieldset className="commitments-view__controls" disabled={isBusy}>
         <ViewHead
           title={viewTitle}
           titleId="debts-title"
-          helpNavId={texts.helpNavId}
-          helpLabel="الديون والأموال المستحقة"
+          help={{ navId: texts.helpNavId, label: 'الديون والأموال المستحقة' }}
           subtitle="متابعة دقيقة للديون المستحقة على الأسرة والأموال الواجب تحصيلها من الغير"
           tabsLabel="نوع السجلات"
           tabs={tabs}
@@ -279,7 +278,7 @@ export function DebtsView() {
           <h2 className="commitments-view__heading">{texts.heading}</h2>
           <button
             type="button"
-            className="commitments-view__add"
+            className="view-button view-button--primary"
             aria-expanded={form.isOpen}
             onClick={() => changeForm({ isOpen: !form.isOpen })}
           >
@@ -289,8 +288,14 @@ export function DebtsView() {
         </div>
 
         {form.isOpen && (
-          <form className="commitment-form" aria-label={texts.formTitle} onSubmit={saveRecord}>
-            <h3 className="commitment-form__title">{texts.formTitle}</h3>
+          <ViewForm
+            titleId={`${tab}-form-title`}
+            title={texts.formTitle}
+            busy={isBusy}
+            onSubmit={saveRecord}
+            onCancel={() => changeForm({ isOpen: false })}
+            submitLabel={texts.save}
+          >
             <div className="form-row">
               <input
                 className="form-control"
@@ -319,19 +324,7 @@ export function DebtsView() {
               value={form.date}
               onChange={(date) => changeForm({ date })}
             />
-            <div className="commitment-form__actions">
-              <button
-                type="button"
-                className="commitment-form__cancel"
-                onClick={() => changeForm({ isOpen: false })}
-              >
-                إلغاء
-              </button>
-              <button type="submit" className="commitment-form__save">
-                {texts.save}
-              </button>
-            </div>
-          </form>
+          </ViewForm>
         )}
 
         <div className="commitments-view__cards">
@@ -398,7 +391,8 @@ export function DebtsView() {
                   onAmount={(amount) => setPayment({ id: card.id, amount })}
                   onWallet={setRememberedWallet}
                   onCancel={() => setPayment(null)}
-                  onSubmit={(event) => sendPayment(event, card)}
+                  busy={isBusy}
+                  onSubmit={() => sendPayment(card)}
                 />
               )}
             </article>
@@ -415,10 +409,11 @@ interface PaymentFormProps {
   amount: string;
   walletId: string;
   wallets: ReadonlyArray<{ readonly id: string; readonly name: string }>;
+  busy: boolean;
   onAmount: (amount: string) => void;
   onWallet: (walletId: string) => void;
   onCancel: () => void;
-  onSubmit: (event: FormEvent) => void;
+  onSubmit: () => void;
 }
 
 function PaymentForm({
@@ -427,48 +422,39 @@ function PaymentForm({
   amount,
   walletId,
   wallets,
-  onAmount,
   onWallet,
-  onCancel,
-  onSubmit,
+  ...form
 }: PaymentFormProps) {
+  // Without a wallet of the currency the one empty choice keeps the form from being sent.
+  const choices: ReadonlyArray<readonly [string, string]> =
+    wallets.length === 0
+      ? [['', 'أنشئ محفظة بنفس العملة']]
+      : wallets.map((wallet) => [wallet.id, texts.walletPrefix + wallet.name]);
   return (
-    <form className="commitment-form" aria-label={texts.paymentTitle} onSubmit={onSubmit}>
-      <h4 className="commitment-form__title">{texts.paymentTitle}</h4>
+    <ViewForm
+      titleId={`payment-${card.id}-title`}
+      title={texts.paymentTitle}
+      busy={form.busy}
+      onSubmit={form.onSubmit}
+      onCancel={form.onCancel}
+      submitLabel={texts.paymentSave}
+    >
       <div className="form-row">
         <AmountInput
           label={`${texts.paymentAmount} (${card.currency})`}
           placeholder={texts.paymentAmount}
           max={card.remaining}
           value={amount}
-          onChange={onAmount}
+          onChange={form.onAmount}
         />
-        <select
-          className="form-control"
+        <SelectControl
           required
           aria-label={`المحفظة (${card.currency})`}
           value={walletId}
-          onChange={(event) => onWallet(event.target.value)}
-        >
-          {wallets.length === 0 ? (
-            <option value="">أنشئ محفظة بنفس العملة</option>
-          ) : (
-            wallets.map((wallet) => (
-              <option key={wallet.id} value={wallet.id}>
-                {texts.walletPrefix + wallet.name}
-              </option>
-            ))
-          )}
-        </select>
+          options={choices}
+          onChange={onWallet}
+        />
       </div>
-      <div className="commitment-form__actions">
-        <button type="button" className="commitment-form__cancel" onClick={onCancel}>
-          إلغاء
-        </button>
-        <button type="submit" className="commitment-form__save">
-          {texts.paymentSave}
-        </button>
-      </div>
-    </form>
+    </ViewForm>
   );
 }

@@ -9,7 +9,7 @@ import type { RecurringFrequency } from '../core/model';
 import { nextDueDate } from '../core/obligations';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { DialogFrame } from '../shell/DialogFrame';
-import { FormField } from '../shell/FormField';
+import { FormField, SelectControl } from '../shell/FormField';
 import { Money, moneyText } from '../shell/Money';
 import type { ActionRunner } from '../shell/hooks';
 import { useHouseholdStore } from '../shell/hooks';
@@ -250,7 +250,8 @@ export function ObligationDialog({ request, runner, locked, onClose }: Obligatio
         </p>
       )}
       <form className="obligation-dialog__form" onSubmit={submit}>
-        <fieldset className="obligation-dialog__fields" disabled={locked}>
+        {/* The column of a view's form card, from the shell's view page. */}
+        <fieldset className="view-form__fields" disabled={locked}>
           {body}
           {word !== undefined && step === 2 && (
             <div className="form-field">
@@ -339,21 +340,17 @@ function EditFields({ kind, fields, locked, data, onChange }: EditFieldsProps) {
         </FormField>
       </div>
       <FormField label="تصنيف المصروف">
-        <select
-          className="form-control"
+        <SelectControl
           required
           disabled={locked}
           value={fields.categoryId}
-          onChange={(event) => onChange({ categoryId: event.target.value })}
-        >
-          <option value="">اختر التصنيف</option>
-          {savedElsewhere && <option value={fields.categoryId}>التصنيف المحفوظ سابقاً</option>}
-          {expenseCategories.map((category) => (
-            <option key={category.id} value={category.id}>
-              {category.name}
-            </option>
-          ))}
-        </select>
+          options={[
+            ['', 'اختر التصنيف'],
+            ...(savedElsewhere ? [[fields.categoryId, 'التصنيف المحفوظ سابقاً'] as const] : []),
+            ...expenseCategories.map((category) => [category.id, category.name] as const),
+          ]}
+          onChange={(categoryId) => onChange({ categoryId })}
+        />
       </FormField>
       <DatePartsPicker
         label="تاريخ الاستحقاق"
@@ -365,20 +362,15 @@ function EditFields({ kind, fields, locked, data, onChange }: EditFieldsProps) {
         <>
           <div className="form-row">
             <FormField label="التكرار">
-              <select
-                className="form-control"
+              <SelectControl
                 disabled={locked}
                 value={fields.frequency}
-                onChange={(event) =>
-                  onChange({ frequency: event.target.value as RecurringFrequency })
-                }
-              >
-                {(['weekly', 'monthly', 'yearly'] as const).map((frequency) => (
-                  <option key={frequency} value={frequency}>
-                    {frequencyLabels[frequency]}
-                  </option>
-                ))}
-              </select>
+                options={(['weekly', 'monthly', 'yearly'] as const).map((frequency) => [
+                  frequency,
+                  frequencyLabels[frequency],
+                ])}
+                onChange={(frequency) => onChange({ frequency: frequency as RecurringFrequency })}
+              />
             </FormField>
             <FormField label="التنبيه قبل (أيام)">
               <input
@@ -471,19 +463,21 @@ function PayFields({
         </div>
       )}
       <FormField label={`الدفع من محفظة (${currency})`}>
-        <select
-          className="form-control"
+        <SelectControl
           required
           value={wallets.some((w) => w.id === fields.walletId) ? fields.walletId : ''}
-          onChange={(event) => onChange({ walletId: event.target.value })}
-        >
-          <option value="">اختر المحفظة</option>
-          {wallets.map((wallet) => (
-            <option key={wallet.id} value={wallet.id}>
-              {`${wallet.name} — ${moneyText(wallet.balance, wallet.currency, hidden)}`}
-            </option>
-          ))}
-        </select>
+          options={[
+            ['', 'اختر المحفظة'],
+            ...wallets.map(
+              (wallet) =>
+                [
+                  wallet.id,
+                  `${wallet.name} — ${moneyText(wallet.balance, wallet.currency, hidden)}`,
+                ] as const,
+            ),
+          ]}
+          onChange={(walletId) => onChange({ walletId })}
+        />
       </FormField>
       {wallets.length === 0 && (
         <p className="obligation-dialog__warning">

@@ -5,6 +5,7 @@ import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { AnnualExpense, Currency, HouseholdSnapshot, RecurringExpense } from '../core/model';
 import { formatMoney } from '../core/money';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
+import { settleWrites } from '../shell/testing/writes';
 import { ObligationsView } from './ObligationsView';
 
 vi.mock('../core/householdStore', async (original) =>
@@ -508,7 +509,7 @@ describe('ObligationsView: undoing and deleting', () => {
     confirmWith(typed);
     expect(button(dialog(), 'تأكيد الحذف').disabled).toBe(true);
     fireEvent.submit(form);
-    await act(() => state().waitForPendingWrites());
+    await settleWrites();
     expect(backend.saves).toEqual([]);
     expect(state().recurringExpenses).toHaveLength(1);
     fireEvent.change(within(dialog()).getByRole('textbox'), { target: { value: 'حذف' } });

@@ -102,13 +102,12 @@ export function ObligationsView() {
         ));
 
   return (
-    <section className="commitments-view" aria-labelledby="obligations-title">
+    <section className="view-page commitments-view" aria-labelledby="obligations-title">
       <fieldset className="commitments-view__controls" disabled={locked}>
         <ViewHead
           title={viewTitle}
           titleId="obligations-title"
-          helpNavId={`obligations-${kind}`}
-          helpLabel={viewTitle}
+          help={{ navId: `obligations-${kind}`, label: viewTitle }}
           subtitle="السداد يخصم من المحفظة المختارة؛ بدء دورة جديدة أو تسجيل التزام لا يخصم أي مبلغ."
           tabsLabel="نوع الالتزامات"
           tabs={tabs}
@@ -120,7 +119,7 @@ export function ObligationsView() {
           <h2 className="commitments-view__heading">{shown.heading}</h2>
           <button
             type="button"
-            className="commitments-view__add"
+            className="view-button view-button--primary"
             onClick={() => open({ action: 'edit', kind })}
           >
             <Plus size={16} aria-hidden="true" />

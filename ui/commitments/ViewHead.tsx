@@ -1,8 +1,8 @@
-// The head both commitment views share: the title with its help button, the line under it and
-// the tab buttons, with room beside the tabs for the section's own button.
+// The head both commitment views share: the shell's view header, then the tab buttons with room
+// beside them for the section's own button.
 import type { LucideIcon } from 'lucide-react';
 import type { ReactNode } from 'react';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { ViewHeader } from '../shell/ViewPage';
 
 export interface ViewHeadTab<T extends string> {
   value: T;
@@ -13,27 +13,25 @@ export interface ViewHeadTab<T extends string> {
 export interface ViewHeadProps<T extends string> {
   title: string;
   titleId: string;
-  helpNavId: string;
-  helpLabel: string;
+  help: { navId: string; label: string };
   subtitle: string;
   tabsLabel: string;
   tabs: ReadonlyArray<ViewHeadTab<T>>;
   tab: T;
   onTab: (tab: T) => void;
-  /** Drawn beside the tabs. */
+  /** Drawn after the tabs. */
   aside?: ReactNode;
 }
 
 export function ViewHead<T extends string>(props: ViewHeadProps<T>) {
   return (
     <div className="commitments-view__head">
-      <div className="commitments-view__title-row">
-        <h1 className="commitments-view__title" id={props.titleId}>
-          {props.title}
-        </h1>
-        <SectionHelpButton navId={props.helpNavId} label={props.helpLabel} />
-      </div>
-      <p className="commitments-view__subtitle">{props.subtitle}</p>
+      <ViewHeader
+        titleId={props.titleId}
+        title={props.title}
+        help={props.help}
+        subtitle={props.subtitle}
+      />
       <div className="commitments-view__toolbar">
         <div className="commitments-view__tabs" role="group" aria-label={props.tabsLabel}>
           {props.tabs.map(({ value, label, icon: Icon }) => (

@@ -1,5 +1,6 @@
 // The amount and currency controls the commitment forms share.
 import type { Currency } from '../core/model';
+import { SelectControl } from '../shell/FormField';
 
 export interface AmountInputProps {
   /** As typed. */
@@ -56,24 +57,17 @@ export function CurrencySelect({
   disabled,
   label,
 }: CurrencySelectProps) {
-  const choices: ReadonlyArray<readonly [Currency, string]> = [
-    ['SYP', 'الليرة السورية (SYP)'],
-    ['USD', dollarLabel],
-    ['TRY', 'الليرة التركية (TRY)'],
-  ];
   return (
-    <select
-      className="form-control"
+    <SelectControl
       disabled={disabled}
       aria-label={label}
       value={value}
-      onChange={(event) => onChange(event.target.value as Currency)}
-    >
-      {choices.map(([currency, text]) => (
-        <option key={currency} value={currency}>
-          {text}
-        </option>
-      ))}
-    </select>
+      options={[
+        ['SYP', 'الليرة السورية (SYP)'],
+        ['USD', dollarLabel],
+        ['TRY', 'الليرة التركية (TRY)'],
+      ]}
+      onChange={(currency) => onChange(currency as Currency)}
+    />
   );
 }
