@@ -1,14 +1,17 @@
 // What the program shows: its views by id and the overlays mounted with the layout. Each view
 // and each dialog of a feature folder is registered here with one line; the shell itself knows
 // none of them.
+import { BudgetsView } from '../budgets/BudgetsView';
 import { AboutChannelBox } from '../channels/AboutChannelBox';
 import { channelsStore } from '../channels/channelsStore';
 import { NewsDialog } from '../channels/NewsDialog';
 import { ProductsDialog } from '../channels/ProductsDialog';
 import { UpdateBanner } from '../channels/UpdateBanner';
 import { UpdateDialog } from '../channels/UpdateDialog';
+import { AssociationsView } from '../commitments/AssociationsView';
 import { DebtsView } from '../commitments/DebtsView';
 import { ObligationsView } from '../commitments/ObligationsView';
+import { RemindersDialog } from '../commitments/RemindersDialog';
 import { DashboardView } from '../dashboard/DashboardView';
 import { FamilyView } from '../family/FamilyView';
 import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
@@ -31,6 +34,8 @@ export const viewTable: ViewTable = [
   ['transactions', TransactionsView],
   ['recurring', ObligationsView],
   ['debts', DebtsView],
+  ['associations', AssociationsView],
+  ['budgets', BudgetsView],
   ['reports', ReportsView],
   ['family', FamilyView],
   ['wallets', WalletsView],
@@ -41,6 +46,7 @@ export const layoutOverlays: OverlayList = [
   () => <QuickAddDialog />,
   () => <EditTransactionDialog />,
   () => <ExchangeRatesDialog />,
+  () => <RemindersDialog />,
   (controls) => <SettingsDialog {...controls} />,
   () => <AboutDialog channelBox={<AboutChannelBox />} />,
   () => <OnboardingDialog />,

@@ -1,0 +1,108 @@
+import { useId } from 'react';
+import { associationFigures } from '../core/associationFigures';
+import type { Association, DeepReadonly, Wallet } from '../core/model';
+import { StatementButton } from '../reports/StatementButton';
+import { Money } from '../shell/Money';
+import { ProgressBar } from '../shell/ProgressBar';
+
+export interface AssociationCardProps {
+  association: DeepReadonly<Association>;
+  /** The wallets of the association's currency. */
+  wallets: ReadonlyArray<DeepReadonly<Wallet>>;
+  /** The wallet the buttons use; empty when the currency has none. */
+  walletId: string;
+  onChooseWallet: (walletId: string) => void;
+  hidden: boolean;
+  busy: boolean;
+  onPayInstalment: () => void;
+  onReceivePayout: () => void;
+}
+
+/** One association: its turn, payout, instalments paid so far, and its two postings. */
+export function AssociationCard({
+  association,
+  wallets,
+  walletId,
+  onChooseWallet,
+  hidden,
+  busy,
+  onPayInstalment,
+  onReceivePayout,
+}: AssociationCardProps) {
+  const titleId = useId();
+  const { payout, paidSoFar, progress } = associationFigures(association);
+  const { currency } = association;
+  return (
+    <article className="association-card" aria-labelledby={titleId}>
+      <div className="association-card__head">
+        <h2 className="association-card__title" id={titleId}>
+          {association.title}
+        </h2>
+        {association.isPayoutReceived && (
+          <span className="association-card__badge">تم استلام القبضة</span>
+        )}
+      </div>
+      <p className="association-card__turn">
+        {`ترتيب الاستلام: الدور رقم (${association.myTurnOrder}) من أصل ${association.totalInstallments}`}
+      </p>
+      <div className="association-card__amounts">
+        <p>
+          مبلغ القبض: <Money amount={payout} currency={currency} hidden={hidden} />
+        </p>
+        <p>
+          الدفعة:{' '}
+          <Money amount={association.payoutTurnAmount} currency={currency} hidden={hidden} />
+        </p>
+      </div>
+      <ProgressBar percent={progress} className="association-card__bar" />
+      <div className="association-card__progress">
+        <p>{`الدفعات المسددة: ${association.paidInstallmentsCount} من ${association.totalInstallments}`}</p>
+        <p>
+          إجمالي المدفوع: <Money amount={paidSoFar} currency={currency} hidden={hidden} />
+        </p>
+      </div>
+      <StatementButton
+        kind="associations"
+        recordId={association.id}
+        label="كشف هذه الجمعية ومشاركته"
+      />
+      <div className="association-card__actions">
+        <select
+          className="form-control association-card__wallet"
+          aria-label="المحفظة"
+          disabled={busy}
+          value={walletId}
+          onChange={(event) => onChooseWallet(event.target.value)}
+        >
+          {wallets.length === 0 ? (
+            <option value="">أنشئ محفظة بنفس العملة</option>
+          ) : (
+            wallets.map((wallet) => (
+              <option key={wallet.id} value={wallet.id}>
+                {wallet.name}
+              </option>
+            ))
+          )}
+        </select>
+        <button
+          type="button"
+          className="associations-button associations-button--pay"
+          disabled={busy}
+          onClick={onPayInstalment}
+        >
+          دفع القسط
+        </button>
+        {!association.isPayoutReceived && (
+          <button
+            type="button"
+            className="associations-button associations-button--receive"
+            disabled={busy}
+            onClick={onReceivePayout}
+          >
+            قبض واستلام الجمعية
+          </button>
+        )}
+      </div>
+    </article>
+  );
+}

@@ -1,0 +1,118 @@
+// The family's rotating savings associations: a form for a new one, and a card per association
+// with its progress and its two postings, an instalment paid and the payout received. Neither is
+// confirmed and neither can be undone; the operations refuse what the association does not allow.
+import { Coins, Plus } from 'lucide-react';
+import { useState } from 'react';
+import {
+  associationDraft,
+  walletForCurrency,
+  type AssociationInput,
+} from '../core/associationFigures';
+import { householdStore } from '../core/householdStore';
+import { StatementButton } from '../reports/StatementButton';
+import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { useActionRunner, useHouseholdStore } from '../shell/hooks';
+import { AssociationCard } from './AssociationCard';
+import { AssociationForm } from './AssociationForm';
+import './AssociationsView.css';
+
+const startingInput: AssociationInput = {
+  title: '',
+  instalment: '',
+  currency: 'SYP',
+  count: '10',
+  turn: '3',
+};
+
+export function AssociationsView() {
+  const associations = useHouseholdStore((state) => state.associations);
+  const wallets = useHouseholdStore((state) => state.wallets);
+  const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
+  const { isBusy, runAction } = useActionRunner();
+  const [isFormOpen, setIsFormOpen] = useState(false);
+  const [input, setInput] = useState<AssociationInput>(startingInput);
+  // One remembered choice for every card; a card of another currency uses its own first wallet.
+  const [walletId, setWalletId] = useState(
+    () => householdStore.getState().wallets[0]?.id ?? 'wal-syp',
+  );
+
+  const save = () => {
+    if (input.title === '' || input.instalment === '') return;
+    void runAction(async () => {
+      await householdStore.getState().addAssociation(associationDraft(input));
+      setInput((current) => ({ ...current, title: '', instalment: '' }));
+      setIsFormOpen(false);
+    });
+  };
+
+  return (
+    <section className="associations-view" aria-labelledby="associations-title">
+      <div className="associations-view__header">
+        <div>
+          <div className="associations-view__title-row">
+            <Coins className="associations-view__icon" size={24} aria-hidden="true" />
+            <h1 className="associations-view__title" id="associations-title">
+              نظام الجمعيات المالية الأسرية
+            </h1>
+            <SectionHelpButton navId="associations" label="الجمعيات المالية" />
+          </div>
+          <p className="associations-view__lead">
+            متابعة الأقساط الشهرية وموعد القبض والاستلام المترقب للجمعية
+          </p>
+        </div>
+        <div className="associations-view__header-actions">
+          <button
+            type="button"
+            className="associations-button associations-button--primary"
+            aria-expanded={isFormOpen}
+            disabled={isBusy}
+            onClick={() => setIsFormOpen((open) => !open)}
+          >
+            <Plus size={16} aria-hidden="true" />
+            إضافة جمعية مالية جديدة
+          </button>
+          <StatementButton kind="associations" />
+        </div>
+      </div>
+
+      {isFormOpen && (
+        <AssociationForm
+          values={input}
+          onChange={(patch) => setInput((current) => ({ ...current, ...patch }))}
+          busy={isBusy}
+          onSubmit={save}
+          onCancel={() => setIsFormOpen(false)}
+        />
+      )}
+
+      {associations.length > 0 && (
+        <div className="associations-view__cards">
+          {associations.map((association) => {
+            const usedWallet = walletForCurrency(wallets, association.currency, walletId);
+            return (
+              <AssociationCard
+                key={association.id}
+                association={association}
+                wallets={wallets.filter((wallet) => wallet.currency === association.currency)}
+                walletId={usedWallet}
+                onChooseWallet={setWalletId}
+                hidden={hidden}
+                busy={isBusy}
+                onPayInstalment={() =>
+                  void runAction(() =>
+                    householdStore.getState().payAssociationInstallment(association.id, usedWallet),
+                  )
+                }
+                onReceivePayout={() =>
+                  void runAction(() =>
+                    householdStore.getState().receiveAssociationPayout(association.id, usedWallet),
+                  )
+                }
+              />
+            );
+          })}
+        </div>
+      )}
+    </section>
+  );
+}

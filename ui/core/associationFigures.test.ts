@@ -1,0 +1,126 @@
+import { describe, expect, it } from 'vitest';
+import {
+  associationDraft,
+  associationFigures,
+  walletForCurrency,
+  wholeNumberOr,
+  type AssociationInput,
+} from './associationFigures';
+import { defaultSnapshot } from './defaults';
+import type { Association } from './model';
+
+function association(fields: Partial<Association>): Association {
+  return {
+    id: 'assoc-1',
+    title: 'جمعية الأقارب',
+    payoutTurnAmount: 50,
+    currency: 'USD',
+    frequency: 'monthly',
+    totalInstallments: 10,
+    startDate: '2026-08-01T09:00:00.000Z',
+    myTurnOrder: 3,
+    expectedPayoutDate: '2026-08-01',
+    paidInstallmentsCount: 0,
+    isPayoutReceived: false,
+    ...fields,
+  };
+}
+
+const input = (fields: Partial<AssociationInput>): AssociationInput => ({
+  title: 'جمعية الجيران',
+  instalment: '50',
+  currency: 'USD',
+  count: '10',
+  turn: '3',
+  ...fields,
+});
+
+describe('associationFigures', () => {
+  it('gives the payout, the amount paid so far and the progress', () => {
+    expect(associationFigures(association({ paidInstallmentsCount: 3 }))).toEqual({
+      payout: 500,
+      paidSoFar: 150,
+      progress: 30,
+    });
+  });
+
+  it.each([
+    ['halves up', { paidInstallmentsCount: 1, totalInstallments: 8 }, 13],
+    ['a count of 0 as 1', { paidInstallmentsCount: 1, totalInstallments: 0 }, 100],
+    ['never past 100', { paidInstallmentsCount: 12, totalInstallments: 10 }, 100],
+    ['never below 0 for a negative count', { paidInstallmentsCount: 2, totalInstallments: -4 }, 0],
+    ['never below 0 for a negative number paid', { paidInstallmentsCount: -1 }, 0],
+  ])('draws the progress %s', (_, fields, progress) => {
+    expect(associationFigures(association(fields)).progress).toBe(progress);
+  });
+});
+
+describe('associationDraft', () => {
+  it.each([
+    ['an empty count as 10', { count: '' }, 10, 3],
+    ['a count of 0 as 10', { count: '0' }, 10, 3],
+    ['a count of 7.9 as 7', { count: '7.9' }, 7, 3],
+    ['a turn of 0 as 1', { turn: '0' }, 10, 1],
+    ['an empty turn as 1', { turn: '' }, 10, 1],
+    ['a negative count and a turn past it unchanged', { count: '-4', turn: '12' }, -4, 12],
+  ])('stores %s', (_, fields, totalInstallments, myTurnOrder) => {
+    const draft = associationDraft(input(fields));
+    expect([draft.totalInstallments, draft.myTurnOrder]).toEqual([totalInstallments, myTurnOrder]);
+  });
+
+  it('sends the title as typed, the instalment as a decimal number, monthly and started now', () => {
+    const now = new Date(2026, 7, 10, 12, 30);
+    expect(associationDraft(input({ title: ' جمعية ', instalment: '12.5' }), now)).toEqual({
+      title: ' جمعية ',
+      payoutTurnAmount: 12.5,
+      currency: 'USD',
+      frequency: 'monthly',
+      totalInstallments: 10,
+      startDate: now.toISOString(),
+      myTurnOrder: 3,
+      expectedPayoutDate: '2026-08-10',
+    });
+  });
+
+  it('expects the payout on the local day, also just after local midnight', () => {
+    // In a zone ahead of UTC this moment still lies on the 9th in UTC.
+    const justAfterMidnight = new Date(2026, 7, 10, 0, 5);
+    expect(associationDraft(input({}), justAfterMidnight).expectedPayoutDate).toBe('2026-08-10');
+    const lastMinute = new Date(2026, 7, 10, 23, 55);
+    expect(associationDraft(input({}), lastMinute).expectedPayoutDate).toBe('2026-08-10');
+  });
+});
+
+describe('wholeNumberOr', () => {
+  it.each([
+    ['12', 12],
+    ['3.99', 3],
+    ['-2.5', -2],
+    ['', 5],
+    ['0.4', 5],
+  ])('reads %j as %d', (text, value) => {
+    expect(wholeNumberOr(text, 5)).toBe(value);
+  });
+});
+
+describe('walletForCurrency', () => {
+  const wallets = [
+    ...defaultSnapshot().wallets,
+    {
+      id: 'wal-usd-2',
+      name: 'دولار الطوارئ',
+      currency: 'USD' as const,
+      balance: 0,
+      icon: 'DollarSign',
+    },
+  ];
+
+  it.each([
+    ['the remembered wallet when it holds the currency', 'USD', 'wal-usd-2', 'wal-usd-2'],
+    ['the first wallet of the currency otherwise', 'USD', 'wal-syp', 'wal-usd'],
+    ['none without a wallet of the currency', 'TRY', 'wal-syp', ''],
+  ] as const)('answers %s', (_, currency, remembered, expected) => {
+    const list = currency === 'TRY' ? wallets.filter((w) => w.currency !== 'TRY') : wallets;
+    expect(walletForCurrency(list, currency, remembered)).toBe(expected);
+  });
+});

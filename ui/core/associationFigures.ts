@@ -1,0 +1,76 @@
+// What the associations view shows of each association and sends for a new one. The counts are
+// shown as stored: neither the form nor the operations limit them.
+import type { AssociationDraft } from './commitments';
+import { formatIsoDate } from './dates';
+import type { Association, Currency, DeepReadonly, Wallet } from './model';
+import { barWidth, wholePercent } from './percent';
+
+export interface AssociationFigures {
+  /** Every instalment of the round: what the family receives at its turn. */
+  payout: number;
+  paidSoFar: number;
+  /** Whole percent of the instalments paid, 0 to 100. */
+  progress: number;
+}
+
+export function associationFigures(association: DeepReadonly<Association>): AssociationFigures {
+  const { payoutTurnAmount, totalInstallments, paidInstallmentsCount } = association;
+  return {
+    payout: payoutTurnAmount * totalInstallments,
+    paidSoFar: paidInstallmentsCount * payoutTurnAmount,
+    progress: barWidth(wholePercent(paidInstallmentsCount, totalInstallments)),
+  };
+}
+
+/**
+ * A count typed into a number field read as a whole number: the digits before any point, the
+ * fallback when that gives 0 or nothing. A negative number stays as typed.
+ */
+export function wholeNumberOr(text: string, fallback: number): number {
+  const value = Number.parseInt(text, 10);
+  return Number.isNaN(value) || value === 0 ? fallback : value;
+}
+
+/** What the family types for a new association. */
+export interface AssociationInput {
+  title: string;
+  /** As typed. */
+  instalment: string;
+  currency: Currency;
+  count: string;
+  turn: string;
+}
+
+/**
+ * The new association: monthly, started now, expected to pay out today. The expected date is
+ * the family's own calendar day: taken in UTC, an association created shortly after midnight in
+ * a zone ahead of UTC would name yesterday.
+ */
+export function associationDraft(
+  input: AssociationInput,
+  now: Date = new Date(),
+): AssociationDraft {
+  return {
+    title: input.title,
+    payoutTurnAmount: Number(input.instalment),
+    currency: input.currency,
+    frequency: 'monthly',
+    totalInstallments: wholeNumberOr(input.count, 10),
+    startDate: now.toISOString(),
+    myTurnOrder: wholeNumberOr(input.turn, 1),
+    expectedPayoutDate: formatIsoDate(now),
+  };
+}
+
+type List<T> = ReadonlyArray<DeepReadonly<T>>;
+
+/** The remembered wallet when it holds the currency, else the first that does, else none. */
+export function walletForCurrency(
+  wallets: List<Wallet>,
+  currency: Currency,
+  rememberedId: string,
+): string {
+  const offered = wallets.filter((wallet) => wallet.currency === currency);
+  if (offered.some((wallet) => wallet.id === rememberedId)) return rememberedId;
+  return offered[0]?.id ?? '';
+}

@@ -1,0 +1,84 @@
+// The overall monthly budget as the budgets view shows it: what has been spent in the current
+// financial month against the limit, all in SYP.
+import { budgetLevel } from './dashboardFigures';
+import { financialMonthRange, toLocalDate } from './dates';
+import type { Budget, DeepReadonly, ExchangeRate, Transaction } from './model';
+import { toBaseAmount } from './money';
+import { wholePercent } from './percent';
+
+type List<T> = ReadonlyArray<DeepReadonly<T>>;
+
+export interface OverallBudgetInput {
+  budgets: List<Budget>;
+  transactions: List<Transaction>;
+  exchangeRates: List<ExchangeRate>;
+  monthStartDay: unknown;
+}
+
+export interface OverallBudgetFigures {
+  /** The first overall budget in stored order; the only one the interface edits. */
+  budget: DeepReadonly<Budget> | undefined;
+  /** The month's expenses at their fixed SYP values. */
+  spent: number;
+  /** The limit at today's rate; 0 without a budget. */
+  limit: number;
+  /** Whole percent of the limit spent; 0 without a budget. */
+  usage: number;
+  remaining: number;
+}
+
+export function overallBudget(budgets: List<Budget>): DeepReadonly<Budget> | undefined {
+  return budgets.find((budget) => budget.type === 'overall');
+}
+
+/** The sum of the SYP values of the expenses dated in the financial month that contains now. */
+export function monthExpense(
+  transactions: List<Transaction>,
+  monthStartDay: unknown,
+  now: Date = new Date(),
+): number {
+  const { start, end } = financialMonthRange(monthStartDay, now);
+  const from = start.getTime();
+  const to = end.getTime();
+  let spent = 0;
+  for (const transaction of transactions) {
+    if (transaction.type !== 'expense') continue;
+    const time = toLocalDate(transaction.date)?.getTime();
+    if (time !== undefined && time >= from && time < to) spent += transaction.amountInBase;
+  }
+  return spent;
+}
+
+export function overallBudgetFigures(
+  input: OverallBudgetInput,
+  now: Date = new Date(),
+): OverallBudgetFigures {
+  const budget = overallBudget(input.budgets);
+  const spent = monthExpense(input.transactions, input.monthStartDay, now);
+  const limit = budget
+    ? toBaseAmount(budget.monthlyLimit, budget.currency, null, input.exchangeRates)
+    : 0;
+  return {
+    budget,
+    spent,
+    limit,
+    usage: budget ? wholePercent(spent, limit) : 0,
+    remaining: Math.max(0, limit - spent),
+  };
+}
+
+export type OverallBudgetLevel = 'none' | 'safe' | 'warning' | 'danger';
+
+/** The colour of the badge and the bar: above 90 red, above 75 amber, grey without a budget. */
+export function overallBudgetLevel(figures: OverallBudgetFigures): OverallBudgetLevel {
+  return figures.budget ? budgetLevel(figures.usage) : 'none';
+}
+
+export function overallBudgetBadgeText(figures: OverallBudgetFigures): string {
+  const { usage } = figures;
+  if (!figures.budget) return 'حدد السقف من الأعلى لبدء المتابعة';
+  if (usage > 100) return `تم تجاوز السقف (${usage}%)`;
+  if (usage > 90) return 'تخطي خطير للحد';
+  if (usage > 75) return 'اقتربت من السقف (75%+)';
+  return 'الميزانية مستقرة ومريحة';
+}
