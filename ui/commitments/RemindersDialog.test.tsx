@@ -69,12 +69,16 @@ describe('RemindersDialog', () => {
     const backend = await show([reminder('rem-a'), reminder('rem-b'), reminder('rem-c')]);
     act(() => state().setIsRemindersOpen(true));
     expect(badge()).toBe('3');
-    fireEvent.click(within(items()[1]).getByRole('button', { name: 'تعليم كمقروء' }));
+    const mark = within(items()[1]).getByRole('button', { name: 'تعليم كمقروء' });
+    mark.focus();
+    fireEvent.click(mark);
     await act(async () => state().waitForPendingWrites());
     expect(backend.stored.data!.reminders.map((r) => r.isRead)).toEqual([false, true, false]);
     expect(items()[1].className).toBe('reminder reminder--read');
     expect(within(items()[1]).queryByRole('button')).toBeNull();
     expect(badge()).toBe('2');
+    // The keyboard stays in the dialog, on the next unread reminder.
+    expect(document.activeElement).toBe(within(items()[2]).getByRole('button'));
   });
 
   it('keeps the close button disabled while a mark is being saved', async () => {

@@ -1,6 +1,7 @@
 // The family's reminders, newest first, with their read state. A reminder is marked read one at
 // a time; nothing here deletes one. The header's bell counts the unread ones.
 import { Bell, Check } from 'lucide-react';
+import { useEffect, useRef } from 'react';
 import { formatDateTimeDmy } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import { DialogFrame } from '../shell/DialogFrame';
@@ -13,9 +14,32 @@ export function RemindersDialog() {
   const isOpen = useHouseholdStore((state) => state.isRemindersOpen);
   const reminders = useHouseholdStore((state) => state.reminders);
   const { isBusy, runAction } = useActionRunner();
+  const listRef = useRef<HTMLDivElement>(null);
+  // The button of a reminder marked read goes away with the focus on it: the focus moves on to
+  // the next unread reminder's button, or to the list, so that the keyboard stays in the dialog.
+  const refocusFrom = useRef<number | null>(null);
+
+  useEffect(() => {
+    const list = listRef.current;
+    const from = refocusFrom.current;
+    if (list === null || from === null || isBusy) return;
+    const active = list.ownerDocument.activeElement;
+    if (active !== null && active !== list.ownerDocument.body) return;
+    refocusFrom.current = null;
+    const buttons = Array.from(list.querySelectorAll<HTMLButtonElement>('.reminder__mark'));
+    (
+      buttons.find((button) => Number(button.dataset.index) >= from) ??
+      buttons.at(-1) ??
+      list
+    ).focus();
+  }, [reminders, isBusy]);
 
   if (!isOpen) return null;
   const close = () => householdStore.getState().setIsRemindersOpen(false);
+  const markRead = (id: string, index: number) => {
+    refocusFrom.current = index;
+    void runAction(() => householdStore.getState().markReminderAsRead(id));
+  };
 
   return (
     <DialogFrame
@@ -30,37 +54,38 @@ export function RemindersDialog() {
       <div className="reminders-dialog__help">
         <SectionHelpButton navId="reminders" label="الإشعارات والتذكيرات" />
       </div>
-      {reminders.length === 0 ? (
-        <p className="reminders-dialog__empty">لا توجد إشعارات جديدة حالياً.</p>
-      ) : (
-        <ul className="reminders-dialog__list">
-          {reminders.map((reminder) => (
-            <li
-              key={reminder.id}
-              className={`reminder ${reminder.isRead ? 'reminder--read' : 'reminder--unread'}`}
-            >
-              <div className="reminder__text">
-                <p className="reminder__title">{reminder.title}</p>
-                <p className="reminder__date">{formatDateTimeDmy(reminder.date)}</p>
-              </div>
-              {!reminder.isRead && (
-                <button
-                  type="button"
-                  className="reminder__mark"
-                  title="تعليم كمقروء"
-                  aria-label="تعليم كمقروء"
-                  disabled={isBusy}
-                  onClick={() =>
-                    void runAction(() => householdStore.getState().markReminderAsRead(reminder.id))
-                  }
-                >
-                  <Check size={16} aria-hidden="true" />
-                </button>
-              )}
-            </li>
-          ))}
-        </ul>
-      )}
+      <div ref={listRef} tabIndex={-1} className="reminders-dialog__body">
+        {reminders.length === 0 ? (
+          <p className="reminders-dialog__empty">لا توجد إشعارات جديدة حالياً.</p>
+        ) : (
+          <ul className="reminders-dialog__list">
+            {reminders.map((reminder, index) => (
+              <li
+                key={reminder.id}
+                className={`reminder ${reminder.isRead ? 'reminder--read' : 'reminder--unread'}`}
+              >
+                <div className="reminder__text">
+                  <p className="reminder__title">{reminder.title}</p>
+                  <p className="reminder__date">{formatDateTimeDmy(reminder.date)}</p>
+                </div>
+                {!reminder.isRead && (
+                  <button
+                    type="button"
+                    className="reminder__mark"
+                    title="تعليم كمقروء"
+                    aria-label="تعليم كمقروء"
+                    data-index={index}
+                    disabled={isBusy}
+                    onClick={() => markRead(reminder.id, index)}
+                  >
+                    <Check size={16} aria-hidden="true" />
+                  </button>
+                )}
+              </li>
+            ))}
+          </ul>
+        )}
+      </div>
     </DialogFrame>
   );
 }

@@ -156,6 +156,16 @@ test.describe('layouts', () => {
       await expect(sidebar.locator('[aria-current="page"]'), `after ${label}`).toHaveText([
         current,
       ]);
+      // A dialog that the item opened covers the sidebar; the next item needs it closed.
+      if (kind === 'dialog') {
+        await page.evaluate(() => {
+          const state = window.__QELVO_HOUSEHOLD__.getState();
+          state.setIsExchangeModalOpen(false);
+          state.setIsRemindersOpen(false);
+          state.setIsSettingsOpen(false);
+          state.setIsAboutOpen(false);
+        });
+      }
     }
     await screenshot(page, 'sidebar-after-every-item.png');
   });
