@@ -87,3 +87,20 @@ test('reminders dialog with the demonstration data, one reminder marked read', a
   await page.keyboard.press('Escape');
   await expect(dialog).toHaveCount(0);
 });
+
+test.describe('on a narrow window', () => {
+  test.use({ viewport: { width: 380, height: 760 } });
+
+  test('associations view with the demonstration data', async ({ page }) => {
+    await withDemoData(page);
+    await page.getByRole('button', { name: 'الجمعيات المالية', exact: true }).click();
+    const card = page.getByRole('article', { name: 'جمعية الأقارب التجريبية' });
+    await card.scrollIntoViewIfNeeded();
+    await screenshot(page, 'associations-view-narrow.png');
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    );
+    expect(overflow, 'the page scrolls sideways').toBe(0);
+    await expectNoSeriousA11yViolations(page);
+  });
+});

@@ -103,3 +103,20 @@ test.describe('budgets view with the demonstration data', () => {
     await expectNoSeriousA11yViolations(page);
   });
 });
+
+test.describe('on a narrow window', () => {
+  test.use({ viewport: { width: 380, height: 760 } });
+
+  test('ration planner with its lines', async ({ page }) => {
+    await openLayout(page);
+    await page.getByRole('button', { name: 'الميزانيات', exact: true }).click();
+    await page.getByRole('button', { name: 'تموين وطاقة' }).click();
+    await page.locator('.ration-line').first().scrollIntoViewIfNeeded();
+    await screenshot(page, 'budgets-ration-narrow.png');
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    );
+    expect(overflow, 'the page scrolls sideways').toBe(0);
+    await expectNoSeriousA11yViolations(page);
+  });
+});
