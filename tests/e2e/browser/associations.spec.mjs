@@ -1,26 +1,18 @@
 // Savings associations and the reminders dialog as a user meets them: an association paid into
 // and received, with the wallet and the log following, and both screens with the demonstration
 // data, checked by axe-core and photographed.
-import { expectNoSeriousA11yViolations as expectNoSeriousViolations } from './a11y.mjs';
-import { expect, openLayout, screenshot, stillClock, test } from './fixtures.mjs';
+import { expectNoSeriousA11yViolations } from './a11y.mjs';
+import {
+  expect,
+  openLayout,
+  openSidebarItem,
+  screenshot,
+  stillClock,
+  sypText,
+  test,
+} from './fixtures.mjs';
 
-// axe waits on the page's own timers: the clock runs again for the check.
-async function expectNoSeriousA11yViolations(page) {
-  await page.clock.resume();
-  await expectNoSeriousViolations(page);
-}
-
-/** An amount as the views write it, by the page's own number format. */
-function syp(page, amount) {
-  return page.evaluate(
-    (value) => `${new Intl.NumberFormat('ar-SY', { maximumFractionDigits: 0 }).format(value)} ل.س`,
-    amount,
-  );
-}
-
-async function openSidebarItem(page, name) {
-  await page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
-}
+// axe waits on the page's own timers: where the clock stands still, it runs again for a check.
 
 async function withDemoData(page) {
   await stillClock(page);
@@ -53,7 +45,7 @@ test('an association paid twice and received moves the wallet and fills the log'
 
   await openSidebarItem(page, 'الرئيسية');
   await expect(page.locator('.dashboard__chip').first()).toHaveText(
-    `صندوق: ${await syp(page, 8000)}`,
+    `صندوق: ${await sypText(page, 8000)}`,
   );
   await openSidebarItem(page, 'سجل العمليات');
   await expect(page.locator('.log-row__details')).toHaveText([
@@ -69,6 +61,7 @@ test('associations view with the demonstration data', async ({ page }) => {
   await page.getByRole('button', { name: 'إضافة جمعية مالية جديدة' }).click();
   await expect(page.getByRole('article', { name: 'جمعية الأقارب التجريبية' })).toBeVisible();
   await screenshot(page, 'associations-view.png');
+  await page.clock.resume();
   await expectNoSeriousA11yViolations(page);
 });
 
@@ -83,6 +76,7 @@ test('reminders dialog with the demonstration data, one reminder marked read', a
   await expect(dialog.getByRole('button', { name: 'تعليم كمقروء' })).toHaveCount(2);
   await expect(bell.locator('.app-header__badge')).toHaveText('2');
   await screenshot(page, 'reminders-dialog.png');
+  await page.clock.resume();
   await expectNoSeriousA11yViolations(page);
   await page.keyboard.press('Escape');
   await expect(dialog).toHaveCount(0);
@@ -101,6 +95,7 @@ test.describe('on a narrow window', () => {
       () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
     );
     expect(overflow, 'the page scrolls sideways').toBe(0);
+    await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
   });
 });

@@ -1,24 +1,18 @@
 // The budgets and planning view as a user meets it: the overall budget set and followed by the
 // dashboard's budget card, and its three tabs with the demonstration data, checked by axe-core
 // and photographed.
-import { expectNoSeriousA11yViolations as expectNoSeriousViolations } from './a11y.mjs';
-import { expect, openLayout, screenshot, stillClock, test } from './fixtures.mjs';
+import { expectNoSeriousA11yViolations } from './a11y.mjs';
+import {
+  expect,
+  openLayout,
+  openSidebarItem,
+  screenshot,
+  stillClock,
+  sypText,
+  test,
+} from './fixtures.mjs';
 
-async function expectNoSeriousA11yViolations(page) {
-  await page.clock.resume();
-  await expectNoSeriousViolations(page);
-}
-
-function syp(page, amount) {
-  return page.evaluate(
-    (value) => `${new Intl.NumberFormat('ar-SY', { maximumFractionDigits: 0 }).format(value)} ل.س`,
-    amount,
-  );
-}
-
-async function openSidebarItem(page, name) {
-  await page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
-}
+// axe waits on the page's own timers: where the clock stands still, it runs again for a check.
 
 test('the overall budget set here is the one the dashboard follows', async ({ page }) => {
   await openLayout(page);
@@ -43,7 +37,7 @@ test('the overall budget set here is the one the dashboard follows', async ({ pa
   await openSidebarItem(page, 'الرئيسية');
   const card = page.locator('section', { hasText: 'استهلاك الميزانية الشهرية العامة' });
   await expect(card.getByText('الحد المحدد:')).toHaveText(
-    `الحد المحدد: ${await syp(page, 100000)}`,
+    `الحد المحدد: ${await sypText(page, 100000)}`,
   );
   await expect(card.getByText('نسبة الاستهلاك:')).toHaveText('نسبة الاستهلاك: 85%');
   await expect(card.getByText('تحذير: اقترب من الميزانية')).toBeVisible();
@@ -71,27 +65,30 @@ test.describe('budgets view with the demonstration data', () => {
     await page.getByRole('button', { name: 'تعديل الميزانية العامة' }).click();
     await expect(page.getByLabel('سقف الميزانية الشهرية')).toHaveValue('50000');
     await screenshot(page, 'budgets-overall.png');
+    await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
   });
 
   test('income allocator', async ({ page }) => {
     await openSidebarItem(page, 'موزّع الدخل (60/20)');
     await expect(page.locator('.allocator-share__amount').first()).toHaveText(
-      await syp(page, 15600),
+      await sypText(page, 15600),
     );
     await screenshot(page, 'budgets-allocator.png');
+    await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
   });
 
   test('ration planner, a line paid and the plan previewed', async ({ page }) => {
     await openSidebarItem(page, 'التموين والطاقة');
-    await expect(page.locator('.ration-total__value')).toHaveText(await syp(page, 2555000));
+    await expect(page.locator('.ration-total__value')).toHaveText(await sypText(page, 2555000));
     const bread = page.locator('.ration-line', { hasText: 'ربطات خبز ومياه' });
     await bread.getByRole('button', { name: 'دفع' }).click();
     await expect(page.getByRole('status').filter({ hasText: 'تم تسجيل مصروف' })).toHaveText(
-      `تم تسجيل مصروف (ربطات خبز ومياه) بقيمة ${await syp(page, 225000)} بنجاح.`,
+      `تم تسجيل مصروف (ربطات خبز ومياه) بقيمة ${await sypText(page, 225000)} بنجاح.`,
     );
     await screenshot(page, 'budgets-ration.png');
+    await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
 
     await page.getByRole('button', { name: 'كشف متابعة / مشاركة' }).click();
@@ -100,6 +97,7 @@ test.describe('budgets view with the demonstration data', () => {
       'قائمة المؤونة والمشتريات التقديرية',
     );
     await screenshot(page, 'budgets-ration-statement.png');
+    await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
   });
 });

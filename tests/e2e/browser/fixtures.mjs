@@ -118,6 +118,19 @@ export async function openLayout(page) {
   await expect(page.getByRole('dialog')).toHaveCount(0);
 }
 
+/** Opens an item of the sidebar by its label. */
+export async function openSidebarItem(page, name) {
+  await page.locator('.sidebar').getByRole('button', { name, exact: true }).click();
+}
+
+/** An amount in SYP as the views write it, by the page's own number format. */
+export function sypText(page, amount) {
+  return page.evaluate(
+    (value) => `${new Intl.NumberFormat('ar-SY', { maximumFractionDigits: 0 }).format(value)} ل.س`,
+    amount,
+  );
+}
+
 /** True when the page shows text in the Cairo web font. */
 export async function cairoIsRendered(page) {
   return page.evaluate(async () => {
