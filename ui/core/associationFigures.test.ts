@@ -3,9 +3,9 @@ import {
   associationDraft,
   associationFigures,
   walletForCurrency,
-  wholeNumberOr,
   type AssociationInput,
 } from './associationFigures';
+import { wholeNumberOr } from './numberText';
 import { defaultSnapshot } from './defaults';
 import type { Association } from './model';
 

@@ -3,6 +3,7 @@
 import type { AssociationDraft } from './commitments';
 import { formatIsoDate } from './dates';
 import type { Association, Currency, DeepReadonly, Wallet } from './model';
+import { wholeNumberOr } from './numberText';
 import { barWidth, wholePercent } from './percent';
 
 export interface AssociationFigures {
@@ -20,15 +21,6 @@ export function associationFigures(association: DeepReadonly<Association>): Asso
     paidSoFar: paidInstallmentsCount * payoutTurnAmount,
     progress: barWidth(wholePercent(paidInstallmentsCount, totalInstallments)),
   };
-}
-
-/**
- * A count typed into a number field read as a whole number: the digits before any point, the
- * fallback when that gives 0 or nothing. A negative number stays as typed.
- */
-export function wholeNumberOr(text: string, fallback: number): number {
-  const value = Number.parseInt(text, 10);
-  return Number.isNaN(value) || value === 0 ? fallback : value;
 }
 
 /** What the family types for a new association. */

@@ -4,6 +4,7 @@
 import { deepFreeze } from './deepFreeze';
 import type { Category, Currency, DeepReadonly, ExchangeRate, Wallet } from './model';
 import { formatMoney, shownRateToSyp, toBaseAmount } from './money';
+import { decimalOrZero } from './numberText';
 import type { TransactionDraft } from './posting';
 import type { Statement } from './statements';
 
@@ -54,12 +55,6 @@ export const incomeAllocationShares: ReadonlyArray<DeepReadonly<IncomeAllocation
       statementPercent: '10%',
     },
   ]);
-
-/** A decimal number typed into a field; 0 when it cannot be read. */
-export function decimalOrZero(text: string): number {
-  const value = Number(text.trim() === '' ? Number.NaN : text);
-  return Number.isFinite(value) ? value : 0;
-}
 
 /** The income in SYP at the table's current rate (the reference rate when it has none). */
 export function incomeInSyp(
