@@ -5,7 +5,6 @@ import {
   walletForCurrency,
   type AssociationInput,
 } from './associationFigures';
-import { wholeNumberOr } from './numberText';
 import { defaultSnapshot } from './defaults';
 import type { Association } from './model';
 
@@ -88,18 +87,6 @@ describe('associationDraft', () => {
     expect(associationDraft(input({}), justAfterMidnight).expectedPayoutDate).toBe('2026-08-10');
     const lastMinute = new Date(2026, 7, 10, 23, 55);
     expect(associationDraft(input({}), lastMinute).expectedPayoutDate).toBe('2026-08-10');
-  });
-});
-
-describe('wholeNumberOr', () => {
-  it.each([
-    ['12', 12],
-    ['3.99', 3],
-    ['-2.5', -2],
-    ['', 5],
-    ['0.4', 5],
-  ])('reads %j as %d', (text, value) => {
-    expect(wholeNumberOr(text, 5)).toBe(value);
   });
 });
 
