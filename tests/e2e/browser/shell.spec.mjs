@@ -31,7 +31,7 @@ const sidebarItems = [
   ['أسعار الصرف والحاسبة', 'dialog', 'أسعار الصرف والحاسبة الفورية'],
   ['أفراد الأسرة', 'view'],
   ['الجمعيات المالية', 'view'],
-  ['الإشعارات والتذكيرات', 'dialog'],
+  ['الإشعارات والتذكيرات', 'dialog', 'التنبيهات والإشعارات المحلية'],
   // Escape leaves the settings dialog open; its close button closes it.
   ['الإعدادات والأمان', 'dialog', 'الإعدادات، الأمان والنسخ الاحتياطي', 'إغلاق'],
   ['حول التطبيق', 'dialog', 'حول التطبيق والجهة المطورة'],
@@ -156,16 +156,6 @@ test.describe('layouts', () => {
       await expect(sidebar.locator('[aria-current="page"]'), `after ${label}`).toHaveText([
         current,
       ]);
-      // A dialog that the item opened covers the sidebar; the next item needs it closed.
-      if (kind === 'dialog') {
-        await page.evaluate(() => {
-          const state = window.__QELVO_HOUSEHOLD__.getState();
-          state.setIsExchangeModalOpen(false);
-          state.setIsRemindersOpen(false);
-          state.setIsSettingsOpen(false);
-          state.setIsAboutOpen(false);
-        });
-      }
     }
     await screenshot(page, 'sidebar-after-every-item.png');
   });
