@@ -1,7 +1,7 @@
 // The overall monthly budget as the budgets view shows it: what has been spent in the current
 // financial month against the limit, all in SYP.
 import { budgetLevel } from './dashboardFigures';
-import { financialMonthRange, toLocalDate } from './dates';
+import { financialMonthTest } from './dates';
 import type { Budget, DeepReadonly, ExchangeRate, Transaction } from './model';
 import { toBaseAmount } from './money';
 import { wholePercent } from './percent';
@@ -37,14 +37,11 @@ export function monthExpense(
   monthStartDay: unknown,
   now: Date = new Date(),
 ): number {
-  const { start, end } = financialMonthRange(monthStartDay, now);
-  const from = start.getTime();
-  const to = end.getTime();
+  const inMonth = financialMonthTest(monthStartDay, now);
   let spent = 0;
   for (const transaction of transactions) {
-    if (transaction.type !== 'expense') continue;
-    const time = toLocalDate(transaction.date)?.getTime();
-    if (time !== undefined && time >= from && time < to) spent += transaction.amountInBase;
+    if (transaction.type === 'expense' && inMonth(transaction.date))
+      spent += transaction.amountInBase;
   }
   return spent;
 }

@@ -1,7 +1,7 @@
 // The figures of the home view, all in SYP, computed from the committed snapshot. The
 // transactions are walked once per draw: the month's income and expense and the category totals
 // come out of the same loop, so the view stays quick at household scale.
-import { financialMonthRange, toLocalDate } from './dates';
+import { financialMonthTest } from './dates';
 import type {
   Budget,
   Category,
@@ -90,25 +90,9 @@ export function budgetBadgeText(usage: number): string {
   return 'الميزانية آمنة وفي الحدود';
 }
 
-// The timestamps the operations write: UTC with milliseconds, "2026-09-10T08:24:04.137Z".
-// Texts of this one form sort as their moments do, so most rows are placed by comparing texts,
-// not by reading a date per row (reading one costs as much as a pattern test, far more than this).
-function isUtcStamp(text: string): boolean {
-  return text.length === 24 && text.charCodeAt(10) === 0x54 && text.charCodeAt(23) === 0x5a;
-}
-
 export function dashboardFigures(input: DashboardInput, now: Date = new Date()): DashboardFigures {
   const rates = input.exchangeRates;
-  const { start, end } = financialMonthRange(input.monthStartDay, now);
-  const monthStart = start.getTime();
-  const monthEnd = end.getTime();
-  const startText = start.toISOString();
-  const endText = end.toISOString();
-  const inMonth = (date: string): boolean => {
-    if (isUtcStamp(date) && (date < startText || date >= endText)) return false;
-    const time = toLocalDate(date)?.getTime();
-    return time !== undefined && time >= monthStart && time < monthEnd;
-  };
+  const inMonth = financialMonthTest(input.monthStartDay, now);
 
   let totalBalance = 0;
   for (const wallet of input.wallets) {

@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
+  dateRangeTest,
   daysElapsedInFinancialMonth,
   financialMonthRange,
+  financialMonthTest,
   formatDateDmy,
   formatDateTimeDmy,
   formatIsoDate,
@@ -241,6 +243,47 @@ describe('financial month', () => {
     expect(isInFinancialMonth('2026-08-25', 25, now)).toBe(false);
     expect(isInFinancialMonth('not a date', 25, now)).toBe(false);
     expect(isInFinancialMonth(undefined, 25, now)).toBe(false);
+  });
+
+  it('tests many rows against one month as isInFinancialMonth does, timestamps by their text', () => {
+    const now = local(2026, 8, 10, 12);
+    const inMonth = financialMonthTest(25, now);
+    const start = local(2026, 7, 25).getTime();
+    const values = [
+      new Date(start).toISOString(),
+      new Date(start - 1).toISOString(),
+      new Date(local(2026, 8, 25).getTime() - 1).toISOString(),
+      local(2026, 8, 25).toISOString(),
+      '2026-07-25',
+      '2026-08-25',
+      '2026-08-24T23:59:00',
+      '2026-08-01T12:00:00+05:00',
+      'not a date',
+      '2026-08-01T12:00:00.000X',
+    ];
+    expect(values.map(inMonth)).toEqual(values.map((value) => isInFinancialMonth(value, 25, now)));
+    expect(values.map(inMonth)).toEqual([
+      true,
+      false,
+      true,
+      false,
+      true,
+      false,
+      true,
+      true,
+      false,
+      false,
+    ]);
+  });
+
+  it('tests an arbitrary range with its end excluded', () => {
+    const inYear = dateRangeTest(local(2026, 1, 1), local(2027, 1, 1));
+    expect(['2026-01-01', '2026-12-31T23:59:00', '2027-01-01', ''].map(inYear)).toEqual([
+      true,
+      true,
+      false,
+      false,
+    ]);
   });
 
   it('counts the days elapsed, the current one included', () => {

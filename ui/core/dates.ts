@@ -145,6 +145,38 @@ export function financialMonthRange(
   return { start, end };
 }
 
+// The timestamps the operations write: UTC with milliseconds, "2026-09-10T08:24:04.137Z".
+// Texts of this one form sort as their moments do, so most rows are placed by comparing texts,
+// not by reading a date per row (reading one costs as much as a pattern test, far more than this).
+function isUtcStamp(text: string): boolean {
+  return text.length === 24 && text.charCodeAt(10) === 0x54 && text.charCodeAt(23) === 0x5a;
+}
+
+/**
+ * A test of whether a date text lies at or after start and before end, for a walk over many
+ * rows: a date that cannot be read lies in no range.
+ */
+export function dateRangeTest(start: Date, end: Date): (value: string) => boolean {
+  const from = start.getTime();
+  const to = end.getTime();
+  const fromText = start.toISOString();
+  const toText = end.toISOString();
+  return (value) => {
+    if (isUtcStamp(value) && (value < fromText || value >= toText)) return false;
+    const time = toLocalDate(value)?.getTime();
+    return time !== undefined && time >= from && time < to;
+  };
+}
+
+/** `dateRangeTest` of the financial month that contains now. */
+export function financialMonthTest(
+  monthStartDay: unknown,
+  now: Date = new Date(),
+): (value: string) => boolean {
+  const { start, end } = financialMonthRange(monthStartDay, now);
+  return dateRangeTest(start, end);
+}
+
 export function isInFinancialMonth(
   value: DateInput,
   monthStartDay: unknown,

@@ -2,8 +2,9 @@
 // the data of its two charts, all in SYP at the transactions' fixed base amounts. The dates of the
 // whole household are read once per draw, so the view stays quick at household scale.
 import {
+  dateRangeTest,
   daysElapsedInFinancialMonth,
-  financialMonthRange,
+  financialMonthTest,
   formatMonthYear,
   toLocalDate,
 } from './dates';
@@ -77,20 +78,11 @@ function periodLabel(period: ReportPeriod, now: Date): string {
 
 function periodRows(input: ReportInput, period: ReportPeriod, now: Date): readonly Row[] {
   if (period === 'all') return input.transactions;
-  let start: number;
-  let end: number;
-  if (period === 'month') {
-    const range = financialMonthRange(input.monthStartDay, now);
-    start = range.start.getTime();
-    end = range.end.getTime();
-  } else {
-    start = new Date(now.getFullYear(), 0, 1).getTime();
-    end = new Date(now.getFullYear() + 1, 0, 1).getTime();
-  }
-  return input.transactions.filter((row) => {
-    const time = toLocalDate(row.date)?.getTime();
-    return time !== undefined && time >= start && time < end;
-  });
+  const inPeriod =
+    period === 'month'
+      ? financialMonthTest(input.monthStartDay, now)
+      : dateRangeTest(new Date(now.getFullYear(), 0, 1), new Date(now.getFullYear() + 1, 0, 1));
+  return input.transactions.filter((row) => inPeriod(row.date));
 }
 
 function periodDays(
