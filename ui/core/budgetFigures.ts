@@ -1,6 +1,5 @@
-// The overall monthly budget as the budgets view shows it: what has been spent in the current
-// financial month against the limit, all in SYP.
-import { budgetLevel } from './dashboardFigures';
+// The overall monthly budget, as the budgets view and the dashboard show it: what has been spent
+// in the current financial month against the limit, all in SYP.
 import { financialMonthTest } from './dates';
 import type { Budget, DeepReadonly, ExchangeRate, Transaction } from './model';
 import { toBaseAmount } from './money';
@@ -15,16 +14,28 @@ export interface OverallBudgetInput {
   monthStartDay: unknown;
 }
 
-export interface OverallBudgetFigures {
+export interface OverallBudgetUsage {
   /** The first overall budget in stored order; the only one the interface edits. */
   budget: DeepReadonly<Budget> | undefined;
-  /** The month's expenses at their fixed SYP values. */
-  spent: number;
   /** The limit at today's rate; 0 without a budget. */
   limit: number;
   /** Whole percent of the limit spent; 0 without a budget. */
   usage: number;
   remaining: number;
+}
+
+export interface OverallBudgetFigures extends OverallBudgetUsage {
+  /** The month's expenses at their fixed SYP values. */
+  spent: number;
+}
+
+export type BudgetLevel = 'danger' | 'warning' | 'safe';
+
+/** The colour step of a budget's usage: above 90 red, above 75 amber. */
+export function budgetLevel(usage: number): BudgetLevel {
+  if (usage > 90) return 'danger';
+  if (usage > 75) return 'warning';
+  return 'safe';
 }
 
 export function overallBudget(budgets: List<Budget>): DeepReadonly<Budget> | undefined {
@@ -46,25 +57,31 @@ export function monthExpense(
   return spent;
 }
 
-export function overallBudgetFigures(
-  input: OverallBudgetInput,
-  now: Date = new Date(),
-): OverallBudgetFigures {
-  const budget = overallBudget(input.budgets);
-  const spent = monthExpense(input.transactions, input.monthStartDay, now);
-  const limit = budget
-    ? toBaseAmount(budget.monthlyLimit, budget.currency, null, input.exchangeRates)
-    : 0;
+/** The overall budget's limit, usage and remainder for the month's spending. */
+export function overallBudgetUsage(
+  budgets: List<Budget>,
+  rates: List<ExchangeRate>,
+  spent: number,
+): OverallBudgetUsage {
+  const budget = overallBudget(budgets);
+  const limit = budget ? toBaseAmount(budget.monthlyLimit, budget.currency, null, rates) : 0;
   return {
     budget,
-    spent,
     limit,
     usage: budget ? wholePercent(spent, limit) : 0,
     remaining: Math.max(0, limit - spent),
   };
 }
 
-export type OverallBudgetLevel = 'none' | 'safe' | 'warning' | 'danger';
+export function overallBudgetFigures(
+  input: OverallBudgetInput,
+  now: Date = new Date(),
+): OverallBudgetFigures {
+  const spent = monthExpense(input.transactions, input.monthStartDay, now);
+  return { ...overallBudgetUsage(input.budgets, input.exchangeRates, spent), spent };
+}
+
+export type OverallBudgetLevel = BudgetLevel | 'none';
 
 /** The colour of the badge and the bar: above 90 red, above 75 amber, grey without a budget. */
 export function overallBudgetLevel(figures: OverallBudgetFigures): OverallBudgetLevel {

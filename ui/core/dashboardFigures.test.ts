@@ -1,10 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import {
-  budgetBadgeText,
-  budgetLevel,
-  dashboardFigures,
-  type DashboardInput,
-} from './dashboardFigures';
+import { budgetLevel } from './budgetFigures';
+import { budgetBadgeText, dashboardFigures, type DashboardInput } from './dashboardFigures';
 import type { Budget, Category, DebtPayable, ExchangeRate, Receivable, Transaction } from './model';
 
 function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {

@@ -1,6 +1,7 @@
 // The figures of the home view, all in SYP, computed from the committed snapshot. The
 // transactions are walked once per draw: the month's income and expense and the category totals
 // come out of the same loop, so the view stays quick at household scale.
+import { overallBudgetUsage } from './budgetFigures';
 import { financialMonthTest } from './dates';
 import type {
   Budget,
@@ -15,6 +16,7 @@ import type {
   Wallet,
 } from './model';
 import { shownRateToSyp, toBaseAmount } from './money';
+import { wholePercent } from './percent';
 
 type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
@@ -64,25 +66,6 @@ const shownCategories = 4;
 const recentRows = 5;
 const fallbackCategoryColor = '#3b82f6';
 
-/** Rounds to a whole number with halves going up. */
-function roundHalfUp(value: number): number {
-  return Math.floor(value + 0.5);
-}
-
-/** A percent of a whole; a whole of 0 counts as 1. */
-function percentOf(part: number, whole: number): number {
-  return roundHalfUp((part / (whole === 0 ? 1 : whole)) * 100);
-}
-
-type BudgetLevel = 'danger' | 'warning' | 'safe';
-
-/** The colour step of the usage bar and badge: above 90 red, above 75 amber. */
-export function budgetLevel(usage: number): BudgetLevel {
-  if (usage > 90) return 'danger';
-  if (usage > 75) return 'warning';
-  return 'safe';
-}
-
 /** The badge text follows its own steps: above 100 and above 80. */
 export function budgetBadgeText(usage: number): string {
   if (usage > 100) return 'تم تجاوز الحد المحدد!';
@@ -117,10 +100,7 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
     }
   }
 
-  const overall = input.budgets.find((budget) => budget.type === 'overall');
-  const budgetLimit = overall
-    ? toBaseAmount(overall.monthlyLimit, overall.currency as Currency, null, rates)
-    : 0;
+  const budget = overallBudgetUsage(input.budgets, rates, monthExpense);
 
   let openDebts = 0;
   for (const debt of input.debtsPayable) {
@@ -150,7 +130,7 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
         name: category?.name ?? categoryId,
         color: category?.color ?? fallbackCategoryColor,
         amount,
-        share: percentOf(amount, monthExpense),
+        share: wholePercent(amount, monthExpense),
       };
     });
 
@@ -161,10 +141,10 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
     monthIncome,
     monthExpense,
     netSaving: monthIncome - monthExpense,
-    hasOverallBudget: overall !== undefined,
-    budgetLimit,
-    budgetRemaining: Math.max(0, budgetLimit - monthExpense),
-    budgetUsage: overall ? percentOf(monthExpense, budgetLimit) : 0,
+    hasOverallBudget: budget.budget !== undefined,
+    budgetLimit: budget.limit,
+    budgetRemaining: budget.remaining,
+    budgetUsage: budget.usage,
     openDebts,
     openReceivables,
     pendingBills: input.recurringExpenses.filter((bill) => bill.status === 'pending').length,

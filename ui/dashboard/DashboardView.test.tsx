@@ -104,6 +104,29 @@ describe('DashboardView', () => {
     expect(householdStore.getState().currentView).toBe('transactions');
   });
 
+  it('draws no bar below zero or past its track, whatever the stored amounts', async () => {
+    await loadHousehold((snapshot) => {
+      snapshot.budgets = [
+        {
+          id: 'bud-overall',
+          type: 'overall',
+          monthlyLimit: 100,
+          currency: 'SYP',
+          alertThresholdPercent: 80,
+        },
+      ];
+      snapshot.transactions = [
+        storedTransaction({ categoryId: 'cat-home', amountInBase: 500 }),
+        storedTransaction({ categoryId: 'cat-health', amountInBase: -700 }),
+      ];
+    });
+    render(<DashboardView />);
+    const widths = (selector: string) =>
+      Array.from(document.querySelectorAll<HTMLElement>(selector)).map((bar) => bar.style.width);
+    expect(widths('.dashboard-budget__bar')).toEqual(['0%']);
+    expect(widths('.dashboard-top__bar')).toEqual(['0%', '100%']);
+  });
+
   it('invites the first entry when there is none', async () => {
     await loadHousehold();
     render(<DashboardView />);

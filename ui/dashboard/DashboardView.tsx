@@ -8,7 +8,9 @@ import {
   PlusCircle,
   Users,
 } from 'lucide-react';
-import { budgetBadgeText, budgetLevel, dashboardFigures } from '../core/dashboardFigures';
+import { budgetLevel } from '../core/budgetFigures';
+import { budgetBadgeText, dashboardFigures } from '../core/dashboardFigures';
+import { barWidth } from '../core/percent';
 import { formatDateDmy } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Transaction } from '../core/model';
@@ -184,7 +186,7 @@ export function DashboardView() {
               <div className="dashboard-budget__track">
                 <div
                   className={`dashboard-budget__bar dashboard-budget__bar--${level}`}
-                  style={{ width: `${Math.min(100, figures.budgetUsage)}%` }}
+                  style={{ width: `${barWidth(figures.budgetUsage)}%` }}
                 />
               </div>
               <div className="dashboard-budget__footer">
@@ -219,7 +221,10 @@ export function DashboardView() {
                       {/* The colour comes from the data: it is set as a style property only. */}
                       <div
                         className="dashboard-top__bar"
-                        style={{ width: `${category.share}%`, backgroundColor: category.color }}
+                        style={{
+                          width: `${barWidth(category.share)}%`,
+                          backgroundColor: category.color,
+                        }}
                       />
                     </div>
                   </li>
