@@ -3,12 +3,9 @@
 // confirmed and neither can be undone; the operations refuse what the association does not allow.
 import { Coins, Plus } from 'lucide-react';
 import { useState } from 'react';
-import {
-  associationDraft,
-  walletForCurrency,
-  type AssociationInput,
-} from '../core/associationFigures';
+import { associationDraft, type AssociationInput } from '../core/associationFigures';
 import { householdStore } from '../core/householdStore';
+import { walletForCurrency } from '../core/walletChoice';
 import { StatementButton } from '../reports/StatementButton';
 import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';

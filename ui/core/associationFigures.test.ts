@@ -1,11 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  associationDraft,
-  associationFigures,
-  walletForCurrency,
-  type AssociationInput,
-} from './associationFigures';
-import { defaultSnapshot } from './defaults';
+import { associationDraft, associationFigures, type AssociationInput } from './associationFigures';
 import type { Association } from './model';
 
 function association(fields: Partial<Association>): Association {
@@ -87,27 +81,5 @@ describe('associationDraft', () => {
     expect(associationDraft(input({}), justAfterMidnight).expectedPayoutDate).toBe('2026-08-10');
     const lastMinute = new Date(2026, 7, 10, 23, 55);
     expect(associationDraft(input({}), lastMinute).expectedPayoutDate).toBe('2026-08-10');
-  });
-});
-
-describe('walletForCurrency', () => {
-  const wallets = [
-    ...defaultSnapshot().wallets,
-    {
-      id: 'wal-usd-2',
-      name: 'دولار الطوارئ',
-      currency: 'USD' as const,
-      balance: 0,
-      icon: 'DollarSign',
-    },
-  ];
-
-  it.each([
-    ['the remembered wallet when it holds the currency', 'USD', 'wal-usd-2', 'wal-usd-2'],
-    ['the first wallet of the currency otherwise', 'USD', 'wal-syp', 'wal-usd'],
-    ['none without a wallet of the currency', 'TRY', 'wal-syp', ''],
-  ] as const)('answers %s', (_, currency, remembered, expected) => {
-    const list = currency === 'TRY' ? wallets.filter((w) => w.currency !== 'TRY') : wallets;
-    expect(walletForCurrency(list, currency, remembered)).toBe(expected);
   });
 });

@@ -2,7 +2,7 @@
 // shown as stored: neither the form nor the operations limit them.
 import type { AssociationDraft } from './commitments';
 import { formatIsoDate } from './dates';
-import type { Association, Currency, DeepReadonly, Wallet } from './model';
+import type { Association, Currency, DeepReadonly } from './model';
 import { wholeNumberOr } from './numberText';
 import { barWidth, wholePercent } from './percent';
 
@@ -52,17 +52,4 @@ export function associationDraft(
     myTurnOrder: wholeNumberOr(input.turn, 1),
     expectedPayoutDate: formatIsoDate(now),
   };
-}
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
-
-/** The remembered wallet when it holds the currency, else the first that does, else none. */
-export function walletForCurrency(
-  wallets: List<Wallet>,
-  currency: Currency,
-  rememberedId: string,
-): string {
-  const offered = wallets.filter((wallet) => wallet.currency === currency);
-  if (offered.some((wallet) => wallet.id === rememberedId)) return rememberedId;
-  return offered[0]?.id ?? '';
 }

@@ -9,7 +9,9 @@ import type {
   Transaction,
   Wallet,
 } from '../core/model';
+import { decimalOrZero } from '../core/numberText';
 import type { TransactionDraft } from '../core/posting';
+import { walletForCurrency } from '../core/walletChoice';
 
 export type EntryType = 'expense' | 'income';
 
@@ -36,10 +38,7 @@ type List<T> = ReadonlyArray<DeepReadonly<T>>;
 export const invalidDateTimeMessage = 'يرجى اختيار تاريخ ووقت صالحين للعملية.';
 
 /** The number the amount text reads as; 0 when it cannot be read. */
-export function amountNumber(text: string): number {
-  const value = Number(text.trim() === '' ? Number.NaN : text);
-  return Number.isFinite(value) ? value : 0;
-}
+export const amountNumber = decimalOrZero;
 
 export function walletsInCurrency(wallets: List<Wallet>, currency: Currency): List<Wallet> {
   return wallets.filter((wallet) => wallet.currency === currency);
@@ -47,9 +46,7 @@ export function walletsInCurrency(wallets: List<Wallet>, currency: Currency): Li
 
 /** The remembered wallet when it holds the currency, else the first that does, else none. */
 export function walletInUse(wallets: List<Wallet>, values: EntryValues): string {
-  const offered = walletsInCurrency(wallets, values.currency);
-  if (offered.some((wallet) => wallet.id === values.walletId)) return values.walletId;
-  return offered[0]?.id ?? '';
+  return walletForCurrency(wallets, values.currency, values.walletId);
 }
 
 export function categoriesOfType(categories: List<Category>, type: EntryType): List<Category> {
