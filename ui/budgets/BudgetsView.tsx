@@ -18,8 +18,8 @@ import {
   type RationLineInput,
 } from '../core/planning';
 import { StatementButton } from '../reports/StatementButton';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { StatusLine } from '../shell/StatusLine';
+import { ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import { IncomeAllocator, type AllocatorValues } from './IncomeAllocator';
 import { OverallBudgetTab, type BudgetEditorValues } from './OverallBudgetTab';
@@ -151,19 +151,14 @@ export function BudgetsView() {
         : undefined;
 
   return (
-    <section className="budgets-view" aria-labelledby="budgets-title">
+    <section className="view-page" aria-labelledby="budgets-title">
       <StatusLine text={status} tone="success" />
-      <div className="budgets-view__header">
-        <div className="budgets-view__title-row">
-          <h1 className="budgets-view__title" id="budgets-title">
-            تخطيط وتعديل الميزانيات والاحتياجات
-          </h1>
-          <SectionHelpButton navId={`budget-${tab}`} label="الميزانية وموزّع الدخل والتموين" />
-        </div>
-        <p className="budgets-view__lead">
-          موزع الدخل السوري الذكي، حاسبة التموين والكهرباء، وسقف الميزانية العامة
-        </p>
-      </div>
+      <ViewHeader
+        titleId="budgets-title"
+        title="تخطيط وتعديل الميزانيات والاحتياجات"
+        help={{ navId: `budget-${tab}`, label: 'الميزانية وموزّع الدخل والتموين' }}
+        subtitle="موزع الدخل السوري الذكي، حاسبة التموين والكهرباء، وسقف الميزانية العامة"
+      />
       <div className="budgets-view__bar">
         <div className="budgets-tabs" role="group" aria-label="أقسام الميزانية">
           {budgetTabs.map(([id, label]) => (

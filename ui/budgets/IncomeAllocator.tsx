@@ -1,7 +1,7 @@
 import type { Currency, DeepReadonly, ExchangeRate } from '../core/model';
 import { formatMoney } from '../core/money';
 import { incomeAllocationShares, incomeInSyp } from '../core/planning';
-import { FormField } from '../shell/FormField';
+import { FormField, SelectControl } from '../shell/FormField';
 
 const receivedCurrencies: ReadonlyArray<readonly [Currency, string]> = [
   ['USD', 'دولار أمريكي ($ USD)'],
@@ -48,18 +48,12 @@ export function IncomeAllocator({ values, onChange, rates, busy }: IncomeAllocat
           />
         </FormField>
         <FormField label="العملة المستلمة">
-          <select
-            className="form-control"
+          <SelectControl
             disabled={busy}
             value={values.currency}
-            onChange={(event) => onChange({ currency: event.target.value as Currency })}
-          >
-            {receivedCurrencies.map(([currency, label]) => (
-              <option key={currency} value={currency}>
-                {label}
-              </option>
-            ))}
-          </select>
+            options={receivedCurrencies}
+            onChange={(currency) => onChange({ currency: currency as Currency })}
+          />
         </FormField>
       </div>
       <ul className="allocator-shares">

@@ -1,4 +1,3 @@
-import type { FormEvent } from 'react';
 import {
   overallBudgetBadgeText,
   overallBudgetLevel,
@@ -6,8 +5,10 @@ import {
 } from '../core/budgetFigures';
 import type { Currency } from '../core/model';
 import { currencyChoices } from '../shell/currencyChoices';
+import { SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';
+import { ViewForm } from '../shell/ViewPage';
 
 export interface BudgetEditorValues {
   limit: string;
@@ -40,16 +41,12 @@ export function OverallBudgetTab({
 }: OverallBudgetTabProps) {
   const level = overallBudgetLevel(figures);
   const hasBudget = figures.budget !== undefined;
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    onSave();
-  };
 
   return (
     <div className="budget-overall">
       <button
         type="button"
-        className="budgets-button budgets-button--primary"
+        className="view-button view-button--primary"
         aria-expanded={isEditorOpen}
         disabled={busy}
         onClick={onToggleEditor}
@@ -58,47 +55,35 @@ export function OverallBudgetTab({
       </button>
 
       {isEditorOpen && (
-        <form className="budgets-card" aria-labelledby="budget-editor-title" onSubmit={submit}>
-          <h2 className="budgets-card__title" id="budget-editor-title">
-            تحديد سقف الميزانية العامة الشهرية للأسرة
-          </h2>
-          <fieldset className="budgets-card__fields" disabled={busy}>
-            <div className="form-row">
-              <input
-                className="form-control"
-                type="number"
-                inputMode="decimal"
-                step="any"
-                min="0.01"
-                required
-                placeholder="سقف الميزانية الشهرية"
-                aria-label="سقف الميزانية الشهرية"
-                value={editor.limit}
-                onChange={(event) => onEditorChange({ limit: event.target.value })}
-              />
-              <select
-                className="form-control"
-                aria-label="العملة"
-                value={editor.currency}
-                onChange={(event) => onEditorChange({ currency: event.target.value as Currency })}
-              >
-                {currencyChoices.map(([currency, label]) => (
-                  <option key={currency} value={currency}>
-                    {label}
-                  </option>
-                ))}
-              </select>
-            </div>
-            <div className="budgets-card__buttons">
-              <button type="button" className="budgets-button" onClick={onCancelEditor}>
-                إلغاء
-              </button>
-              <button type="submit" className="budgets-button budgets-button--primary">
-                حفظ الميزانية
-              </button>
-            </div>
-          </fieldset>
-        </form>
+        <ViewForm
+          titleId="budget-editor-title"
+          title="تحديد سقف الميزانية العامة الشهرية للأسرة"
+          busy={busy}
+          onSubmit={onSave}
+          onCancel={onCancelEditor}
+          submitLabel="حفظ الميزانية"
+        >
+          <div className="form-row">
+            <input
+              className="form-control"
+              type="number"
+              inputMode="decimal"
+              step="any"
+              min="0.01"
+              required
+              placeholder="سقف الميزانية الشهرية"
+              aria-label="سقف الميزانية الشهرية"
+              value={editor.limit}
+              onChange={(event) => onEditorChange({ limit: event.target.value })}
+            />
+            <SelectControl
+              aria-label="العملة"
+              value={editor.currency}
+              options={currencyChoices}
+              onChange={(currency) => onEditorChange({ currency: currency as Currency })}
+            />
+          </div>
+        </ViewForm>
       )}
 
       <section className="budgets-card" aria-labelledby="budget-status-title">

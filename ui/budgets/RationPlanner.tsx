@@ -71,7 +71,7 @@ export function RationPlanner({
             <div className="ration-line__buttons">
               <button
                 type="button"
-                className="budgets-button budgets-button--pay"
+                className="view-button ration-line__pay"
                 title="سجل هذه التكلفة كـ مصروف مدفوع حالياً"
                 disabled={busy}
                 onClick={() => onPay(item)}
@@ -80,7 +80,7 @@ export function RationPlanner({
               </button>
               <button
                 type="button"
-                className="budgets-button budgets-button--remove"
+                className="view-button ration-line__remove"
                 aria-label={`إزالة ${item.name}`}
                 title={`إزالة ${item.name}`}
                 disabled={busy}
@@ -128,7 +128,7 @@ export function RationPlanner({
             value={newLine.price}
             onChange={(event) => onNewLineChange({ price: event.target.value })}
           />
-          <button type="submit" className="budgets-button budgets-button--primary">
+          <button type="submit" className="view-button view-button--primary">
             إضافة القائمة
           </button>
         </fieldset>

@@ -2,8 +2,11 @@ import { useId } from 'react';
 import { associationFigures } from '../core/associationFigures';
 import type { Association, DeepReadonly, Wallet } from '../core/model';
 import { StatementButton } from '../reports/StatementButton';
+import { SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';
+
+const noWalletChoice = [['', 'أنشئ محفظة بنفس العملة']] as const;
 
 export interface AssociationCardProps {
   association: DeepReadonly<Association>;
@@ -67,26 +70,21 @@ export function AssociationCard({
         label="كشف هذه الجمعية ومشاركته"
       />
       <div className="association-card__actions">
-        <select
-          className="form-control association-card__wallet"
+        <SelectControl
+          className="association-card__wallet"
           aria-label="المحفظة"
           disabled={busy}
           value={walletId}
-          onChange={(event) => onChooseWallet(event.target.value)}
-        >
-          {wallets.length === 0 ? (
-            <option value="">أنشئ محفظة بنفس العملة</option>
-          ) : (
-            wallets.map((wallet) => (
-              <option key={wallet.id} value={wallet.id}>
-                {wallet.name}
-              </option>
-            ))
-          )}
-        </select>
+          options={
+            wallets.length === 0
+              ? noWalletChoice
+              : wallets.map((wallet) => [wallet.id, wallet.name] as const)
+          }
+          onChange={onChooseWallet}
+        />
         <button
           type="button"
-          className="associations-button associations-button--pay"
+          className="view-button association-card__pay"
           disabled={busy}
           onClick={onPayInstalment}
         >
@@ -95,7 +93,7 @@ export function AssociationCard({
         {!association.isPayoutReceived && (
           <button
             type="button"
-            className="associations-button associations-button--receive"
+            className="view-button association-card__receive"
             disabled={busy}
             onClick={onReceivePayout}
           >

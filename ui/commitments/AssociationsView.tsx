@@ -1,13 +1,13 @@
 // The family's rotating savings associations: a form for a new one, and a card per association
 // with its progress and its two postings, an instalment paid and the payout received. Neither is
 // confirmed and neither can be undone; the operations refuse what the association does not allow.
-import { Coins, Plus } from 'lucide-react';
+import { Plus } from 'lucide-react';
 import { useState } from 'react';
 import { associationDraft, type AssociationInput } from '../core/associationFigures';
 import { householdStore } from '../core/householdStore';
 import { walletForCurrency } from '../core/walletChoice';
 import { StatementButton } from '../reports/StatementButton';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import { AssociationCard } from './AssociationCard';
 import { AssociationForm } from './AssociationForm';
@@ -43,34 +43,25 @@ export function AssociationsView() {
   };
 
   return (
-    <section className="associations-view" aria-labelledby="associations-title">
-      <div className="associations-view__header">
-        <div>
-          <div className="associations-view__title-row">
-            <Coins className="associations-view__icon" size={24} aria-hidden="true" />
-            <h1 className="associations-view__title" id="associations-title">
-              نظام الجمعيات المالية الأسرية
-            </h1>
-            <SectionHelpButton navId="associations" label="الجمعيات المالية" />
-          </div>
-          <p className="associations-view__lead">
-            متابعة الأقساط الشهرية وموعد القبض والاستلام المترقب للجمعية
-          </p>
-        </div>
-        <div className="associations-view__header-actions">
-          <button
-            type="button"
-            className="associations-button associations-button--primary"
-            aria-expanded={isFormOpen}
-            disabled={isBusy}
-            onClick={() => setIsFormOpen((open) => !open)}
-          >
-            <Plus size={16} aria-hidden="true" />
-            إضافة جمعية مالية جديدة
-          </button>
-          <StatementButton kind="associations" />
-        </div>
-      </div>
+    <section className="view-page" aria-labelledby="associations-title">
+      <ViewHeader
+        titleId="associations-title"
+        title="نظام الجمعيات المالية الأسرية"
+        help={{ navId: 'associations', label: 'الجمعيات المالية' }}
+        subtitle="متابعة الأقساط الشهرية وموعد القبض والاستلام المترقب للجمعية"
+      >
+        <button
+          type="button"
+          className="view-button view-button--primary"
+          aria-expanded={isFormOpen}
+          disabled={isBusy}
+          onClick={() => setIsFormOpen((open) => !open)}
+        >
+          <Plus size={16} aria-hidden="true" />
+          إضافة جمعية مالية جديدة
+        </button>
+        <StatementButton kind="associations" />
+      </ViewHeader>
 
       {isFormOpen && (
         <AssociationForm

@@ -5,6 +5,7 @@ import { useEffect, useRef } from 'react';
 import { formatDateTimeDmy } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import { DialogFrame } from '../shell/DialogFrame';
+import { IconButton } from '../shell/IconButton';
 import { layers } from '../shell/layers';
 import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
@@ -26,12 +27,9 @@ export function RemindersDialog() {
     const active = list.ownerDocument.activeElement;
     if (active !== null && active !== list.ownerDocument.body) return;
     refocusFrom.current = null;
-    const buttons = Array.from(list.querySelectorAll<HTMLButtonElement>('.reminder__mark'));
-    (
-      buttons.find((button) => Number(button.dataset.index) >= from) ??
-      buttons.at(-1) ??
-      list
-    ).focus();
+    const unread = Array.from(list.querySelectorAll<HTMLElement>('li[data-index]'));
+    const next = unread.find((item) => Number(item.dataset.index) >= from) ?? unread.at(-1);
+    (next?.querySelector('button') ?? list).focus();
   }, [reminders, isBusy]);
 
   if (!isOpen) return null;
@@ -62,6 +60,7 @@ export function RemindersDialog() {
             {reminders.map((reminder, index) => (
               <li
                 key={reminder.id}
+                data-index={reminder.isRead ? undefined : index}
                 className={`reminder ${reminder.isRead ? 'reminder--read' : 'reminder--unread'}`}
               >
                 <div className="reminder__text">
@@ -69,17 +68,12 @@ export function RemindersDialog() {
                   <p className="reminder__date">{formatDateTimeDmy(reminder.date)}</p>
                 </div>
                 {!reminder.isRead && (
-                  <button
-                    type="button"
-                    className="reminder__mark"
-                    title="تعليم كمقروء"
-                    aria-label="تعليم كمقروء"
-                    data-index={index}
+                  <IconButton
+                    icon={Check}
+                    label="تعليم كمقروء"
                     disabled={isBusy}
                     onClick={() => markRead(reminder.id, index)}
-                  >
-                    <Check size={16} aria-hidden="true" />
-                  </button>
+                  />
                 )}
               </li>
             ))}

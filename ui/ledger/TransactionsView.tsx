@@ -23,6 +23,7 @@ import {
 } from '../core/transactionLog';
 import { exportFinancialReport } from '../reports/reportOutput';
 import { categoryNameMap, exportTransactionsCsv } from '../reports/transactionsCsv';
+import { currencyChoices } from '../shell/currencyChoices';
 import { SelectControl } from '../shell/FormField';
 import { IconButton } from '../shell/IconButton';
 import { Money } from '../shell/Money';
@@ -56,11 +57,9 @@ const typeChoices: ReadonlyArray<readonly [LogFilters['type'], string]> = [
   ['income', 'الدخل فقط (+)'],
   ['transfer', 'التحويلات بين المحافظ'],
 ];
-const currencyChoices: ReadonlyArray<readonly [LogFilters['currency'], string]> = [
+const logCurrencyChoices: ReadonlyArray<readonly [LogFilters['currency'], string]> = [
   ['all', 'جميع العملات'],
-  ['SYP', 'الليرة السورية (SYP)'],
-  ['USD', 'الدولار الأمريكي (USD)'],
-  ['TRY', 'الليرة التركية (TRY)'],
+  ...currencyChoices,
 ];
 
 const exportButtons = [
@@ -226,7 +225,7 @@ export function TransactionsView() {
           <SelectControl
             aria-label="العملة"
             value={filters.currency}
-            options={currencyChoices}
+            options={logCurrencyChoices}
             onChange={(currency) => setFilter('currency', currency as LogFilters['currency'])}
           />
         </div>

@@ -1,6 +1,6 @@
 import type { Currency } from '../core/model';
+import { currencyChoices } from '../shell/currencyChoices';
 import { SelectControl } from '../shell/FormField';
-import { walletCurrencyChoices } from './walletRules';
 
 export interface WalletFieldValues {
   name: string;
@@ -40,7 +40,7 @@ export function WalletFields({
       <SelectControl
         aria-label="عملة المحفظة"
         value={values.currency}
-        options={walletCurrencyChoices}
+        options={currencyChoices}
         onChange={(currency) => onChange({ currency: currency as Currency })}
       />
       <input

@@ -20,13 +20,6 @@ export const currencySigns: Readonly<Record<Currency, string>> = Object.freeze({
   TRY: '₺',
 });
 
-/** The currency list of the wallet forms, in the order it is offered. */
-export const walletCurrencyChoices: ReadonlyArray<readonly [Currency, string]> = [
-  ['SYP', 'الليرة السورية (SYP)'],
-  ['USD', 'الدولار الأمريكي (USD)'],
-  ['TRY', 'الليرة التركية (TRY)'],
-];
-
 export const lastWalletMessage = 'لا يمكن حذف آخر محفظة في التطبيق.';
 export const walletInUseMessage = 'لا يمكن حذف هذه المحفظة لوجود عمليات مالية مرتبطة بها.';
 
