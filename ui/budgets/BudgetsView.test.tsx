@@ -2,11 +2,11 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
-import type { Budget, ExchangeRate, HouseholdSnapshot } from '../core/model';
+import type { Budget, HouseholdSnapshot } from '../core/model';
 import { formatMoney } from '../core/money';
 import { allocationStatement, rationStatement, defaultRationItems } from '../core/planning';
 import { renderStatementText } from '../core/statements';
-import { loadHousehold, storedTransaction } from '../shell/testing/household';
+import { loadHousehold, storedRate, storedTransaction } from '../shell/testing/household';
 import { BudgetsView } from './BudgetsView';
 
 vi.mock('../core/householdStore', async (original) =>
@@ -19,17 +19,6 @@ afterEach(() => {
 });
 
 const state = () => householdStore.getState();
-
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return {
-    id: `rate-${code.toLowerCase()}`,
-    code,
-    rateToSYP,
-    updatedAt: '',
-    source: '',
-    isManual: true,
-  };
-}
 
 const usdBudget: Budget = {
   id: 'bud-overall',
@@ -68,7 +57,11 @@ describe('BudgetsView overall tab', () => {
     [1_313_000, 101, 'danger', 'تم تجاوز السقف (101%)', 0],
   ])('shows 100 USD at 13,000 with %d spent', async (spent, usage, level, badge, remaining) => {
     await show((snapshot) => {
-      snapshot.exchangeRates = [rate('SYP', 1), rate('USD', 13000), rate('TRY', 2.8)];
+      snapshot.exchangeRates = [
+        storedRate('SYP', 1),
+        storedRate('USD', 13000),
+        storedRate('TRY', 2.8),
+      ];
       snapshot.budgets = [usdBudget];
       snapshot.transactions = [storedTransaction({ amount: spent, amountInBase: spent })];
     });

@@ -1,7 +1,7 @@
 import type { Currency, DeepReadonly, ExchangeRate } from '../core/model';
 import { formatMoney } from '../core/money';
 import { incomeAllocationShares, incomeInSyp } from '../core/planning';
-import { FormField, SelectControl } from '../shell/FormField';
+import { FormField, NumberControl, SelectControl } from '../shell/FormField';
 
 const receivedCurrencies: ReadonlyArray<readonly [Currency, string]> = [
   ['USD', 'دولار أمريكي ($ USD)'],
@@ -35,16 +35,12 @@ export function IncomeAllocator({ values, onChange, rates, busy }: IncomeAllocat
       </p>
       <div className="form-row">
         <FormField label="مبلغ الدخل / الحوالة">
-          <input
-            className="form-control"
-            type="number"
-            inputMode="decimal"
-            step="any"
+          <NumberControl
             min="0"
             placeholder="أدخل المبلغ..."
             disabled={busy}
             value={values.amount}
-            onChange={(event) => onChange({ amount: event.target.value })}
+            onChange={(amount) => onChange({ amount })}
           />
         </FormField>
         <FormField label="العملة المستلمة">

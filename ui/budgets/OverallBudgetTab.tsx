@@ -5,7 +5,7 @@ import {
 } from '../core/budgetFigures';
 import type { Currency } from '../core/model';
 import { currencyChoices } from '../shell/currencyChoices';
-import { SelectControl } from '../shell/FormField';
+import { NumberControl, SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';
 import { ViewForm } from '../shell/ViewPage';
@@ -64,17 +64,13 @@ export function OverallBudgetTab({
           submitLabel="حفظ الميزانية"
         >
           <div className="form-row">
-            <input
-              className="form-control"
-              type="number"
-              inputMode="decimal"
-              step="any"
+            <NumberControl
               min="0.01"
               required
               placeholder="سقف الميزانية الشهرية"
               aria-label="سقف الميزانية الشهرية"
               value={editor.limit}
-              onChange={(event) => onEditorChange({ limit: event.target.value })}
+              onChange={(limit) => onEditorChange({ limit })}
             />
             <SelectControl
               aria-label="العملة"

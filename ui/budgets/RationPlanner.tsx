@@ -8,6 +8,7 @@ import {
   type RationItem,
   type RationLineInput,
 } from '../core/planning';
+import { NumberControl } from '../shell/FormField';
 
 export interface RationPlannerProps {
   items: ReadonlyArray<DeepReadonly<RationItem>>;
@@ -106,27 +107,19 @@ export function RationPlanner({
             value={newLine.name}
             onChange={(event) => onNewLineChange({ name: event.target.value })}
           />
-          <input
-            className="form-control"
-            type="number"
-            inputMode="decimal"
-            step="any"
+          <NumberControl
             min="0.01"
             placeholder="الكمية"
             aria-label="الكمية"
             value={newLine.quantity}
-            onChange={(event) => onNewLineChange({ quantity: event.target.value })}
+            onChange={(quantity) => onNewLineChange({ quantity })}
           />
-          <input
-            className="form-control"
-            type="number"
-            inputMode="decimal"
-            step="any"
+          <NumberControl
             min="0"
             placeholder="سعر الوحدة بالليرة"
             aria-label="سعر الوحدة بالليرة"
             value={newLine.price}
-            onChange={(event) => onNewLineChange({ price: event.target.value })}
+            onChange={(price) => onNewLineChange({ price })}
           />
           <button type="submit" className="view-button view-button--primary">
             إضافة القائمة

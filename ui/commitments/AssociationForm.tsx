@@ -1,7 +1,7 @@
 import type { AssociationInput } from '../core/associationFigures';
 import type { Currency } from '../core/model';
 import { currencyChoices } from '../shell/currencyChoices';
-import { FormField, SelectControl } from '../shell/FormField';
+import { FormField, NumberControl, SelectControl } from '../shell/FormField';
 import { ViewForm } from '../shell/ViewPage';
 
 export interface AssociationFormProps {
@@ -39,17 +39,13 @@ export function AssociationForm({
           value={values.title}
           onChange={(event) => onChange({ title: event.target.value })}
         />
-        <input
-          className="form-control"
-          type="number"
-          inputMode="decimal"
-          step="any"
+        <NumberControl
           min="0.01"
           required
           placeholder="قيمة الدفعة الفردية"
           aria-label="قيمة الدفعة الفردية"
           value={values.instalment}
-          onChange={(event) => onChange({ instalment: event.target.value })}
+          onChange={(instalment) => onChange({ instalment })}
         />
         <SelectControl
           aria-label="العملة"
@@ -60,21 +56,17 @@ export function AssociationForm({
       </div>
       <div className="form-row">
         <FormField label="عدد الدفعات/الأشهر الكلي">
-          <input
-            className="form-control"
-            type="number"
+          <NumberControl
             inputMode="numeric"
             value={values.count}
-            onChange={(event) => onChange({ count: event.target.value })}
+            onChange={(count) => onChange({ count })}
           />
         </FormField>
         <FormField label="ترتيب استلام الأسرة للمبلغ">
-          <input
-            className="form-control"
-            type="number"
+          <NumberControl
             inputMode="numeric"
             value={values.turn}
-            onChange={(event) => onChange({ turn: event.target.value })}
+            onChange={(turn) => onChange({ turn })}
           />
         </FormField>
       </div>

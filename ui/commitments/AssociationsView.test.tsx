@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { Association } from '../core/model';
+import { testAssociation } from '../core/testing/records';
 import { formatMoney } from '../core/money';
 import { buildStatement, renderStatementText } from '../core/statements';
 import { loadHousehold } from '../shell/testing/household';
@@ -18,23 +19,6 @@ afterEach(() => {
 });
 
 const state = () => householdStore.getState();
-
-function association(fields: Partial<Association> = {}): Association {
-  return {
-    id: 'assoc-kin',
-    title: 'جمعية الأقارب',
-    payoutTurnAmount: 50,
-    currency: 'USD',
-    frequency: 'monthly',
-    totalInstallments: 10,
-    startDate: '2026-08-01T09:00:00.000Z',
-    myTurnOrder: 3,
-    expectedPayoutDate: '2026-08-01',
-    paidInstallmentsCount: 0,
-    isPayoutReceived: false,
-    ...fields,
-  };
-}
 
 async function show(associations: Association[] = [], { hidden = false } = {}) {
   const backend = await loadHousehold((snapshot) => {
@@ -161,7 +145,7 @@ describe('AssociationsView', () => {
   });
 
   it('receives the whole payout after 2 of 10, then refuses further instalments', async () => {
-    const backend = await show([association({ paidInstallmentsCount: 2 })]);
+    const backend = await show([testAssociation({ paidInstallmentsCount: 2 })]);
     await press('قبض واستلام الجمعية', card('جمعية الأقارب'));
     expect(backend.stored.data!.transactions[0]).toMatchObject({
       type: 'income',
@@ -183,7 +167,7 @@ describe('AssociationsView', () => {
   });
 
   it('refuses the eleventh instalment of ten with the operation’s text', async () => {
-    const backend = await show([association({ paidInstallmentsCount: 10 })]);
+    const backend = await show([testAssociation({ paidInstallmentsCount: 10 })]);
     await press('دفع القسط', card('جمعية الأقارب'));
     expect(backend.saves).toHaveLength(0);
     expect(state().actionError).toBe(
@@ -194,13 +178,18 @@ describe('AssociationsView', () => {
 
   it('remembers one wallet for every card and offers none where the currency has no wallet', async () => {
     const backend = await show([
-      association({
+      testAssociation({
         id: 'assoc-syp',
         title: 'جمعية الحي',
         currency: 'SYP',
         payoutTurnAmount: 1000,
       }),
-      association({ id: 'assoc-try', title: 'جمعية تركية', currency: 'TRY', payoutTurnAmount: 20 }),
+      testAssociation({
+        id: 'assoc-try',
+        title: 'جمعية تركية',
+        currency: 'TRY',
+        payoutTurnAmount: 20,
+      }),
     ]);
     await act(async () => {
       await state().addWallet({
@@ -228,7 +217,7 @@ describe('AssociationsView', () => {
   });
 
   it('masks the amounts while they are hidden and keeps the counts and the bar', async () => {
-    await show([association({ paidInstallmentsCount: 4 })], { hidden: true });
+    await show([testAssociation({ paidInstallmentsCount: 4 })], { hidden: true });
     expect(cardText('جمعية الأقارب', '.association-card__amounts p')).toEqual([
       'مبلغ القبض: ••••',
       'الدفعة: ••••',
@@ -241,7 +230,7 @@ describe('AssociationsView', () => {
   });
 
   it('disables every button and list of the cards while one posting runs', async () => {
-    const backend = await show([association()]);
+    const backend = await show([testAssociation()]);
     const held = backend.hold('save');
     fireEvent.click(within(card('جمعية الأقارب')).getByRole('button', { name: 'دفع القسط' }));
     await act(() => held.reached);
@@ -272,8 +261,8 @@ describe('AssociationsView', () => {
     const now = new Date(2026, 7, 10, 12);
     vi.useFakeTimers({ now, toFake: ['Date'] });
     await show([
-      association({ paidInstallmentsCount: 1 }),
-      association({ id: 'assoc-2', title: 'جمعية ثانية' }),
+      testAssociation({ paidInstallmentsCount: 1 }),
+      testAssociation({ id: 'assoc-2', title: 'جمعية ثانية' }),
     ]);
     const previewText = () =>
       screen.getByRole('dialog', { name: 'معاينة كشف المتابعة' }).querySelector('pre')!.textContent;

@@ -1,23 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { associationDraft, associationFigures, type AssociationInput } from './associationFigures';
-import type { Association } from './model';
-
-function association(fields: Partial<Association>): Association {
-  return {
-    id: 'assoc-1',
-    title: 'جمعية الأقارب',
-    payoutTurnAmount: 50,
-    currency: 'USD',
-    frequency: 'monthly',
-    totalInstallments: 10,
-    startDate: '2026-08-01T09:00:00.000Z',
-    myTurnOrder: 3,
-    expectedPayoutDate: '2026-08-01',
-    paidInstallmentsCount: 0,
-    isPayoutReceived: false,
-    ...fields,
-  };
-}
+import { testAssociation } from './testing/records';
 
 const input = (fields: Partial<AssociationInput>): AssociationInput => ({
   title: 'جمعية الجيران',
@@ -30,7 +13,7 @@ const input = (fields: Partial<AssociationInput>): AssociationInput => ({
 
 describe('associationFigures', () => {
   it('gives the payout, the amount paid so far and the progress', () => {
-    expect(associationFigures(association({ paidInstallmentsCount: 3 }))).toEqual({
+    expect(associationFigures(testAssociation({ paidInstallmentsCount: 3 }))).toEqual({
       payout: 500,
       paidSoFar: 150,
       progress: 30,
@@ -44,7 +27,7 @@ describe('associationFigures', () => {
     ['never below 0 for a negative count', { paidInstallmentsCount: 2, totalInstallments: -4 }, 0],
     ['never below 0 for a negative number paid', { paidInstallmentsCount: -1 }, 0],
   ])('draws the progress %s', (_, fields, progress) => {
-    expect(associationFigures(association(fields)).progress).toBe(progress);
+    expect(associationFigures(testAssociation(fields)).progress).toBe(progress);
   });
 });
 

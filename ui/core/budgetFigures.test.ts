@@ -5,29 +5,19 @@ import {
   overallBudgetLevel,
   type OverallBudgetInput,
 } from './budgetFigures';
-import type { Budget, ExchangeRate, Transaction } from './model';
+import type { Budget, Transaction } from './model';
+import { testRate } from './testing/records';
+import { testTransaction } from './testing/transactions';
 
 const now = new Date(2026, 7, 10, 12);
 
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return { id: `rate-${code}`, code, rateToSYP, updatedAt: '', source: '', isManual: true };
-}
-
-let nextId = 0;
 function expense(amountInBase: number, fields: Partial<Transaction> = {}): Transaction {
-  nextId += 1;
-  return {
-    id: `tx-${nextId}`,
-    type: 'expense',
+  return testTransaction({
     amount: amountInBase,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
     amountInBase,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
     date: '2026-08-05T12:00:00',
     ...fields,
-  };
+  });
 }
 
 const budget = (fields: Partial<Budget> = {}): Budget => ({
@@ -44,7 +34,7 @@ function figures(fields: Partial<OverallBudgetInput>) {
     {
       budgets: [budget()],
       transactions: [],
-      exchangeRates: [rate('SYP', 1), rate('USD', 13000), rate('TRY', 2.8)],
+      exchangeRates: [testRate('SYP', 1), testRate('USD', 13000), testRate('TRY', 2.8)],
       monthStartDay: 1,
       ...fields,
     },
@@ -114,6 +104,6 @@ describe('overallBudgetFigures', () => {
   });
 
   it('uses the reference rate when the table has no entry for the currency', () => {
-    expect(figures({ exchangeRates: [rate('SYP', 1)] }).limit).toBe(13_000);
+    expect(figures({ exchangeRates: [testRate('SYP', 1)] }).limit).toBe(13_000);
   });
 });

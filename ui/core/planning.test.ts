@@ -1,6 +1,5 @@
 import { describe, expect, it } from 'vitest';
 import { defaultSnapshot } from './defaults';
-import type { ExchangeRate } from './model';
 import { formatMoney } from './money';
 import { barWidth, wholePercent } from './percent';
 import {
@@ -14,12 +13,9 @@ import {
   rationTotal,
   rationTotalInUsd,
 } from './planning';
+import { testRate } from './testing/records';
 
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return { id: `rate-${code}`, code, rateToSYP, updatedAt: '', source: '', isManual: true };
-}
-
-const rates = [rate('SYP', 1), rate('USD', 130), rate('TRY', 2.8)];
+const rates = [testRate('SYP', 1), testRate('USD', 130), testRate('TRY', 2.8)];
 
 describe('income allocator', () => {
   it('splits 200 USD at 130 into 15,600, 5,200, 2,600 and 2,600 SYP', () => {
@@ -63,7 +59,7 @@ describe('ration planner', () => {
     expect(total).toBe(2_555_000);
     expect(rationTotalInUsd(total, rates)).toBe('19653.8');
     expect(rationTotalInUsd(total, [])).toBe('19653.8');
-    expect(rationTotalInUsd(1300, [rate('USD', 13000)])).toBe('0.1');
+    expect(rationTotalInUsd(1300, [testRate('USD', 13000)])).toBe('0.1');
   });
 
   it.each([

@@ -1,4 +1,4 @@
-import type { ReactNode, SelectHTMLAttributes } from 'react';
+import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes } from 'react';
 import './FormField.css';
 
 export interface FormFieldProps {
@@ -48,5 +48,39 @@ export function SelectControl({
         </option>
       ))}
     </select>
+  );
+}
+
+export interface NumberControlProps extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'type' | 'value' | 'onChange'
+> {
+  /** The field's text as typed; the caller reads it as a number when it needs one. */
+  value: string;
+  onChange: (value: string) => void;
+}
+
+/**
+ * A number field in the form style, decimals allowed unless a step is given; name it with a
+ * label, aria-label or aria-labelledby.
+ */
+export function NumberControl({
+  value,
+  onChange,
+  className,
+  inputMode = 'decimal',
+  step = 'any',
+  ...rest
+}: NumberControlProps) {
+  return (
+    <input
+      {...rest}
+      className={className ? `form-control ${className}` : 'form-control'}
+      type="number"
+      inputMode={inputMode}
+      step={step}
+      value={value}
+      onChange={(event) => onChange(event.target.value)}
+    />
   );
 }

@@ -2,8 +2,9 @@
 // fresh container over an in-memory store.
 import { defaultSnapshot } from '../../core/defaults';
 import { householdStore } from '../../core/householdStore';
-import type { Currency, ExchangeRate, HouseholdSnapshot, Transaction } from '../../core/model';
+import type { HouseholdSnapshot, Transaction } from '../../core/model';
 import { memoryStore, type MemoryStore } from '../../core/testing/memoryStore';
+import { testRate } from '../../core/testing/records';
 import { freshHouseholdStore } from './swappableStore';
 
 let nextId = 0;
@@ -26,21 +27,7 @@ export function storedTransaction(fields: Partial<Transaction> = {}): Transactio
 }
 
 /** A rate table entry of the currency at the rate; the fields given replace the defaults. */
-export function storedRate(
-  code: Currency,
-  rateToSYP: number,
-  fields: Partial<ExchangeRate> = {},
-): ExchangeRate {
-  return {
-    id: `rate-${code.toLowerCase()}`,
-    code,
-    rateToSYP,
-    updatedAt: '',
-    source: '',
-    isManual: true,
-    ...fields,
-  };
-}
+export const storedRate = testRate;
 
 /** Loads the household into a fresh container and answers its store. */
 export async function loadHousehold(
