@@ -1,7 +1,7 @@
 // Budgets and planning: the family's one overall monthly budget, the income allocator and the
 // ration and energy planner. Only the budget is stored; the two tools live while the view is
 // shown, and their statements say so.
-import { Lightbulb } from 'lucide-react';
+import { CreditCard, Lightbulb, ShoppingCart, Split } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { overallBudgetFigures } from '../core/budgetFigures';
 import { householdStore } from '../core/householdStore';
@@ -19,19 +19,20 @@ import {
 } from '../core/planning';
 import { StatementButton } from '../reports/StatementButton';
 import { StatusLine } from '../shell/StatusLine';
-import { ViewHeader } from '../shell/ViewPage';
+import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import { IncomeAllocator, type AllocatorValues } from './IncomeAllocator';
 import { OverallBudgetTab, type BudgetEditorValues } from './OverallBudgetTab';
 import { RationPlanner } from './RationPlanner';
 import './BudgetsView.css';
 
-const budgetTabs = [
-  ['overall', 'الميزانية العامة'],
-  ['allocator', 'موزع الدخل (60/20)'],
-  ['ration', 'تموين وطاقة'],
-] as const;
-type BudgetTab = (typeof budgetTabs)[number][0];
+type BudgetTab = 'overall' | 'allocator' | 'ration';
+
+const budgetTabs: ReadonlyArray<ViewHeadTab<BudgetTab>> = [
+  { value: 'overall', label: 'الميزانية العامة', icon: CreditCard },
+  { value: 'allocator', label: 'موزع الدخل (60/20)', icon: Split },
+  { value: 'ration', label: 'تموين وطاقة', icon: ShoppingCart },
+];
 
 /** How long the planner's news of a posted line stays. */
 export const rationStatusMs = 6000;
@@ -51,7 +52,7 @@ const hints: ReadonlyArray<readonly [string, string]> = [
 ];
 
 function isBudgetTab(tab: string): tab is BudgetTab {
-  return budgetTabs.some(([id]) => id === tab);
+  return budgetTabs.some(({ value }) => value === tab);
 }
 
 /**
@@ -153,29 +154,18 @@ export function BudgetsView() {
   return (
     <section className="view-page" aria-labelledby="budgets-title">
       <StatusLine text={status} tone="success" />
-      <ViewHeader
+      <ViewHead
         titleId="budgets-title"
         title="تخطيط وتعديل الميزانيات والاحتياجات"
         help={{ navId: `budget-${tab}`, label: 'الميزانية وموزّع الدخل والتموين' }}
         subtitle="موزع الدخل السوري الذكي، حاسبة التموين والكهرباء، وسقف الميزانية العامة"
+        tabsLabel="أقسام الميزانية"
+        tabs={budgetTabs}
+        tab={tab}
+        onTab={setTab}
+        disabled={isBusy}
+        aside={<StatementButton kind="budgets" report={report} />}
       />
-      <div className="budgets-view__bar">
-        <div className="budgets-tabs" role="group" aria-label="أقسام الميزانية">
-          {budgetTabs.map(([id, label]) => (
-            <button
-              key={id}
-              type="button"
-              className="budgets-tabs__tab"
-              aria-pressed={tab === id}
-              disabled={isBusy}
-              onClick={() => setTab(id)}
-            >
-              {label}
-            </button>
-          ))}
-        </div>
-        <StatementButton kind="budgets" report={report} />
-      </div>
 
       {tab === 'overall' && (
         <OverallBudgetTab

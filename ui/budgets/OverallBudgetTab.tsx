@@ -4,8 +4,7 @@ import {
   type OverallBudgetFigures,
 } from '../core/budgetFigures';
 import type { Currency } from '../core/model';
-import { currencyChoices } from '../shell/currencyChoices';
-import { NumberControl, SelectControl } from '../shell/FormField';
+import { AmountInput, CurrencySelect } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';
 import { ViewForm } from '../shell/ViewPage';
@@ -64,19 +63,16 @@ export function OverallBudgetTab({
           submitLabel="حفظ الميزانية"
         >
           <div className="form-row">
-            <NumberControl
-              min="0.01"
-              required
+            <AmountInput
               placeholder="سقف الميزانية الشهرية"
-              aria-label="سقف الميزانية الشهرية"
+              label="سقف الميزانية الشهرية"
               value={editor.limit}
               onChange={(limit) => onEditorChange({ limit })}
             />
-            <SelectControl
-              aria-label="العملة"
+            <CurrencySelect
+              label="العملة"
               value={editor.currency}
-              options={currencyChoices}
-              onChange={(currency) => onEditorChange({ currency: currency as Currency })}
+              onChange={(currency) => onEditorChange({ currency })}
             />
           </div>
         </ViewForm>

@@ -1,7 +1,5 @@
 import type { AssociationInput } from '../core/associationFigures';
-import type { Currency } from '../core/model';
-import { currencyChoices } from '../shell/currencyChoices';
-import { FormField, NumberControl, SelectControl } from '../shell/FormField';
+import { AmountInput, CurrencySelect, FormField, NumberControl } from '../shell/FormField';
 import { ViewForm } from '../shell/ViewPage';
 
 export interface AssociationFormProps {
@@ -39,19 +37,16 @@ export function AssociationForm({
           value={values.title}
           onChange={(event) => onChange({ title: event.target.value })}
         />
-        <NumberControl
-          min="0.01"
-          required
+        <AmountInput
           placeholder="قيمة الدفعة الفردية"
-          aria-label="قيمة الدفعة الفردية"
+          label="قيمة الدفعة الفردية"
           value={values.instalment}
           onChange={(instalment) => onChange({ instalment })}
         />
-        <SelectControl
-          aria-label="العملة"
+        <CurrencySelect
+          label="العملة"
           value={values.currency}
-          options={currencyChoices}
-          onChange={(currency) => onChange({ currency: currency as Currency })}
+          onChange={(currency) => onChange({ currency })}
         />
       </div>
       <div className="form-row">

@@ -5,7 +5,7 @@ import { Plus } from 'lucide-react';
 import { useState } from 'react';
 import { associationDraft, type AssociationInput } from '../core/associationFigures';
 import { householdStore } from '../core/householdStore';
-import { walletForCurrency } from '../core/walletChoice';
+import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
 import { StatementButton } from '../reports/StatementButton';
 import { ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
@@ -81,7 +81,7 @@ export function AssociationsView() {
               <AssociationCard
                 key={association.id}
                 association={association}
-                wallets={wallets.filter((wallet) => wallet.currency === association.currency)}
+                wallets={walletsOfCurrency(wallets, association.currency)}
                 walletId={usedWallet}
                 onChooseWallet={setWalletId}
                 hidden={hidden}

@@ -5,15 +5,14 @@ import { formatDateDmy, formatIsoDate, isValidIsoDate } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Currency, DebtPayable, DeepReadonly, Receivable } from '../core/model';
 import type { StatementKind } from '../core/statements';
+import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
 import { StatementButton } from '../reports/StatementButton';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
-import { SelectControl } from '../shell/FormField';
+import { AmountInput, CurrencySelect, SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
+import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { ViewForm } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
-import { AmountInput, CurrencySelect } from './fields';
-import { paymentWallet, walletsOfCurrency } from './wallets';
-import { ViewHead, type ViewHeadTab } from './ViewHead';
 import './commitments.css';
 
 type Tab = 'payable' | 'receivables';
@@ -247,7 +246,7 @@ export function DebtsView() {
       const list: ReadonlyArray<{ id: string }> =
         settledTab === 'payable' ? store.debtsPayable : store.receivables;
       if (!list.some((record) => record.id === card.id)) throw new Error(texts.missing);
-      const walletId = paymentWallet(store.wallets, rememberedWallet, card.currency);
+      const walletId = walletForCurrency(store.wallets, card.currency, rememberedWallet);
       await (settledTab === 'payable'
         ? store.payDebt(card.id, amount, walletId, texts.note)
         : store.collectReceivable(card.id, amount, walletId, texts.note));
@@ -314,7 +313,6 @@ export function DebtsView() {
               />
               <CurrencySelect
                 label="العملة"
-                dollarLabel="الدولار الأمريكي (USD)"
                 value={form.currency}
                 onChange={(currency) => changeForm({ currency })}
               />
@@ -386,7 +384,7 @@ export function DebtsView() {
                   card={card}
                   texts={texts}
                   amount={payment.amount}
-                  walletId={paymentWallet(wallets, rememberedWallet, card.currency)}
+                  walletId={walletForCurrency(wallets, card.currency, rememberedWallet)}
                   wallets={walletsOfCurrency(wallets, card.currency)}
                   onAmount={(amount) => setPayment({ id: card.id, amount })}
                   onWallet={setRememberedWallet}

@@ -7,9 +7,10 @@ import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
 import type { RecurringFrequency } from '../core/model';
 import { nextDueDate } from '../core/obligations';
+import { walletsOfCurrency } from '../core/walletChoice';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { DialogFrame } from '../shell/DialogFrame';
-import { FormField, SelectControl } from '../shell/FormField';
+import { AmountInput, CurrencySelect, FormField, SelectControl } from '../shell/FormField';
 import { Money, moneyText } from '../shell/Money';
 import type { ActionRunner } from '../shell/hooks';
 import { useHouseholdStore } from '../shell/hooks';
@@ -31,8 +32,6 @@ import {
   type ObligationFields,
   type ObligationRequest,
 } from './obligationForm';
-import { AmountInput, CurrencySelect } from './fields';
-import { walletsOfCurrency } from './wallets';
 
 export const obligationTitleId = 'obligation-modal-title';
 

@@ -13,6 +13,7 @@ import {
   paymentUndoBlocker,
 } from '../core/obligations';
 import { Money } from '../shell/Money';
+import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import { ObligationDialog } from './ObligationDialog';
 import {
@@ -22,7 +23,6 @@ import {
   type ObligationKind,
   type ObligationRequest,
 } from './obligationForm';
-import { ViewHead, type ViewHeadTab } from './ViewHead';
 import './commitments.css';
 
 const viewTitle = 'المصاريف الدورية والالتزامات السنوية';

@@ -14,9 +14,9 @@ import type {
 } from '../core/model';
 import { roundToCurrency } from '../core/money';
 import { annualFigures, isCurrentCyclePaid } from '../core/obligations';
+import { walletsOfCurrency } from '../core/walletChoice';
 import { useShallow } from 'zustand/react/shallow';
 import { useHouseholdStore } from '../shell/hooks';
-import { walletsOfCurrency } from './wallets';
 
 export type ObligationKind = 'recurring' | 'annual';
 export type ObligationAction = 'edit' | 'pay' | 'next' | 'undo' | 'delete';

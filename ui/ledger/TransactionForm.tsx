@@ -6,6 +6,7 @@ import { isValidIsoDateTime } from '../core/dates';
 import type { Currency } from '../core/model';
 import { formatMoney, toBaseAmount } from '../core/money';
 import type { TransactionDraft } from '../core/posting';
+import { walletsOfCurrency } from '../core/walletChoice';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { DialogFrame } from '../shell/DialogFrame';
 import { FormField, SelectControl } from '../shell/FormField';
@@ -18,7 +19,6 @@ import {
   entryPayload,
   invalidDateTimeMessage,
   walletInUse,
-  walletsInCurrency,
   type EntryType,
   type EntryValues,
 } from './entryForm';
@@ -77,7 +77,7 @@ export function TransactionForm({
     values.subcategory !== '' && !subcategories.includes(values.subcategory)
       ? [...subcategories, values.subcategory]
       : subcategories;
-  const offeredWallets = walletsInCurrency(wallets, values.currency);
+  const offeredWallets = walletsOfCurrency(wallets, values.currency);
   const walletId = walletInUse(wallets, values);
   const amount = amountNumber(values.amount);
 

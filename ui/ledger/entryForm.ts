@@ -40,10 +40,6 @@ export const invalidDateTimeMessage = 'يرجى اختيار تاريخ ووقت
 /** The number the amount text reads as; 0 when it cannot be read. */
 export const amountNumber = decimalOrZero;
 
-export function walletsInCurrency(wallets: List<Wallet>, currency: Currency): List<Wallet> {
-  return wallets.filter((wallet) => wallet.currency === currency);
-}
-
 /** The remembered wallet when it holds the currency, else the first that does, else none. */
 export function walletInUse(wallets: List<Wallet>, values: EntryValues): string {
   return walletForCurrency(wallets, values.currency, values.walletId);

@@ -1,4 +1,6 @@
 import type { InputHTMLAttributes, ReactNode, SelectHTMLAttributes } from 'react';
+import type { Currency } from '../core/model';
+import { currencyChoices } from './currencyChoices';
 import './FormField.css';
 
 export interface FormFieldProps {
@@ -81,6 +83,55 @@ export function NumberControl({
       step={step}
       value={value}
       onChange={(event) => onChange(event.target.value)}
+    />
+  );
+}
+
+export interface AmountInputProps {
+  /** As typed. */
+  value: string;
+  onChange: (value: string) => void;
+  /** The largest amount the form accepts, when there is one. */
+  max?: number;
+  disabled?: boolean;
+  /** The accessible name, where no label element names the field. */
+  label?: string;
+  placeholder?: string;
+}
+
+/** An amount of at least one cent, required; the browser keeps a form with a wrong one unsent. */
+export function AmountInput({ label, ...rest }: AmountInputProps) {
+  return <NumberControl {...rest} min="0.01" required aria-label={label} />;
+}
+
+export interface CurrencySelectProps {
+  value: Currency;
+  onChange: (currency: Currency) => void;
+  /** How the list names the dollar, where a form names it otherwise. */
+  dollarLabel?: string;
+  disabled?: boolean;
+  label?: string;
+}
+
+/** The three currencies, in their fixed order. */
+export function CurrencySelect({
+  value,
+  onChange,
+  dollarLabel,
+  disabled,
+  label,
+}: CurrencySelectProps) {
+  const options =
+    dollarLabel === undefined
+      ? currencyChoices
+      : currencyChoices.map(([code, text]) => [code, code === 'USD' ? dollarLabel : text] as const);
+  return (
+    <SelectControl
+      disabled={disabled}
+      aria-label={label}
+      value={value}
+      options={options}
+      onChange={(currency) => onChange(currency as Currency)}
     />
   );
 }
