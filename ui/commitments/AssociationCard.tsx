@@ -36,13 +36,15 @@ export function AssociationCard({
   const { payout, paidSoFar, progress } = associationFigures(association);
   const { currency } = association;
   return (
-    <article className="association-card" aria-labelledby={titleId}>
-      <div className="association-card__head">
-        <h2 className="association-card__title" id={titleId}>
+    <article className="commitment-card" aria-labelledby={titleId}>
+      <div className="commitment-card__top">
+        <h2 className="commitment-card__title" id={titleId}>
           {association.title}
         </h2>
         {association.isPayoutReceived && (
-          <span className="association-card__badge">تم استلام القبضة</span>
+          <span className="commitment-card__badge commitment-card__badge--done">
+            تم استلام القبضة
+          </span>
         )}
       </div>
       <p className="association-card__turn">

@@ -12,6 +12,7 @@ import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import { AssociationCard } from './AssociationCard';
 import { AssociationForm } from './AssociationForm';
 import './AssociationsView.css';
+import './commitments.css';
 
 const startingInput: AssociationInput = {
   title: '',
@@ -74,7 +75,7 @@ export function AssociationsView() {
       )}
 
       {associations.length > 0 && (
-        <div className="associations-view__cards">
+        <div className="commitments-view__cards">
           {associations.map((association) => {
             const usedWallet = walletForCurrency(wallets, association.currency, walletId);
             return (
