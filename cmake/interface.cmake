@@ -37,16 +37,18 @@ add_custom_command(
 add_custom_target(qelvo_ui ALL DEPENDS "${QELVO_UI_STAMP}")
 
 if(QELVO_BUILD_TESTS)
-  # Interface tests (Vitest), once per time zone where dates matter.
+  # Interface tests (Vitest), once per time zone where dates matter. Each run takes two workers and
+  # tells ctest so (PROCESSORS): three runs with a worker per core each, beside the browser
+  # tests, overloaded the machine until waits of the browser tests ran out.
   foreach(tz UTC Asia/Damascus America/New_York)
     string(REPLACE "/" "_" tzname "${tz}")
     add_test(NAME ui_vitest_${tzname}
              COMMAND "${CMAKE_COMMAND}" -E env "TZ=${tz}"
                      "QELVO_SETTINGS_FILE=${QELVO_GENERATED_DIR}/ui-settings.json"
                      "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/vitest/vitest.mjs" run
-                     --reporter=default --silent=passed-only
+                     --reporter=default --silent=passed-only --maxWorkers=2
              WORKING_DIRECTORY "${QELVO_UI_DIR}")
-    set_tests_properties(ui_vitest_${tzname} PROPERTIES LABELS "ui" TIMEOUT 900)
+    set_tests_properties(ui_vitest_${tzname} PROPERTIES LABELS "ui" TIMEOUT 900 PROCESSORS 2)
   endforeach()
   add_test(NAME ui_typecheck
            COMMAND "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/typescript/bin/tsc" --noEmit -p .
@@ -72,6 +74,7 @@ if(QELVO_BUILD_TESTS)
                    "QELVO_SETTINGS_FILE=${QELVO_GENERATED_DIR}/ui-settings.json"
                    "${QELVO_NODE}" "${QELVO_UI_DIR}/node_modules/@playwright/test/cli.js" test
                    --config "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/browser/playwright.config.mjs")
-  set_tests_properties(ui_e2e_browser PROPERTIES LABELS "e2e" TIMEOUT 600
+  # Two test workers, each a browser with its renderer.
+  set_tests_properties(ui_e2e_browser PROPERTIES LABELS "e2e" TIMEOUT 600 PROCESSORS 4
                        REQUIRED_FILES "${QELVO_UI_DIST}/index.html")
 endif()

@@ -52,5 +52,6 @@ export default defineConfig({
     // Only a guard against a hung test, never a speed check: a full run shares the machine with
     // the other suites, and a layout rendered in jsdom then takes seconds.
     testTimeout: 30_000,
+    setupFiles: ['./testSetup.ts'],
   },
 });

@@ -93,13 +93,16 @@ export async function screenshot(page, name) {
 /** Opens the page and clicks the splash away; the layout shows as soon as the data is loaded. */
 export async function openToLayout(page) {
   await page.goto('/');
-  // The splash also gives way by itself 3,000 ms after the start. On a loaded machine that can
-  // happen while the click is under way, and the click would then wait for a splash that never
-  // comes back; the layout shows either way.
+  const layout = page.locator('.app-layout');
+  // Wait for the splash before clicking it: under a still clock it never gives way by itself, so
+  // a click given up too early (the splash showing late on a loaded machine) left the test
+  // waiting for a layout that could not come. With a running clock the splash may still give
+  // way by itself while the click is under way; the layout shows either way.
+  await splash(page).or(layout).first().waitFor();
   await splash(page)
-    .click({ timeout: 2_000 })
+    .click({ timeout: 5_000 })
     .catch(() => undefined);
-  await page.locator('.app-layout').waitFor();
+  await layout.waitFor();
 }
 
 /** The first-run setup of a fresh profile, filled in and sent; the tour opens after it. */

@@ -17,8 +17,10 @@ export default defineConfig({
   retries: 0,
   forbidOnly: true,
   workers: 2,
-  // Waits, not speed checks: a full run shares the machine with every other suite.
-  timeout: 60_000,
+  // Waits, not speed checks: a full run shares the machine with every other suite. A test of a
+  // view with the demonstration data runs axe-core several times (17 s on a quiet machine), and
+  // takes three or four times that beside the interface tests.
+  timeout: 180_000,
   expect: { timeout: 15_000 },
   reporter: [['list'], ['html', { outputFolder: join(output, 'report'), open: 'never' }]],
   use: {

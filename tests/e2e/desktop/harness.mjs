@@ -83,9 +83,20 @@ export function typeInto(session, selector, text) {
   );
 }
 
+// Resolves once the page has loaded the household and every write it queued has settled. On a
+// new database the page saves the default household first; a test that saved before that would
+// race with it and be refused as stale now and then.
+export async function whenHouseholdSettled(session) {
+  await whenPage(session, `window.__QELVO_HOUSEHOLD__?.getState().isInitialized`);
+  await session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__QELVO_HOUSEHOLD__.getState().waitForPendingWrites().then(() => done(true), () => done(true));`);
+}
+
 // Saves the stored household with `change` applied as its next revision, marks the tour as seen
 // on this device and loads the page again; resolves once the splash has been clicked away.
 export async function reloadWithHousehold(session, change) {
+  await whenHouseholdSettled(session);
   const stored = await session.invoke('load_snapshot', {});
   if (!stored.ok) throw new Error(`load_snapshot: ${JSON.stringify(stored)}`);
   const data = structuredClone(stored.value.data);

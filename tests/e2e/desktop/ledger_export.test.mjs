@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeHousehold } from '../../../bench/e2e-save/household.mjs';
-import { makePortableCopy, whenPage } from './harness.mjs';
+import { makePortableCopy, whenHouseholdSettled, whenPage } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
 const binary = process.env.QELVORA_BINARY;
@@ -134,6 +134,7 @@ test('the log exports its rows as CSV and PDF through the host', async (t) => {
     await driver.stop();
   });
   await session.loaded();
+  await whenHouseholdSettled(session);
 
   const household = makeHousehold(0);
   household.familyProfile = { ...household.familyProfile, name: familyName };
