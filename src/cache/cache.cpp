@@ -3,7 +3,6 @@
 #include <cerrno>
 
 #include "files/files.h"
-#include "json/json.h"
 #include "text/utf8.h"
 
 namespace qelvo::cache {
@@ -54,11 +53,7 @@ std::expected<void, std::string> save_channel_cache(platform::FileSystem& fs,
                                                     std::string_view name, std::string_view json) {
   auto path = channel_cache_path(cache_folder, name);
   if (!path) return std::unexpected(std::move(path.error()));
-  if (json.size() > max_channel_cache_bytes) return std::unexpected(std::string(kTooLarge));
-  if (auto parsed = json::parse(json, json::ParseOptions{.max_depth = kMaxChannelCacheDepth});
-      !parsed) {
-    return std::unexpected(std::move(parsed.error()));
-  }
+  if (auto checked = check_channel_cache_text(json); !checked) return checked;
   return files::write_file_atomically(fs, *path, json, true);
 }
 

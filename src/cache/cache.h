@@ -52,11 +52,15 @@ std::expected<std::optional<std::string>, std::string> load_channel_cache(
 std::expected<std::optional<std::string>, std::string> load_channel_cache(
     const std::string& cache_folder, std::string_view name);
 
+// The checks of a text to be cached, in this order: kTooLarge for more than
+// max_channel_cache_bytes bytes; the JSON reader's text unless `json` is exactly one JSON value
+// (blanks around it allowed) nested at most kMaxChannelCacheDepth deep.
+std::expected<void, std::string> check_channel_cache_text(std::string_view json);
+
 // `save_channel_cache` {name, json}, in this order, each stopping at its failure:
-// kUnknownChannel; kTooLarge for more than max_channel_cache_bytes bytes; the JSON reader's
-// text unless `json` is exactly one JSON value (blanks around it allowed) nested at most
-// kMaxChannelCacheDepth deep; then write_file_atomically of `json` as received, replacing the
-// channel's file, with its failure texts. Nothing is written unless every check passed.
+// kUnknownChannel; check_channel_cache_text; then write_file_atomically of `json` as received,
+// replacing the channel's file, with its failure texts. Nothing is written unless every check
+// passed.
 std::expected<void, std::string> save_channel_cache(platform::FileSystem& fs,
                                                     const std::string& cache_folder,
                                                     std::string_view name, std::string_view json);

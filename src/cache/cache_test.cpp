@@ -99,6 +99,7 @@ TEST_F(CacheTest, TheSizeLimitCountsBytes) {
   arabic += "\"";
   EXPECT_EQ(save("news", arabic), too_large);
   // Size comes before syntax.
+  EXPECT_EQ(check_channel_cache_text(std::string(max_channel_cache_bytes + 1, '{')), too_large);
   EXPECT_EQ(save("news", std::string(max_channel_cache_bytes + 1, '{')), too_large);
   EXPECT_EQ(load("news"), Loaded(largest));
 }
@@ -119,6 +120,7 @@ TEST_F(CacheTest, TheTextMustBeExactlyOneJsonValue) {
   };
   for (const std::string& json : accepted) {
     SCOPED_TRACE(json.substr(0, 40));
+    EXPECT_EQ(check_channel_cache_text(json), Saved());
     EXPECT_EQ(save("products", json), Saved());
     EXPECT_EQ(load("products"), Loaded(json));
   }
@@ -136,6 +138,7 @@ TEST_F(CacheTest, TheTextMustBeExactlyOneJsonValue) {
   write_file(cache_ + "/products.json", "previous");
   for (const auto& [json, text] : refused) {
     SCOPED_TRACE(json.substr(0, 40));
+    EXPECT_EQ(check_channel_cache_text(json), Saved(std::unexpect, text));
     EXPECT_EQ(save("products", json), Saved(std::unexpect, text));
   }
   EXPECT_EQ(read_file(cache_ + "/products.json"), "previous");
