@@ -746,8 +746,17 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
                               rapidjson::kParseIterativeFlag |
                               rapidjson::kParseValidateEncodingFlag;
   // In-place reading needs a writable, zero-terminated buffer; it is also the fastest mode, as
-  // strings and numbers are handed out without an extra copy.
-  std::string buffer(text);
+  // strings and numbers are handed out without an extra copy. The reader's UTF-8 check takes
+  // every byte a lead byte announces (up to three) before it judges them, also past the end of
+  // the text, so three zero bytes follow the text (the first ends it for the reader).
+  constexpr std::size_t kPadding = 3;
+  std::string buffer;
+  const auto fill = [&](std::string_view source) {
+    buffer.reserve(source.size() + kPadding);
+    buffer.assign(source);
+    buffer.append(kPadding, '\0');
+  };
+  fill(text);
   const bool check_surrogates = has_low_surrogate_escape(text);
   for (int attempt = 0;; ++attempt) {
     rapidjson::InsituStringStream stream(buffer.data());
@@ -762,7 +771,7 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
     }
     const std::size_t offset = result.Offset();
     if (result.Code() == rapidjson::kParseErrorNumberTooBig && attempt == 0) {
-      buffer.assign(text);
+      fill(text);
       mask_numbers(buffer);
       continue;
     }

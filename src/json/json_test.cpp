@@ -168,6 +168,15 @@ TEST(JsonRead, InvalidUtf8IsRefused) {
     EXPECT_EQ(error_of(text), "invalid UTF-8 in string at line 1 column 2") << text;
   }
   EXPECT_EQ(error_of("{\"\xFF\":1}"), "invalid UTF-8 in string at line 1 column 3");
+  // A text that ends inside a sequence: the reader takes every byte the lead byte announces
+  // before it judges them, so they must lie inside the text's buffer. (The texts are long: a
+  // short one sits in the string's own storage, where an overrun goes unseen by AddressSanitizer.)
+  const std::string head = "[\"0123456789abcdef\",\"";
+  for (const char* cut : {"\xC3", "\xE4", "\xE4\xB8", "\xED", "\xF0", "\xF0\x9F\x98", "\xF4"}) {
+    EXPECT_EQ(error_of(head + cut), "invalid UTF-8 in string at line 1 column 22") << cut;
+  }
+  EXPECT_EQ(error_of("{\"content\":\n\"\xD9\x85\xD9\x84\xD9\x81\xF1"),
+            "invalid UTF-8 in string at line 2 column 8");
   EXPECT_EQ(error_of("\xEF\xBB\xBF[]"), "expected value at line 1 column 1");  // no BOM
 }
 
