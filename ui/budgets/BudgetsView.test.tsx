@@ -272,7 +272,10 @@ describe('BudgetsView ration planner', () => {
     });
     expect(wallets.find((w) => w.id === 'wal-syp')!.balance).toBe(-450_000);
     expect(lineNames()).toHaveLength(5);
-    // Each success has its own timer: the first one empties the line 6,000 ms after it.
+    // The second success restarts the line's time: the first one's 6,000 ms end wipes nothing,
+    // and the line empties 6,000 ms after the second.
+    act(() => vi.advanceTimersByTime(3000));
+    expect(screen.getByRole('status').textContent).toBe(news);
     act(() => vi.advanceTimersByTime(2999));
     expect(screen.getByRole('status').textContent).toBe(news);
     act(() => vi.advanceTimersByTime(1));

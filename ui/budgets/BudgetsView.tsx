@@ -2,7 +2,7 @@
 // ration and energy planner. Only the budget is stored; the two tools live while the view is
 // shown, and their statements say so.
 import { CreditCard, Lightbulb, ShoppingCart, Split } from 'lucide-react';
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 import { overallBudgetFigures } from '../core/budgetFigures';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly } from '../core/model';
@@ -18,7 +18,7 @@ import {
   type RationLineInput,
 } from '../core/planning';
 import { StatementButton } from '../reports/StatementButton';
-import { StatusLine } from '../shell/StatusLine';
+import { StatusLine, useTimedStatus } from '../shell/StatusLine';
 import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import { IncomeAllocator, type AllocatorValues } from './IncomeAllocator';
@@ -55,31 +55,6 @@ function isBudgetTab(tab: string): tab is BudgetTab {
   return budgetTabs.some(({ value }) => value === tab);
 }
 
-/**
- * A status text that each news item empties after the given time. Every item starts its own
- * timer, and each timer empties whatever is shown when it runs out.
- */
-function useFadingStatus(shownMs: number): [string, (text: string) => void] {
-  const [text, setText] = useState('');
-  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
-  useEffect(() => {
-    const pending = timers.current;
-    return () => {
-      for (const timer of pending) clearTimeout(timer);
-      pending.clear();
-    };
-  }, []);
-  const show = (next: string) => {
-    setText(next);
-    const timer = setTimeout(() => {
-      timers.current.delete(timer);
-      setText('');
-    }, shownMs);
-    timers.current.add(timer);
-  };
-  return [text, show];
-}
-
 export function BudgetsView() {
   const budgets = useHouseholdStore((state) => state.budgets);
   const transactions = useHouseholdStore((state) => state.transactions);
@@ -89,7 +64,7 @@ export function BudgetsView() {
   const { isBusy, runAction } = useActionRunner();
   const [shownTab, setTab] = useViewTab('overall');
   const tab: BudgetTab = isBudgetTab(shownTab) ? shownTab : 'overall';
-  const [status, showStatus] = useFadingStatus(rationStatusMs);
+  const [status, showStatus] = useTimedStatus(rationStatusMs);
 
   const [isEditorOpen, setIsEditorOpen] = useState(false);
   const [editor, setEditor] = useState<BudgetEditorValues>({ limit: '', currency: 'SYP' });
@@ -141,7 +116,7 @@ export function BudgetsView() {
       const { categories, wallets } = householdStore.getState();
       await householdStore.getState().addTransaction(rationPayment(item, categories, wallets));
       const amount = formatMoney(rationLineTotal(item), 'SYP');
-      showStatus(`تم تسجيل مصروف (${item.name}) بقيمة ${amount} بنجاح.`);
+      showStatus(`تم تسجيل مصروف (${item.name}) بقيمة ${amount} بنجاح.`, 'success');
     });
 
   const report =
@@ -153,7 +128,7 @@ export function BudgetsView() {
 
   return (
     <section className="view-page" aria-labelledby="budgets-title">
-      <StatusLine text={status} tone="success" />
+      <StatusLine text={status.text} tone={status.tone} />
       <ViewHead
         titleId="budgets-title"
         title="تخطيط وتعديل الميزانيات والاحتياجات"
