@@ -110,6 +110,27 @@ describe('DebtsView: repayments', () => {
     expect(line(card('أبو سمير'), 'نسبة المسدد:')).toBe(progress);
   });
 
+  it.each([
+    ['payable', 1, 3, 'نسبة المسدد: 33%', '33%'],
+    ['payable', -20, 100, 'نسبة المسدد: -20%', '0%'],
+    ['payable', 150, 100, 'نسبة المسدد: 100%', '100%'],
+    ['payable', 0.25, 0, 'نسبة المسدد: 25%', '25%'],
+    ['receivables', 1, 8, 'نسبة التحصيل: 13%', '13%'],
+  ])(
+    'on the %s tab shows %d settled of %d as %s with the bar at %s',
+    async (tab, settled, original, progress, width) => {
+      await show((s) => {
+        s.debtsPayable = [debt({ paidAmount: settled, originalAmount: original })];
+        s.receivables = [receivable({ collectedAmount: settled, originalAmount: original })];
+      }, tab);
+      const shown = card(tab === 'payable' ? 'أبو سمير' : 'أم خالد');
+      expect(line(shown, 'نسبة ')).toBe(progress);
+      const bar = shown.querySelector('.progress-bar') as HTMLElement;
+      expect(bar.getAttribute('aria-hidden')).toBe('true');
+      expect((bar.firstElementChild as HTMLElement).style.width).toBe(width);
+    },
+  );
+
   it('prefills what remains and limits the payment to it', async () => {
     await show(
       (s) => (s.debtsPayable = [debt({ paidAmount: 0.3, remainingAmount: 100.00000000000001 })]),

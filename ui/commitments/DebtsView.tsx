@@ -4,12 +4,14 @@ import { remainingToSettle } from '../core/commitments';
 import { formatDateDmy, formatIsoDate, isValidIsoDate } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Currency, DebtPayable, DeepReadonly, Receivable } from '../core/model';
+import { wholePercent } from '../core/percent';
 import type { StatementKind } from '../core/statements';
 import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
 import { StatementButton } from '../reports/StatementButton';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { AmountInput, CurrencySelect, SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
+import { ProgressBar } from '../shell/ProgressBar';
 import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { ViewForm } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
@@ -115,12 +117,8 @@ interface CardRecord {
   remaining: number;
   date: string;
   done: boolean;
-  /** Whole percent settled, at most 100. */
+  /** Whole percent settled, at most 100; below 0 for a negative stored amount. */
   progress: number;
-}
-
-function progressOf(settled: number, original: number): number {
-  return Math.min(100, Math.round((settled / (original === 0 ? 1 : original)) * 100));
 }
 
 /** The card of a debt or a receivable: done once its final status is reached or nothing remains. */
@@ -141,7 +139,7 @@ function cardOf(
     remaining,
     date,
     done: record.status === doneStatus || remaining === 0,
-    progress: progressOf(settled, record.originalAmount),
+    progress: Math.min(100, wholePercent(settled, record.originalAmount)),
   };
 }
 
@@ -355,9 +353,7 @@ export function DebtsView() {
                   {money(card.original, card.currency)}
                 </p>
               </div>
-              <div className="commitment-card__progress" aria-hidden="true">
-                <div className="commitment-card__bar" style={{ width: `${card.progress}%` }} />
-              </div>
+              <ProgressBar percent={card.progress} tone="safe" className="commitment-card__bar" />
               <div className="commitment-card__footer">
                 <p>{`${texts.progress}${card.progress}%`}</p>
                 <p>
