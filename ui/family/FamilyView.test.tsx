@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
@@ -7,10 +7,21 @@ import { formatMoney } from '../core/money';
 import { settleWrites } from '../shell/testing/writes';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { FamilyView } from './FamilyView';
+import { memberDeletionCounts, memberSpending } from './familyRules';
 
 vi.mock('../core/householdStore', async (original) =>
   (await import('../shell/testing/swappableStore')).withSwappableStore(await original()),
 );
+
+// The walks over all transactions, counted.
+vi.mock('./familyRules', async (original) => {
+  const rules = await original<typeof import('./familyRules')>();
+  return {
+    ...rules,
+    memberSpending: vi.fn(rules.memberSpending),
+    memberDeletionCounts: vi.fn(rules.memberDeletionCounts),
+  };
+});
 
 afterEach(cleanup);
 
@@ -173,6 +184,51 @@ describe('FamilyView: members', () => {
     expect(state().familyMembers).toEqual([]);
     expect(state().budgets.map((b) => b.id)).toEqual(['bud-overall']);
     expect(state().transactions.filter((t) => t.memberId === 'mem-1')).toHaveLength(3);
+  });
+});
+
+describe('FamilyView: walks over the transactions', () => {
+  it('works the figures out once per change of the data, not on each keystroke', async () => {
+    const backend = await show((s) => {
+      s.transactions = [storedTransaction({ memberId: 'mem-1', amountInBase: 700 })];
+    });
+    const total = () => card('هالة').querySelector('.member-card__total-value')!.textContent;
+    vi.mocked(memberSpending).mockClear();
+    vi.mocked(memberDeletionCounts).mockClear();
+    for (const text of ['آ', 'آل', 'آل س']) {
+      fireEvent.change(screen.getByLabelText('اسم الأسرة'), { target: { value: text } });
+    }
+    fireEvent.click(button('إضافة فرد جديد للأسرة'));
+    fireEvent.change(field('ملاحظات أو الصفة'), { target: { value: 'الروضة' } });
+    expect(memberSpending).not.toHaveBeenCalled();
+
+    await act(() =>
+      state().addTransaction({
+        type: 'expense',
+        amount: 50,
+        originalCurrency: 'SYP',
+        categoryId: 'cat-home',
+        walletId: 'wal-syp',
+        date: new Date().toISOString(),
+        memberId: 'mem-1',
+      }),
+    );
+    expect(memberSpending).toHaveBeenCalledTimes(1);
+    expect(total()).toBe(formatMoney(750));
+
+    // The confirmation counts once, and not again when a failed deletion redraws the view.
+    fireEvent.click(within(card('هالة')).getByRole('button', { name: 'حذف الفرد' }));
+    expect(memberDeletionCounts).toHaveBeenCalledTimes(1);
+    const confirm = screen.getByRole('alertdialog', { name: 'حذف فرد من الأسرة' });
+    fireEvent.change(within(confirm).getByLabelText('اكتب كلمة «احذف» للتأكيد'), {
+      target: { value: 'احذف' },
+    });
+    backend.failNext('save', 'disk full');
+    fireEvent.click(button('حذف نهائي', confirm));
+    await settleWrites();
+    expect(state().actionError).toBe(`${saveFailureLeadIn}disk full`);
+    expect(memberDeletionCounts).toHaveBeenCalledTimes(1);
+    expect(memberSpending).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -1,5 +1,5 @@
 import { Pencil, Trash2, UserPlus } from 'lucide-react';
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { effectiveMonthStartDay } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, FamilyMember } from '../core/model';
@@ -61,7 +61,8 @@ export function FamilyView() {
   });
   const [pendingDeletion, setPendingDeletion] = useState<Member | null>(null);
 
-  const spending = memberSpending(members, transactions);
+  // Both walk every transaction: worked out again only when the data changes, not per keystroke.
+  const spending = useMemo(() => memberSpending(members, transactions), [members, transactions]);
   const monthStartDay = effectiveMonthStartDay(profile.monthStartDay);
   const changeForm = (patch: Partial<MemberForm>) =>
     setForm((current) => ({ ...current, ...patch }));
@@ -123,9 +124,11 @@ export function FamilyView() {
     });
   };
 
-  const deletionCounts = pendingDeletion
-    ? memberDeletionCounts(pendingDeletion.id, transactions, budgets)
-    : null;
+  const deletionCounts = useMemo(
+    () =>
+      pendingDeletion ? memberDeletionCounts(pendingDeletion.id, transactions, budgets) : null,
+    [pendingDeletion, transactions, budgets],
+  );
 
   return (
     <section className="view-page" aria-labelledby="family-title">
