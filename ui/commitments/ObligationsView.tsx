@@ -1,12 +1,12 @@
 import { CalendarClock, CalendarDays, Plus } from 'lucide-react';
-import { useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import { formatDateDmy } from '../core/dates';
 import type { AnnualExpense, DeepReadonly, RecurringExpense, Transaction } from '../core/model';
 import {
   annualFigures,
   hasMixedCurrencyAnnualPayments,
   isCurrentCyclePaid,
-  linkedTransactions,
+  linkedTransactionsLookup,
   monthlyEstimate,
   nextDueDate,
   obligationDeleteBlocker,
@@ -47,7 +47,8 @@ const tabs: ReadonlyArray<ViewHeadTab<ObligationKind> & { heading: string; add: 
 type Open = (request: ObligationRequest) => void;
 
 interface CardContext {
-  data: Household;
+  /** The household with only the transactions linked to the obligation asked about. */
+  ownData: (kind: ObligationKind, id: string) => Household;
   hidden: boolean;
   /** Every control is disabled. */
   locked: boolean;
@@ -79,13 +80,16 @@ export function ObligationsView() {
   const shown = tabs.find((t) => t.value === kind)!;
   const locked = runner.isBusy || isSaving;
   const categoryNames = new Map(data.categories.map((c) => [c.id, c.name]));
+  // Every card asks several questions of its own payments: the log is grouped once per change.
+  const { transactions } = data;
+  const linkedOf = useMemo(() => linkedTransactionsLookup({ transactions }), [transactions]);
 
   const open: Open = (next) => {
     setOpening((count) => count + 1);
     setRequest(next);
   };
   const context: CardContext = {
-    data,
+    ownData: (ownKind, id) => ({ ...data, transactions: linkedOf(ownKind, id) }),
     hidden,
     locked,
     open,
@@ -186,7 +190,8 @@ function RecurringCard({
   record: DeepReadonly<RecurringExpense>;
   context: CardContext;
 }) {
-  const { data, hidden, open } = context;
+  const { hidden, open } = context;
+  const data = context.ownData('recurring', record.id);
   const paid = isCurrentCyclePaid(data, record);
   const next = nextDateOf(record);
   const category = context.categoryName(record.categoryId);
@@ -237,8 +242,8 @@ function RecurringCard({
           </button>
         </div>
       )}
-      <EditAndDelete kind="recurring" id={record.id} context={context} />
-      <PaymentLog kind="recurring" id={record.id} context={context} />
+      <EditAndDelete kind="recurring" id={record.id} data={data} context={context} />
+      <PaymentLog kind="recurring" id={record.id} data={data} context={context} />
     </ObligationCard>
   );
 }
@@ -250,7 +255,8 @@ function AnnualCard({
   record: DeepReadonly<AnnualExpense>;
   context: CardContext;
 }) {
-  const { data, hidden, open } = context;
+  const { hidden, open } = context;
+  const data = context.ownData('annual', record.id);
   const { paid, remaining } = annualFigures(data, record);
   const state = remaining === 0 ? 'مسدد بالكامل' : paid > 0 ? 'مسدد جزئياً' : 'غير مسدد';
   const money = (amount: number) => (
@@ -306,8 +312,8 @@ function AnnualCard({
           </button>
         </div>
       )}
-      <EditAndDelete kind="annual" id={record.id} context={context} />
-      <PaymentLog kind="annual" id={record.id} context={context} />
+      <EditAndDelete kind="annual" id={record.id} data={data} context={context} />
+      <PaymentLog kind="annual" id={record.id} data={data} context={context} />
     </ObligationCard>
   );
 }
@@ -315,11 +321,13 @@ function AnnualCard({
 interface RecordProps {
   kind: ObligationKind;
   id: string;
+  /** The card's `ownData`. */
+  data: Household;
   context: CardContext;
 }
 
-function EditAndDelete({ kind, id, context }: RecordProps) {
-  const blocker = obligationDeleteBlocker(context.data, kind, id);
+function EditAndDelete({ kind, id, data, context }: RecordProps) {
+  const blocker = obligationDeleteBlocker(data, kind, id);
   return (
     <div className="commitment-card__manage">
       <div className="commitment-card__buttons">
@@ -345,9 +353,9 @@ function EditAndDelete({ kind, id, context }: RecordProps) {
   );
 }
 
-function PaymentLog({ kind, id, context }: RecordProps) {
-  const { data, hidden } = context;
-  const payments = linkedTransactions(data, kind, id);
+function PaymentLog({ kind, id, data, context }: RecordProps) {
+  const { hidden } = context;
+  const payments = data.transactions;
   return (
     <details className="obligation-log">
       <summary className="obligation-log__summary">{`سجل الدفعات (${payments.length})`}</summary>

@@ -7,6 +7,7 @@ import {
   hasMixedCurrencyAnnualPayments,
   isCurrentCyclePaid,
   linkedTransactions,
+  linkedTransactionsLookup,
   monthlyEstimate,
   monthsUntilTarget,
   nextDueDate,
@@ -80,6 +81,18 @@ describe('linked transactions and annual payments', () => {
       'tx-f',
     ]);
     expect(linkedTransactions(snapshot, 'debt', 'ann-1')).toEqual([]);
+  });
+
+  it.each([
+    ['annual', 'ann-1', ['tx-a', 'tx-d', 'tx-e', 'tx-f']],
+    ['annual', 'ann-2', ['tx-b']],
+    ['recurring', 'ann-1', ['tx-c']],
+    ['debt', 'ann-1', []],
+    ['annual', 'ann-9', []],
+  ] as const)('looks up the %s transactions of %s once grouped: %j', (refType, refId, ids) => {
+    const lookup = linkedTransactionsLookup(snapshot);
+    expect(lookup(refType, refId).map((t) => t.id)).toEqual(ids);
+    expect(lookup(refType, refId)).toEqual(linkedTransactions(snapshot, refType, refId));
   });
 
   it('sums the linked expenses, in one currency when asked', () => {

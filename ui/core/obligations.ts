@@ -43,6 +43,34 @@ export function linkedTransactions(
   return snapshot.transactions.filter((t) => t.refType === refType && t.refId === refId);
 }
 
+/** The transactions of one commitment, in stored order. */
+export type LinkedTransactionsOf = (
+  refType: RefType,
+  refId: string,
+) => ReadonlyArray<DeepReadonly<Transaction>>;
+
+const noTransactions: ReadonlyArray<DeepReadonly<Transaction>> = Object.freeze([]);
+
+/**
+ * `linkedTransactions` for every commitment at once: the log is walked here, once, for a view
+ * that asks about many commitments, each several times.
+ */
+export function linkedTransactionsLookup(
+  snapshot: SnapshotView<'transactions'>,
+): LinkedTransactionsOf {
+  const groups = new Map<RefType, Map<string, DeepReadonly<Transaction>[]>>();
+  for (const transaction of snapshot.transactions) {
+    const { refType, refId } = transaction;
+    if (refType === undefined || refId === undefined) continue;
+    let ofType = groups.get(refType);
+    if (!ofType) groups.set(refType, (ofType = new Map()));
+    const group = ofType.get(refId);
+    if (group) group.push(transaction);
+    else ofType.set(refId, [transaction]);
+  }
+  return (refType, refId) => groups.get(refType)?.get(refId) ?? noTransactions;
+}
+
 /** What has been paid towards an annual obligation, in the given currency when one is given. */
 export function annualPaidAmount(
   snapshot: SnapshotView<'transactions'>,
