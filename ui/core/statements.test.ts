@@ -423,6 +423,25 @@ describe('buildStatement', () => {
       expect(statement.details).toEqual([]);
     });
 
+    it('counts the expenses stamped in UTC from the first moment of the period to before its end', () => {
+      const stamp = (time: number) => new Date(time).toISOString();
+      const start = new Date(2026, 7, 5).getTime();
+      const end = new Date(2026, 8, 5).getTime();
+      const data = household((s) => {
+        s.familyProfile.monthStartDay = 5;
+        s.budgets = [budget({})];
+        s.transactions = [
+          tx({ amountInBase: 1, date: stamp(start - 1) }),
+          tx({ amountInBase: 20, date: stamp(start) }),
+          tx({ amountInBase: 300, date: stamp(end - 1) }),
+          tx({ amountInBase: 4000, date: stamp(end) }),
+          tx({ amountInBase: 50000, date: 'not a date' }),
+        ];
+      });
+      const [row] = buildStatement(data, 'budgets', undefined, now).rows;
+      expect(row.slice(5)).toEqual(['320 SYP', '680 SYP']);
+    });
+
     it.each([
       ['missing', null, 'غير متاح', 'غير محدد'],
       ['0', 0, '0', '01/08/2026'],

@@ -4,6 +4,7 @@
 // form so that a creditor reading the shared text sees 1,234.5, whatever the family's locale.
 import { buildSettings } from './buildSettings';
 import {
+  dateRangeTest,
   effectiveMonthStartDay,
   financialMonthRange,
   formatDateDmy,
@@ -373,14 +374,9 @@ function budgetsTable(
     'السقف محفوظ بعملته ويحوّل بالسعر المتاح وقت إعداد الكشف، وليس سعراً تاريخياً. المصروف الفعلي يجمع amountInBase التاريخي للمصروفات المسجلة في الدورة؛ تغير السعر يؤثر على المقارنة.',
     'السقوف خطط وليست أموالاً محجوزة؛ السالب تجاوز. الميزانيات العامة والتصنيفية والفردية قد تتداخل فلا تُجمع معاً.',
   ];
-  const start = period.start.getTime();
-  const end = period.end.getTime();
   // The period's expenses, read once for every budget.
-  const expenses = data.transactions.filter((t) => {
-    if (t.type !== 'expense') return false;
-    const time = toLocalDate(t.date)?.getTime();
-    return time !== undefined && time >= start && time < end;
-  });
+  const inPeriod = dateRangeTest(period.start, period.end);
+  const expenses = data.transactions.filter((t) => t.type === 'expense' && inPeriod(t.date));
   const categoryNames = new Map(data.categories.map((c) => [c.id, c.name]));
   const memberNames = new Map(data.familyMembers.map((m) => [m.id, m.name]));
 
