@@ -1,13 +1,7 @@
 import type { ReactNode } from 'react';
-import { openExternalLink } from '../core/links';
 import { DialogFrame } from '../shell/DialogFrame';
 import { layers } from '../shell/layers';
 import './ChannelDialogs.css';
-
-/** Opens an address from a manifest or the product record; these dialogs show no failure. */
-export function openChannelLink(address: string): void {
-  openExternalLink(address).catch(() => undefined);
-}
 
 export interface ChannelDialogFrameProps {
   /** The accessible name. */

@@ -1,7 +1,8 @@
 import { ExternalLink, Newspaper, RefreshCw } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { productInfo } from '../core/productInfo';
-import { ChannelDialogFrame, openChannelLink } from './ChannelDialogFrame';
+import { ChannelDialogFrame } from './ChannelDialogFrame';
+import { openChannelLink } from './channelLinks';
 import { channelsStore } from './channelsStore';
 import type { NewsTag } from './newsChannel';
 import { useChannelsStore } from './useChannelsStore';

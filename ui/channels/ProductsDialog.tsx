@@ -3,7 +3,8 @@ import { useState } from 'react';
 import { formatDateTimeDmy } from '../core/dates';
 import { productInfo } from '../core/productInfo';
 import { channelsStore } from './channelsStore';
-import { ChannelDialogFrame, openChannelLink } from './ChannelDialogFrame';
+import { ChannelDialogFrame } from './ChannelDialogFrame';
+import { openChannelLink } from './channelLinks';
 import {
   isCurrentProduct,
   type ProductBadge,

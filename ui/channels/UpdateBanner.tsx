@@ -1,14 +1,14 @@
 import { X } from 'lucide-react';
-import { useStore } from 'zustand';
 import { productInfo } from '../core/productInfo';
 import { channelsStore } from './channelsStore';
 import { isUpdateBannerShown } from './updateChannel';
+import { useChannelsStore } from './useChannelsStore';
 import './UpdateDialog.css';
 
 /** The strip under the header that tells of a newer version until it is opened or dismissed. */
 export function UpdateBanner() {
-  const shown = useStore(channelsStore, isUpdateBannerShown);
-  const version = useStore(channelsStore, (state) => state.updateAvailable?.version ?? '');
+  const shown = useChannelsStore(isUpdateBannerShown);
+  const version = useChannelsStore((state) => state.updateAvailable?.version ?? '');
   if (!shown) return null;
   const { openUpdate, dismissUpdate } = channelsStore.getState();
   return (

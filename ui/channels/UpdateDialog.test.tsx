@@ -85,17 +85,22 @@ describe('UpdateDialog', () => {
     expect(updatePageUrl).toBe(`${productInfo.company.website}qelvora-windows/`);
   });
 
-  it('"لاحقاً" dismisses the version and closes', async () => {
+  it.each([
+    ['installing', false],
+    ['portable', true],
+  ])('"لاحقاً" on the %s path dismisses the version and closes, once', async (_, isPortable) => {
     shell.handle('load_channel_cache', () => null);
     shell.handle('save_channel_cache', () => null);
-    show({});
+    show({ isPortable });
     render(<UpdateDialog />);
+    const changes: Array<[boolean, string]> = [];
+    const stop = channelsStore.subscribe((state) =>
+      changes.push([state.updateOpen, state.dismissedVersion]),
+    );
     fireEvent.click(button('لاحقاً')!);
     await settle();
-    expect(channelsStore.getState()).toMatchObject({
-      updateOpen: false,
-      dismissedVersion: '1.3.0',
-    });
+    stop();
+    expect(changes).toEqual([[false, '1.3.0']]);
     expect(dialog()).toBeNull();
     expect(shell.calls.at(-1)).toEqual({
       name: 'save_channel_cache',

@@ -1,13 +1,13 @@
 import { Download, ExternalLink, RefreshCw } from 'lucide-react';
 import { useId } from 'react';
-import { useStore } from 'zustand';
-import { openExternalLink } from '../core/links';
 import { productInfo } from '../core/productInfo';
 import { isAndroid } from '../core/shellBridge';
 import { DialogFrame } from '../shell/DialogFrame';
 import { layers } from '../shell/layers';
+import { openChannelLink } from './channelLinks';
 import { channelsStore } from './channelsStore';
 import { formatByteSize, progressPercent, type DownloadProgress } from './updateRelease';
+import { useChannelsStore } from './useChannelsStore';
 import './UpdateDialog.css';
 
 const installNote =
@@ -45,22 +45,18 @@ function ProgressFigures({ progress }: { progress: DownloadProgress }) {
 
 /** The offered release: its notes, then installing it, or where to get it by hand. */
 export function UpdateDialog() {
-  const info = useStore(channelsStore, (state) => state.updateAvailable);
-  const open = useStore(channelsStore, (state) => state.updateOpen);
-  const hasHandle = useStore(channelsStore, (state) => state.updateRaw !== null);
-  const isPortable = useStore(channelsStore, (state) => state.isPortable);
-  const phase = useStore(channelsStore, (state) => state.installPhase);
-  const progress = useStore(channelsStore, (state) => state.installProgress);
-  const error = useStore(channelsStore, (state) => state.installError);
+  const info = useChannelsStore((state) => state.updateAvailable);
+  const open = useChannelsStore((state) => state.updateOpen);
+  const hasHandle = useChannelsStore((state) => state.updateRaw !== null);
+  const isPortable = useChannelsStore((state) => state.isPortable);
+  const phase = useChannelsStore((state) => state.installPhase);
+  const progress = useChannelsStore((state) => state.installProgress);
+  const error = useChannelsStore((state) => state.installError);
   const progressLabelId = useId();
 
   if (!open || info === null) return null;
   const { closeUpdate, dismissUpdate, installUpdate } = channelsStore.getState();
   const closable = phase === 'info' || phase === 'error';
-  const later = () => {
-    dismissUpdate();
-    closeUpdate();
-  };
   const onPhone = isAndroid();
   const percent = progressPercent(progress) ?? 0;
 
@@ -108,7 +104,7 @@ export function UpdateDialog() {
               <Download size={16} aria-hidden="true" />
               تنزيل وتثبيت
             </button>
-            <button type="button" className="dialog-frame__secondary" onClick={later}>
+            <button type="button" className="dialog-frame__secondary" onClick={dismissUpdate}>
               لاحقاً
             </button>
           </div>
@@ -122,14 +118,12 @@ export function UpdateDialog() {
             <button
               type="button"
               className="dialog-frame__primary"
-              onClick={() =>
-                void openExternalLink(info.downloadUrl ?? updatePageUrl).catch(() => undefined)
-              }
+              onClick={() => openChannelLink(info.downloadUrl ?? updatePageUrl)}
             >
               <ExternalLink size={16} aria-hidden="true" />
               {onPhone ? 'تنزيل النسخة الجديدة' : 'فتح صفحة التنزيل'}
             </button>
-            <button type="button" className="dialog-frame__secondary" onClick={later}>
+            <button type="button" className="dialog-frame__secondary" onClick={dismissUpdate}>
               لاحقاً
             </button>
           </div>

@@ -1,7 +1,15 @@
 // Which outside addresses a manifest may offer: https pages on the maker's own hosts only. The
 // manifests come over the network, so a link or a picture elsewhere (or over plain http) is
-// dropped while parsing and never reaches a dialog.
+// dropped while parsing and never reaches a dialog. And the one way the channel dialogs open one.
+import { openExternalLink } from '../core/links';
 import { productInfo } from '../core/productInfo';
+
+/**
+ * Opens an address from a manifest or the product record; the channel dialogs show no failure.
+ */
+export function openChannelLink(address: string): void {
+  openExternalLink(address).catch(() => undefined);
+}
 
 function hostOf(address: string): string | null {
   try {

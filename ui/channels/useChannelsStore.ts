@@ -1,5 +1,5 @@
-// The channel dialogs' binding to the channels' container; they re-render when the part they
-// select changes.
+// The channel dialogs' and the update banner's binding to the channels' container; they re-render
+// when the part they select changes.
 import { useStore } from 'zustand';
 import { channelsStore, type ChannelsState } from './channelsStore';
 
