@@ -6,6 +6,8 @@ import { installFakeShell, removeFakeShell } from './testing/fakeShell';
 
 afterEach(() => {
   removeFakeShell();
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
   vi.resetModules();
 });
 
@@ -54,7 +56,8 @@ describe('BackendSnapshotStore', () => {
     expect(shell.calls[0].args.expectedRevision).toBe(7);
   });
 
-  it('sends each save as the text JSON.stringify makes of the data and the revision', async () => {
+  /** A loaded household of three transactions behind a shell that takes arguments as text. */
+  function textShell() {
     // A shell that takes the arguments as text, as the desktop shell's does.
     const texts: string[] = [];
     const transactions = [1, 2, 3].map((n) => ({
@@ -77,6 +80,11 @@ describe('BackendSnapshotStore', () => {
         return 5 + texts.length - 1;
       },
     });
+    return texts;
+  }
+
+  it('sends each save as the text JSON.stringify makes of the data and the revision', async () => {
+    const texts = textShell();
     const store = new BackendSnapshotStore();
     const { data } = await store.load();
     // Two saves that keep most records, as the container's writes do.
@@ -89,7 +97,28 @@ describe('BackendSnapshotStore', () => {
       JSON.stringify({ data: first, expectedRevision: 4 }),
       JSON.stringify({ data: second, expectedRevision: 5 }),
     ]);
-    vi.unstubAllGlobals();
+  });
+
+  it("writes the loaded records' text while loading, so a save writes only what it changed", async () => {
+    textShell();
+    const written: string[] = [];
+    const stringify = JSON.stringify;
+    vi.spyOn(JSON, 'stringify').mockImplementation((...args: Parameters<typeof stringify>) => {
+      const [value] = args;
+      const id: unknown = (value as { id?: unknown } | null)?.id;
+      if (typeof id === 'string' && id.startsWith('tx-')) written.push(id);
+      return stringify(...args);
+    });
+    const store = new BackendSnapshotStore();
+    const { data } = await store.load();
+    expect(written).toEqual(['tx-1', 'tx-2', 'tx-3']);
+    written.length = 0;
+    const changed = { ...data!.transactions[1], amount: 9 };
+    await store.save(
+      { ...data!, transactions: [data!.transactions[0], changed, data!.transactions[2]] },
+      4,
+    );
+    expect(written).toEqual(['tx-2']);
   });
 
   it('passes the host failure text on unchanged', async () => {
