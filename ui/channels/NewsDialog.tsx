@@ -1,6 +1,7 @@
 import { ExternalLink, Newspaper, RefreshCw } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { productInfo } from '../core/productInfo';
+import { useTimedStatus } from '../shell/StatusLine';
 import { ChannelDialogFrame } from './ChannelDialogFrame';
 import { openChannelLink } from './channelLinks';
 import { channelsStore } from './channelsStore';
@@ -21,8 +22,6 @@ export const refreshDoneText = 'تم جلب آخر الأخبار بنجاح.';
 /** How long the outcome of a manual refresh stays. */
 export const refreshStatusMs = 2500;
 
-type RefreshStatus = 'none' | 'done' | 'failed';
-
 /** The maker's news: the cached items, a manual refresh and the public news page. */
 export function NewsDialog() {
   const isOpen = useChannelsStore((state) => state.newsOpen);
@@ -30,17 +29,7 @@ export function NewsDialog() {
   const updatedAt = useChannelsStore((state) => state.newsUpdatedAt);
   // Kept with the layout: a refresh that ends after the dialog closed shows when it reopens.
   const [isRefreshing, setIsRefreshing] = useState(false);
-  const [status, setStatus] = useState<RefreshStatus>('none');
-  const statusTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const mounted = useRef(true);
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      if (statusTimer.current !== null) clearTimeout(statusTimer.current);
-    };
-  }, []);
+  const [status, showStatus] = useTimedStatus(refreshStatusMs);
 
   if (!isOpen) return null;
 
@@ -49,14 +38,9 @@ export function NewsDialog() {
   const refresh = async () => {
     setIsRefreshing(true);
     const fetched = await channelsStore.getState().fetchNews(true);
-    if (!mounted.current) return;
     setIsRefreshing(false);
-    setStatus(fetched ? 'done' : 'failed');
-    if (statusTimer.current !== null) clearTimeout(statusTimer.current);
-    statusTimer.current = setTimeout(() => {
-      statusTimer.current = null;
-      setStatus('none');
-    }, refreshStatusMs);
+    if (fetched) showStatus(refreshDoneText, 'success');
+    else showStatus(refreshFailedText, 'error');
   };
 
   return (
@@ -127,9 +111,13 @@ export function NewsDialog() {
       <div className="channel-dialog__footer">
         {/* One live region for the dialog's life, so the outcome is announced when it appears. */}
         <div role="status">
-          {status !== 'none' && (
-            <p className={`channel-dialog__status channel-dialog__status--${status}`}>
-              {status === 'done' ? refreshDoneText : refreshFailedText}
+          {status.text !== '' && (
+            <p
+              className={`channel-dialog__status channel-dialog__status--${
+                status.tone === 'success' ? 'done' : 'failed'
+              }`}
+            >
+              {status.text}
             </p>
           )}
         </div>

@@ -1,7 +1,7 @@
 import { BookOpen } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../core/errorText';
 import { helpPageFor, openHelpPage } from '../core/links';
+import { useTimedStatus } from './StatusLine';
 import './SectionHelpButton.css';
 
 /** How long a failure to open the guide stays under the button. */
@@ -16,35 +16,13 @@ export interface SectionHelpButtonProps {
 
 /** Opens the user guide at the page of a section. */
 export function SectionHelpButton({ navId, label }: SectionHelpButtonProps) {
-  const [message, setMessage] = useState<string | null>(null);
-  const hideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  const mounted = useRef(false);
-
-  const stopHideTimer = () => {
-    if (hideTimer.current !== null) clearTimeout(hideTimer.current);
-    hideTimer.current = null;
-  };
-
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-      stopHideTimer();
-    };
-  }, []);
+  const [failure, showFailure] = useTimedStatus(failureShownMs);
 
   const open = () => {
-    stopHideTimer();
-    setMessage(null);
-    openHelpPage(helpPageFor(navId)).catch((error: unknown) => {
-      if (!mounted.current) return;
-      stopHideTimer();
-      setMessage(errorText(error));
-      hideTimer.current = setTimeout(() => {
-        hideTimer.current = null;
-        setMessage(null);
-      }, failureShownMs);
-    });
+    showFailure('');
+    openHelpPage(helpPageFor(navId)).catch((error: unknown) =>
+      showFailure(errorText(error), 'error'),
+    );
   };
 
   return (
@@ -59,9 +37,9 @@ export function SectionHelpButton({ navId, label }: SectionHelpButtonProps) {
         <BookOpen size={14} aria-hidden="true" />
         <span className="section-help__word">الدليل</span>
       </button>
-      {message !== null && (
+      {failure.text !== '' && (
         <span className="section-help__alert" role="alert">
-          {message}
+          {failure.text}
         </span>
       )}
     </span>

@@ -32,11 +32,23 @@ describe('useTimedStatus', () => {
     expect(result.current[0].text).toBe('');
   });
 
-  it('leaves no timer behind when its view goes away', () => {
+  it('clears the line at once for an empty message, leaving no timer', () => {
+    vi.useFakeTimers();
+    const { result } = renderHook(() => useTimedStatus());
+    act(() => result.current[1]('رسالة', 'error'));
+    act(() => result.current[1](''));
+    expect(result.current[0]).toEqual({ text: '', tone: 'info' });
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('leaves no timer behind when its view goes away, nor for a message after that', () => {
     vi.useFakeTimers();
     const { result, unmount } = renderHook(() => useTimedStatus());
     act(() => result.current[1]('رسالة'));
+    const show = result.current[1];
     unmount();
+    expect(vi.getTimerCount()).toBe(0);
+    show('نتيجة عملية بطيئة');
     expect(vi.getTimerCount()).toBe(0);
   });
 });

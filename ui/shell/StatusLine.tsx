@@ -36,24 +36,38 @@ const noStatus: TimedStatus = { text: '', tone: 'info' };
 
 /**
  * A status line that empties itself: every message replaces the one shown and restarts the
- * timer, so each message stays its full time, however soon another follows.
+ * timer, so each message stays its full time, however soon another follows. An empty message
+ * clears the line at once. Messages that come after the view went away (the end of a slow
+ * operation) are dropped, so no timer outlives it.
  */
 export function useTimedStatus(
   shownMs: number = statusShownMs,
 ): [TimedStatus, (text: string, tone?: StatusTone) => void] {
   const [status, setStatus] = useState<TimedStatus>(noStatus);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const mounted = useRef(false);
 
   const stopTimer = () => {
     if (timer.current !== null) clearTimeout(timer.current);
     timer.current = null;
   };
 
-  useEffect(() => stopTimer, []);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+      stopTimer();
+    };
+  }, []);
 
   const show = useCallback(
     (text: string, tone: StatusTone = 'info') => {
+      if (!mounted.current) return;
       stopTimer();
+      if (text === '') {
+        setStatus(noStatus);
+        return;
+      }
       setStatus({ text, tone });
       timer.current = setTimeout(() => {
         timer.current = null;
