@@ -1,28 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { budgetLevel } from './budgetFigures';
 import { budgetBadgeText, dashboardFigures, type DashboardInput } from './dashboardFigures';
-import type { Budget, Category, DebtPayable, ExchangeRate, Receivable, Transaction } from './model';
+import type { Budget, Category, DebtPayable, Receivable, Transaction } from './model';
+import { testRate } from './testing/records';
+import { testTransaction } from './testing/transactions';
 
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return { id: `rate-${code}`, code, rateToSYP, updatedAt: '', source: '', isManual: true };
-}
+const rate = testRate;
 
-let nextId = 0;
-function tx(fields: Partial<Transaction>): Transaction {
-  nextId += 1;
-  return {
-    id: `tx-${nextId}`,
-    type: 'expense',
-    amount: 1,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 1,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
-    date: '2026-08-05T09:00:00',
-    ...fields,
-  };
-}
+const tx = (fields: Partial<Transaction>): Transaction =>
+  testTransaction({ amount: 1, amountInBase: 1, ...fields });
 
 function category(id: string, name: string, color = '#111111'): Category {
   return { id, name, icon: 'Home', color, type: 'expense', subcategories: [] };

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { testRate } from './testing/records';
 import type { ExchangeRate } from './model';
 import {
   convertCurrency,
@@ -22,9 +23,7 @@ function arSy(value: number, minimumFractionDigits: number, maximumFractionDigit
 
 const arabicIndicDigit = /[\u0660-\u0669]/;
 
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return { id: `rate-${code}`, code, rateToSYP, updatedAt: '', source: '', isManual: true };
-}
+const rate = testRate;
 
 describe('formatMoney', () => {
   it.each([

@@ -14,20 +14,10 @@ import {
   obligationDeleteBlocker,
   paymentUndoBlocker,
 } from './obligations';
+import { testTransaction } from './testing/transactions';
 
-function tx(fields: Partial<Transaction> & Pick<Transaction, 'id'>): Transaction {
-  return {
-    type: 'expense',
-    amount: 100,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 100,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
-    date: '2026-08-01T09:30:00.000Z',
-    ...fields,
-  };
-}
+const tx = (fields: Partial<Transaction> & Pick<Transaction, 'id'>): Transaction =>
+  testTransaction(fields);
 
 function recurring(fields: Partial<RecurringExpense> = {}): RecurringExpense {
   return {

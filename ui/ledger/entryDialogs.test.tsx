@@ -2,9 +2,8 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
-import type { ExchangeRate } from '../core/model';
 import { formatMoney } from '../core/money';
-import { loadHousehold, storedTransaction } from '../shell/testing/household';
+import { loadHousehold, storedRate as rate, storedTransaction } from '../shell/testing/household';
 import { EditTransactionDialog } from './EditTransactionDialog';
 import { QuickAddDialog } from './QuickAddDialog';
 
@@ -36,17 +35,6 @@ async function submit(name: string) {
       .waitForPendingWrites()
       .catch(() => undefined);
   });
-}
-
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return {
-    id: `rate-${code.toLowerCase()}`,
-    code,
-    rateToSYP,
-    updatedAt: '',
-    source: '',
-    isManual: true,
-  };
 }
 
 describe('QuickAddDialog', () => {

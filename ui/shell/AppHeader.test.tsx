@@ -7,6 +7,7 @@ import type { ExchangeRate, Reminder } from '../core/model';
 import { formatRate } from '../core/money';
 import { createStore } from 'zustand/vanilla';
 import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
+import { testRate } from '../core/testing/records';
 import { AppHeader } from './AppHeader';
 import type { ShellChannelsState } from './shellChannels';
 import { freshHouseholdStore } from './testing/swappableStore';
@@ -38,16 +39,8 @@ beforeEach(async () => {
 
 afterEach(cleanup);
 
-function rate(code: ExchangeRate['code'], rateToSYP: number): ExchangeRate {
-  return {
-    id: `rate-${code}`,
-    code,
-    rateToSYP,
-    updatedAt: '2026-08-01T00:00:00.000Z',
-    source: '',
-    isManual: true,
-  };
-}
+const rate = (code: ExchangeRate['code'], rateToSYP: number): ExchangeRate =>
+  testRate(code, rateToSYP, { updatedAt: '2026-08-01T00:00:00.000Z' });
 
 function reminder(id: string, isRead: boolean): Reminder {
   return {

@@ -5,25 +5,12 @@ import { householdStore } from '../../core/householdStore';
 import type { HouseholdSnapshot, Transaction } from '../../core/model';
 import { memoryStore, type MemoryStore } from '../../core/testing/memoryStore';
 import { testRate } from '../../core/testing/records';
+import { testTransaction } from '../../core/testing/transactions';
 import { freshHouseholdStore } from './swappableStore';
 
-let nextId = 0;
-
-/** A stored transaction; the fields given replace the defaults. */
+/** A stored transaction dated now; the fields given replace the defaults. */
 export function storedTransaction(fields: Partial<Transaction> = {}): Transaction {
-  nextId += 1;
-  return {
-    id: `tx-test-${nextId}`,
-    type: 'expense',
-    amount: 100,
-    originalCurrency: 'SYP',
-    exchangeRate: 1,
-    amountInBase: 100,
-    categoryId: 'cat-home',
-    walletId: 'wal-syp',
-    date: new Date().toISOString(),
-    ...fields,
-  };
+  return testTransaction({ date: new Date().toISOString(), ...fields });
 }
 
 /** A rate table entry of the currency at the rate; the fields given replace the defaults. */
