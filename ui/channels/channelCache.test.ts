@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { removeFakeShell } from '../core/testing/fakeShell';
+import { installLocalStorage } from '../core/testing/localStorage';
 import { queueChannelJob, readChannelCache, writeChannelCache } from './channelCache';
 import { installChannelHost } from './testing/channelHost';
 
@@ -7,15 +8,6 @@ afterEach(() => {
   removeFakeShell();
   vi.unstubAllGlobals();
 });
-
-function stubLocalStorage(entries: Record<string, string> = {}) {
-  const items = new Map(Object.entries(entries));
-  vi.stubGlobal('localStorage', {
-    getItem: (key: string) => items.get(key) ?? null,
-    setItem: (key: string, value: string) => void items.set(key, value),
-  });
-  return items;
-}
 
 describe('the channel cache inside the desktop shell', () => {
   it('writes compact JSON through the host and reads it back', async () => {
@@ -59,7 +51,7 @@ describe('the channel cache inside the desktop shell', () => {
 
 describe('the channel cache in a browser', () => {
   it('keeps each channel under its own local-storage key', async () => {
-    const items = stubLocalStorage({ 'qelvo.channel.news': '{"seenVersion":4}' });
+    const { entries: items } = installLocalStorage({ 'qelvo.channel.news': '{"seenVersion":4}' });
     await expect(readChannelCache('news')).resolves.toEqual({ seenVersion: 4 });
     await writeChannelCache('products', { fetchedAt: 'y' });
     expect(items.get('qelvo.channel.products')).toBe('{"fetchedAt":"y"}');
@@ -67,18 +59,7 @@ describe('the channel cache in a browser', () => {
 
   it.each([
     ['no local storage', () => vi.stubGlobal('localStorage', undefined)],
-    [
-      'a storage that refuses',
-      () =>
-        vi.stubGlobal('localStorage', {
-          getItem: () => {
-            throw new Error('SecurityError');
-          },
-          setItem: () => {
-            throw new Error('QuotaExceededError');
-          },
-        }),
-    ],
+    ['a storage that refuses', () => installLocalStorage({ 'qelvo.channel.news': '{}' }, true)],
   ])('with %s reads nothing and writes nothing, without failing', async (_, install) => {
     install();
     await expect(readChannelCache('news')).resolves.toBeNull();

@@ -6,6 +6,7 @@ import { BrowserSnapshotStore, staleRevisionMessage } from './browserStore';
 import { defaultSnapshot, legacyStorageKeys } from './defaults';
 import { arrayCollections, type HouseholdSnapshot } from './model';
 import { isPlainPin, pinMatches } from './pin';
+import { installLocalStorage } from './testing/localStorage';
 
 let databaseCount = 0;
 
@@ -21,26 +22,6 @@ function configured(): HouseholdSnapshot {
   return snapshot;
 }
 
-interface FakeLocalStorage {
-  entries: Map<string, string>;
-  reads: string[];
-}
-
-function installLocalStorage(entries: Record<string, string>): FakeLocalStorage {
-  const fake: FakeLocalStorage = { entries: new Map(Object.entries(entries)), reads: [] };
-  Object.defineProperty(globalThis, 'localStorage', {
-    configurable: true,
-    value: {
-      getItem: (key: string) => {
-        fake.reads.push(key);
-        return fake.entries.get(key) ?? null;
-      },
-      setItem: (key: string, value: string) => void fake.entries.set(key, value),
-    },
-  });
-  return fake;
-}
-
 /** The legacy values of a snapshot: each part's JSON text under its versioned name. */
 function legacyEntries(
   snapshot: HouseholdSnapshot,
@@ -54,7 +35,7 @@ function legacyEntries(
 }
 
 afterEach(() => {
-  delete (globalThis as Record<string, unknown>).localStorage;
+  vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 

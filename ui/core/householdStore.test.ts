@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultSnapshot } from './defaults';
 import {
   createHouseholdStore,
@@ -9,6 +9,7 @@ import {
 import type { HouseholdSnapshot } from './model';
 import { isPlainPin, pinMatches } from './pin';
 import type { TransactionDraft } from './posting';
+import { installLocalStorage } from './testing/localStorage';
 import { memoryStore, type MemoryStore } from './testing/memoryStore';
 
 const amountMessage = 'يجب أن يكون المبلغ رقماً صالحاً أكبر من صفر.';
@@ -44,22 +45,8 @@ function setup(initial?: { data: HouseholdSnapshot | null; revision: number }): 
   return { backend, store, factoryCalls: () => calls };
 }
 
-function installLocalStorage(entries: Record<string, string>, failing = false): void {
-  const map = new Map(Object.entries(entries));
-  Object.defineProperty(globalThis, 'localStorage', {
-    configurable: true,
-    value: {
-      getItem: (key: string) => {
-        if (failing) throw new Error('SecurityError');
-        return map.get(key) ?? null;
-      },
-      setItem: (key: string, value: string) => void map.set(key, value),
-    },
-  });
-}
-
 afterEach(() => {
-  delete (globalThis as Record<string, unknown>).localStorage;
+  vi.unstubAllGlobals();
 });
 
 describe('householdStore members', () => {

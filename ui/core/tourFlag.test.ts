@@ -1,24 +1,9 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { installLocalStorage } from './testing/localStorage';
 import { isTourSeen, markTourSeen } from './tourFlag';
 
-function installLocalStorage(map: Map<string, string>, failing = false): void {
-  Object.defineProperty(globalThis, 'localStorage', {
-    configurable: true,
-    value: {
-      getItem: (key: string) => {
-        if (failing) throw new Error('SecurityError');
-        return map.get(key) ?? null;
-      },
-      setItem: (key: string, value: string) => {
-        if (failing) throw new Error('QuotaExceededError');
-        map.set(key, value);
-      },
-    },
-  });
-}
-
 afterEach(() => {
-  delete (globalThis as Record<string, unknown>).localStorage;
+  vi.unstubAllGlobals();
 });
 
 describe('tour flag', () => {
@@ -28,23 +13,22 @@ describe('tour flag', () => {
     ['"1" with a space', '1 ', false],
     ['no entry', undefined, false],
   ])('counts %s', (_, value, seen) => {
-    installLocalStorage(new Map(value === undefined ? [] : [['qelvo_tour_seen', value]]));
+    installLocalStorage(value === undefined ? {} : { qelvo_tour_seen: value });
     expect(isTourSeen()).toBe(seen);
   });
 
   it('records "1" under qelvo_tour_seen', () => {
-    const map = new Map<string, string>();
-    installLocalStorage(map);
+    const { entries } = installLocalStorage();
     markTourSeen();
-    expect([...map]).toEqual([['qelvo_tour_seen', '1']]);
+    expect([...entries]).toEqual([['qelvo_tour_seen', '1']]);
     expect(isTourSeen()).toBe(true);
   });
 
   it('treats a storage failure, or no storage, as not seen and ignores it when writing', () => {
-    installLocalStorage(new Map([['qelvo_tour_seen', '1']]), true);
+    installLocalStorage({ qelvo_tour_seen: '1' }, true);
     expect(isTourSeen()).toBe(false);
     expect(() => markTourSeen()).not.toThrow();
-    delete (globalThis as Record<string, unknown>).localStorage;
+    vi.stubGlobal('localStorage', undefined);
     expect(isTourSeen()).toBe(false);
     expect(() => markTourSeen()).not.toThrow();
   });

@@ -2,6 +2,8 @@
 // seen by media queries, the device's local storage, and the browser's user-agent text.
 import { vi } from 'vitest';
 
+export { installLocalStorage, type StorageStub } from '../../core/testing/localStorage';
+
 type Listener = (event: MediaQueryListEvent) => void;
 
 const lists = new Set<{ query: string; listeners: Set<Listener> }>();
@@ -48,32 +50,6 @@ export function mediaListenerCount(): number {
   let count = 0;
   for (const entry of lists) count += entry.listeners.size;
   return count;
-}
-
-export interface StorageStub {
-  entries: Map<string, string>;
-}
-
-/** A local storage over a map; with `failing` every access throws as a locked-down browser does. */
-export function installLocalStorage(
-  entries: Record<string, string> = {},
-  failing = false,
-): StorageStub {
-  const map = new Map(Object.entries(entries));
-  const refuse = () => {
-    throw new DOMException('The operation is insecure.', 'SecurityError');
-  };
-  vi.stubGlobal('localStorage', {
-    getItem: (key: string) => (failing ? refuse() : (map.get(key) ?? null)),
-    setItem: (key: string, value: string) => (failing ? refuse() : void map.set(key, value)),
-    removeItem: (key: string) => void map.delete(key),
-    clear: () => map.clear(),
-    key: () => null,
-    get length() {
-      return map.size;
-    },
-  });
-  return { entries: map };
 }
 
 export function installUserAgent(userAgent: string): void {
