@@ -27,7 +27,7 @@ import { currencyChoices } from '../shell/currencyChoices';
 import { SelectControl } from '../shell/FormField';
 import { IconButton } from '../shell/IconButton';
 import { Money } from '../shell/Money';
-import { SectionHelpButton } from '../shell/SectionHelpButton';
+import { ViewHeader } from '../shell/ViewPage';
 import { StatusLine } from '../shell/StatusLine';
 import { TypedWordConfirm } from '../shell/TypedWordConfirm';
 import { useHouseholdStore } from '../shell/hooks';
@@ -162,42 +162,34 @@ export function TransactionsView() {
 
   return (
     <section className="ledger-view" aria-labelledby="ledger-title">
-      <div className="ledger-view__head">
-        <div>
-          <div className="ledger-view__title-row">
-            <h1 className="ledger-view__title" id="ledger-title">
-              سجل العمليات والحركات المالية
-            </h1>
-            <SectionHelpButton navId="transactions" label="سجل العمليات" />
-          </div>
-          <p className="ledger-view__subtitle">
-            تتبع دقيق للمصاريف والدخل مع فلترة بحث وتصدير تقارير
-          </p>
-        </div>
-        <div className="ledger-view__actions">
-          {exportButtons.map(([kind, label, title, Icon]) => (
-            <button
-              key={kind}
-              type="button"
-              className="ledger-view__button"
-              title={title}
-              disabled={exportDisabled}
-              onClick={() => void runExport(kind)}
-            >
-              <Icon size={16} aria-hidden="true" />
-              <span>{label}</span>
-            </button>
-          ))}
+      <ViewHeader
+        titleId="ledger-title"
+        title="سجل العمليات والحركات المالية"
+        help={{ navId: 'transactions', label: 'سجل العمليات' }}
+        subtitle="تتبع دقيق للمصاريف والدخل مع فلترة بحث وتصدير تقارير"
+      >
+        {exportButtons.map(([kind, label, title, Icon]) => (
           <button
+            key={kind}
             type="button"
-            className="ledger-view__button ledger-view__button--primary"
-            onClick={() => householdStore.getState().setIsQuickAddOpen(true)}
+            className="view-button"
+            title={title}
+            disabled={exportDisabled}
+            onClick={() => void runExport(kind)}
           >
-            <Plus size={16} aria-hidden="true" />
-            <span>إضافة عملية</span>
+            <Icon size={16} aria-hidden="true" />
+            <span>{label}</span>
           </button>
-        </div>
-      </div>
+        ))}
+        <button
+          type="button"
+          className="view-button view-button--primary"
+          onClick={() => householdStore.getState().setIsQuickAddOpen(true)}
+        >
+          <Plus size={16} aria-hidden="true" />
+          <span>إضافة عملية</span>
+        </button>
+      </ViewHeader>
 
       <div className="ledger-view__filters" role="group" aria-labelledby="ledger-filters-title">
         <p className="ledger-view__filters-title" id="ledger-filters-title">
