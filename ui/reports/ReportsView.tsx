@@ -6,6 +6,7 @@ import { reportFigures, type ReportInput, type ReportPeriod } from '../core/repo
 import { statementKindLabels, statementKinds } from '../core/statements';
 import { moneyText } from '../shell/Money';
 import { StatusLine } from '../shell/StatusLine';
+import { ViewTabBar, type ViewHeadTab } from '../shell/ViewHead';
 import { ViewHeader } from '../shell/ViewPage';
 import { useHouseholdStore } from '../shell/hooks';
 import { ExpenseDonutChart, TotalsBarChart } from './ReportCharts';
@@ -24,10 +25,10 @@ interface Message {
   text: string;
 }
 
-const periodChoices: ReadonlyArray<readonly [ReportPeriod, string]> = [
-  ['month', 'الشهر الحالي'],
-  ['year', 'السنة الحالية'],
-  ['all', 'جميع الأوقات'],
+const periodChoices: ReadonlyArray<ViewHeadTab<ReportPeriod>> = [
+  { value: 'month', label: 'الشهر الحالي' },
+  { value: 'year', label: 'السنة الحالية' },
+  { value: 'all', label: 'جميع الأوقات' },
 ];
 
 const exportButtons: ReadonlyArray<readonly [ExportKind, string, string]> = [
@@ -140,20 +141,13 @@ export function ReportsView() {
       </section>
 
       <div className="reports-view__toolbar">
-        <div className="reports-view__periods" role="group" aria-label="فترة التحليل">
-          {periodChoices.map(([value, text]) => (
-            <button
-              key={value}
-              type="button"
-              className="reports-view__period"
-              aria-pressed={period === value}
-              disabled={busy}
-              onClick={() => setPeriod(value)}
-            >
-              {text}
-            </button>
-          ))}
-        </div>
+        <ViewTabBar
+          label="فترة التحليل"
+          tabs={periodChoices}
+          tab={period}
+          onTab={setPeriod}
+          disabled={busy}
+        />
         <div className="reports-view__exports">
           {exportButtons.map(([kind, text, className]) => (
             <button

@@ -1,5 +1,6 @@
 // The head of a view with tabs: the view header, then the tab buttons with room beside them for
-// the section's own button.
+// the section's own button. The row of tab buttons also serves views that choose something else
+// than a tab with it (the reports' period).
 import type { LucideIcon } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { ViewHeader } from './ViewPage';
@@ -26,6 +27,42 @@ export interface ViewHeadProps<T extends string> {
   disabled?: boolean;
 }
 
+export interface ViewTabBarProps<T extends string> {
+  /** The accessible name of the group. */
+  label: string;
+  tabs: ReadonlyArray<ViewHeadTab<T>>;
+  tab: T;
+  onTab: (tab: T) => void;
+  disabled?: boolean;
+}
+
+/** One pressed button among a few, as a named group. */
+export function ViewTabBar<T extends string>({
+  label,
+  tabs,
+  tab,
+  onTab,
+  disabled,
+}: ViewTabBarProps<T>) {
+  return (
+    <div className="view-head__tabs" role="group" aria-label={label}>
+      {tabs.map(({ value, label: text, icon: Icon }) => (
+        <button
+          key={value}
+          type="button"
+          className="view-head__tab"
+          aria-pressed={tab === value}
+          disabled={disabled}
+          onClick={() => onTab(value)}
+        >
+          {Icon && <Icon size={16} aria-hidden="true" />}
+          <span>{text}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
 export function ViewHead<T extends string>(props: ViewHeadProps<T>) {
   return (
     <div className="view-head">
@@ -36,21 +73,13 @@ export function ViewHead<T extends string>(props: ViewHeadProps<T>) {
         subtitle={props.subtitle}
       />
       <div className="view-head__toolbar">
-        <div className="view-head__tabs" role="group" aria-label={props.tabsLabel}>
-          {props.tabs.map(({ value, label, icon: Icon }) => (
-            <button
-              key={value}
-              type="button"
-              className="view-head__tab"
-              aria-pressed={props.tab === value}
-              disabled={props.disabled}
-              onClick={() => props.onTab(value)}
-            >
-              {Icon && <Icon size={16} aria-hidden="true" />}
-              <span>{label}</span>
-            </button>
-          ))}
-        </div>
+        <ViewTabBar
+          label={props.tabsLabel}
+          tabs={props.tabs}
+          tab={props.tab}
+          onTab={props.onTab}
+          disabled={props.disabled}
+        />
         {props.aside}
       </div>
     </div>
