@@ -1,5 +1,6 @@
-// The link commands: `open_external` (a task command) and `open_help` (a quick command: it holds
-// the main thread until the opener has exited).
+// The link commands: `open_external` (a task command) and `open_help` (a quick command). Both
+// answer once the opener has started; one reaper, shared by both and living as long as they do,
+// collects the openers as they end.
 #pragma once
 
 #include <string>

@@ -56,10 +56,11 @@ std::expected<url::Url, std::string> check_external_url(std::string_view text) {
   return parsed;
 }
 
-std::expected<void, std::string> open_external(std::string_view url, const std::string& opener) {
+std::expected<void, std::string> open_external(std::string_view url, const std::string& opener,
+                                               platform::ChildReaper& reaper) {
   const std::expected<url::Url, std::string> checked = check_external_url(url);
   if (!checked) return std::unexpected(checked.error());
-  return open_with_shell(checked->serialize(), opener);
+  return open_with_shell(checked->serialize(), opener, reaper);
 }
 
 std::vector<std::string> help_page_candidates(std::string_view file_name,
@@ -80,7 +81,8 @@ std::vector<std::string> help_page_candidates(std::string_view file_name,
 
 std::expected<std::string, std::string> open_help_page(std::string_view page,
                                                        const HelpFolders& folders,
-                                                       const std::string& opener) {
+                                                       const std::string& opener,
+                                                       platform::ChildReaper& reaper) {
   std::string_view name = page;
   if (name.size() >= 5 && name.ends_with(".html")) name.remove_suffix(5);
   if (name.empty() || name.size() > 16 ||
@@ -93,7 +95,7 @@ std::expected<std::string, std::string> open_help_page(std::string_view page,
     if (!is_regular_file(candidate)) continue;
     const std::optional<std::string> file_url = url::file_url_from_path(candidate);
     if (!file_url) return std::unexpected(std::string(kHelpPathNotUrl));
-    const std::expected<void, std::string> opened = open_with_shell(*file_url, opener);
+    const std::expected<void, std::string> opened = open_with_shell(*file_url, opener, reaper);
     if (!opened) return std::unexpected(opened.error());
     return candidate;
   }

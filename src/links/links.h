@@ -1,19 +1,19 @@
 // Outside links and the installed help pages: the work of the commands `open_external` and
 // `open_help`. Both end in `open_with_shell`, which starts the system's link opener (an absolute
-// program path, by default the build setting kLinkOpener) with the URL as its only argument and
-// waits for it to exit.
+// program path, by default the build setting kLinkOpener) with the URL as its only argument.
 //
 // - Plain functions with no state: each call checks and starts afresh, nothing is retried or
 //   logged. Two calls at once start two openers.
-// - Seams are parameters: the opener's path and the folders to search. The program resolves the
-//   opener once at start-up with `effective_link_opener` (tests point it at a recorder through
-//   the environment variable QELVO_TEST_LINK_OPENER).
+// - Seams are parameters: the opener's path, the folders to search and the reaper of started
+//   openers. The program resolves the opener once at start-up with `effective_link_opener`
+//   (tests point it at a recorder through the environment variable QELVO_TEST_LINK_OPENER).
 // - The opener is started with posix_spawn and an argument array, never through a shell. It
 //   inherits the environment, the working folder and the standard streams; no other descriptor
 //   of ours reaches it, and it starts with an empty signal mask and SIGPIPE at its default.
-// - `open_with_shell`, `open_external` and `open_help_page` block until the opener exits. The
-//   caller decides on which thread: `open_help` holds the main thread, `open_external` belongs
-//   on a worker.
+// - Nothing here waits for the opener: a call answers once the opener has started and hands it
+//   to the reaper (platform/child_reaper.h), which reaps it whenever it ends. A slow opener
+//   therefore holds neither the main thread (`open_help`) nor a worker (`open_external`), and
+//   how an opener ends is not reported.
 // - Every failure is one text, given below.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/child_reaper.h"
 #include "url/url.h"
 
 namespace qelvo::links {
@@ -38,7 +39,6 @@ inline constexpr std::string_view kHelpPathNotUrl =
     "Help page path cannot be turned into a file URL";
 inline constexpr std::string_view kOpenerUnavailable = "The system link opener is unavailable";
 inline constexpr std::string_view kOpenerNotAbsolute = "The system link opener must be absolute";
-inline constexpr std::string_view kOpenerFailed = "The system could not open the link: ";
 
 // The test switch naming another opener program.
 inline constexpr std::string_view kTestOpenerVariable = "QELVO_TEST_LINK_OPENER";
@@ -54,18 +54,17 @@ std::string effective_link_opener(const char* test_opener_value);
 // Answers the parsed URL, whose `serialize()` is the text to open.
 std::expected<url::Url, std::string> check_external_url(std::string_view text);
 
-// Starts `opener` with exactly one argument, `url_text`, and waits for it without a time limit.
-// Failures: an empty opener path "The system link opener is unavailable"; a relative one
-// "The system link opener must be absolute"; a start that fails, the system's message and
-// " (os error N)"; an exit status other than 0 "The system could not open the link: exit code: N"
-// (or "...: signal: N" when a signal ended it).
+// Starts `opener` with exactly one argument, `url_text`, hands it to `reaper` and answers at
+// once. Failures: an empty opener path "The system link opener is unavailable"; a relative one
+// "The system link opener must be absolute"; a start that fails (a missing or non-executable
+// program among them), the system's message and " (os error N)".
 std::expected<void, std::string> open_with_shell(std::string_view url_text,
-                                                 const std::string& opener);
+                                                 const std::string& opener,
+                                                 platform::ChildReaper& reaper);
 
-// `check_external_url`, then `open_with_shell` with the serialised URL. Blocks: run it off the
-// main thread (the check may run on the task and the opening on the blocking pool; calling the
-// two functions separately does exactly what this does).
-std::expected<void, std::string> open_external(std::string_view url, const std::string& opener);
+// `check_external_url`, then `open_with_shell` with the serialised URL.
+std::expected<void, std::string> open_external(std::string_view url, const std::string& opener,
+                                               platform::ChildReaper& reaper);
 
 // Where help pages are looked for. Each folder is absent when it cannot be determined; its
 // candidate is then left out without a message.
@@ -88,6 +87,7 @@ std::vector<std::string> help_page_candidates(std::string_view file_name,
 // "Help page is not installed beside the app. Searched: " + the candidates joined by " | ".
 std::expected<std::string, std::string> open_help_page(std::string_view page,
                                                        const HelpFolders& folders,
-                                                       const std::string& opener);
+                                                       const std::string& opener,
+                                                       platform::ChildReaper& reaper);
 
 }  // namespace qelvo::links

@@ -1,14 +1,19 @@
 #include "links/links.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,13 +32,19 @@ using namespace std::literals;
 using testing::read_file;
 using testing::write_file;
 
+// Far above any real wait: reached only when openers are not collected.
+constexpr std::chrono::seconds kBound{30};
+
 // A throw-away folder with recorder programs that stand in for the link opener.
 class LinksTest : public ::testing::Test {
  protected:
-  // An opener that appends one line per call to the log: each argument in brackets.
+  // An opener that appends one line per call to the log: each argument in brackets, in one
+  // write, so that openers running at once do not mix their lines. Each call makes a script of
+  // its own: rewriting one that a running opener still reads would change what it runs.
   std::string recorder(std::string_view then = "exit 0") {
-    return script("recorder", "printf '[%s]' \"$@\" >> '" + log_.string() + "'\nprintf '\\n' >> '" +
-                                  log_.string() + "'\n" + std::string(then) + "\n");
+    return script("recorder-" + std::to_string(++recorders_),
+                  "printf '%s\\n' \"$(printf '[%s]' \"$@\")\" >> '" + log_.string() + "'\n" +
+                      std::string(then) + "\n");
   }
 
   std::string script(const std::string& name, const std::string& body) {
@@ -43,10 +54,14 @@ class LinksTest : public ::testing::Test {
     return path.string();
   }
 
+  // The log's lines once every opener started so far has ended and been reaped, sorted: openers
+  // run at the same time, so their lines come in no particular order.
   std::vector<std::string> calls() {
+    EXPECT_TRUE(reaper_.wait_until_all_reaped(kBound));
     std::vector<std::string> lines;
     std::istringstream in(read_file(log_));
     for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
     return lines;
   }
 
@@ -59,6 +74,8 @@ class LinksTest : public ::testing::Test {
   testing::TestFolder folder_;
   const fs::path root_ = folder_.path();
   const fs::path log_ = root_ / "calls.log";
+  platform::ChildReaper reaper_;
+  int recorders_ = 0;
 };
 
 TEST(CheckExternalUrl, AnswersTheStandardSerialisation) {
@@ -149,69 +166,115 @@ TEST(EffectiveLinkOpener, TakesTheTestSwitchOnlyWhenItIsSet) {
 TEST_F(LinksTest, OpenerGetsTheUrlAsItsOnlyArgumentWithoutAShell) {
   // Were the line handed to a shell, the substitutions would run and the separators split it.
   const std::string link = "https://x.test/?a=$(false)&b=`false`;c|d";
-  ASSERT_TRUE(open_with_shell(link, recorder()).has_value());
+  ASSERT_TRUE(open_with_shell(link, recorder(), reaper_).has_value());
   EXPECT_EQ(calls(), std::vector<std::string>{"[" + link + "]"});
 }
 
-TEST_F(LinksTest, OpenerFailuresNameTheStatusOrTheSystemText) {
-  EXPECT_EQ(open_with_shell("https://x.test/", recorder("exit 3")).error(),
-            "The system could not open the link: exit code: 3");
-  EXPECT_EQ(open_with_shell("https://x.test/", recorder("exit 255")).error(),
-            "The system could not open the link: exit code: 255");
-  EXPECT_EQ(open_with_shell("https://x.test/", recorder("kill -9 $$")).error(),
-            "The system could not open the link: signal: 9");
-  EXPECT_EQ(open_with_shell("https://x.test/", (root_ / "missing").string()).error(),
-            "No such file or directory (os error 2)");
+TEST_F(LinksTest, OnlyAnOpenerThatCannotStartFails) {
   write_file(root_ / "plain", "#!/bin/sh\n");
-  EXPECT_EQ(open_with_shell("https://x.test/", (root_ / "plain").string()).error(),
-            "Permission denied (os error 13)");
-  EXPECT_EQ(open_with_shell("https://x.test/", "xdg-open").error(), kOpenerNotAbsolute);
-  EXPECT_EQ(open_with_shell("https://x.test/", "").error(), kOpenerUnavailable);
+  const struct {
+    std::string name;
+    std::string opener;
+    std::string_view error;  // empty: started
+  } cases[] = {
+      {"missing", (root_ / "missing").string(), "No such file or directory (os error 2)"},
+      {"not executable", (root_ / "plain").string(), "Permission denied (os error 13)"},
+      {"a folder", root_.string(), "Permission denied (os error 13)"},
+      {"relative", "xdg-open", kOpenerNotAbsolute},
+      {"empty", "", kOpenerUnavailable},
+      // How a started opener ends is nobody's business: it has been started.
+      {"exits with 3", recorder("exit 3"), ""},
+      {"killed", recorder("kill -9 $$"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::expected<void, std::string> opened =
+        open_with_shell("https://x.test/", c.opener, reaper_);
+    if (c.error.empty()) {
+      EXPECT_TRUE(opened.has_value()) << opened.error();
+    } else {
+      ASSERT_FALSE(opened.has_value());
+      EXPECT_EQ(opened.error(), c.error);
+    }
+  }
+  EXPECT_EQ(calls(), (std::vector<std::string>{"[https://x.test/]", "[https://x.test/]"}));
 }
 
 TEST_F(LinksTest, OpenerInheritsOnlyTheStandardStreams) {
   // A descriptor opened without close-on-exec, as a careless library might.
-  const int fd = open(log_.c_str(), O_WRONLY | O_CREAT, 0600);
+  const int fd = open((root_ / "careless").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_GE(fd, 3);
-  const std::string check = "[ -e /proc/$$/fd/" + std::to_string(fd) + " ] && exit 7\n" +
-                            "[ -e /proc/$$/fd/2 ] || exit 8\nexit 0";
+  const std::string log = "'" + log_.string() + "'";
+  const std::string check = "[ -e /proc/$$/fd/" + std::to_string(fd) + " ] && echo inherited >> " +
+                            log + "\n[ -e /proc/$$/fd/2 ] || echo no-stderr >> " + log;
   const std::expected<void, std::string> opened =
-      open_with_shell("https://x.test/", recorder(check));
-  close(fd);
+      open_with_shell("https://x.test/", recorder(check), reaper_);
   EXPECT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(calls(), std::vector<std::string>{"[https://x.test/]"});
+  close(fd);
 }
 
-TEST_F(LinksTest, TwoOpenersRunAtTheSameTime) {
-  // The first opener waits until the second has run. Were the calls serialised, both would give
-  // up after their bound and fail instead of hanging the suite.
-  const std::string fifo = (root_ / "release").string();
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string waiting =
-      script("waiting", "exec timeout 30 sh -c 'read line < " + fifo + "'\n");
-  const std::string releasing =
-      script("releasing", "exec timeout 30 sh -c 'echo go > " + fifo + "'\n");
-  std::expected<void, std::string> first;
-  std::thread slow([&] { first = open_with_shell("https://x.test/slow", waiting); });
-  const std::expected<void, std::string> second = open_with_shell("https://x.test/", releasing);
-  slow.join();
-  EXPECT_TRUE(second.has_value()) << second.error();
-  EXPECT_TRUE(first.has_value()) << first.error();
+TEST_F(LinksTest, EveryCallAnswersWhileItsOpenerStillRuns) {
+  // The openers wait for a lock the test holds, so none can end before the test lets go of it;
+  // more of them than the command workers there are. Were a call to wait for its opener, it
+  // would not answer until a watchdog lets go of the lock after the bound, and by then the
+  // openers would have ended.
+  const fs::path lock_path = root_ / "held";
+  const int held = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool all_answered = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!answered.wait_for(lock, kBound, [&] { return all_answered; })) flock(held, LOCK_UN);
+  });
+  const std::string waiting = recorder("exec flock -s '" + lock_path.string() + "' true");
+  constexpr int kOpeners = 72;
+  for (int i = 0; i < kOpeners; ++i) {
+    const std::expected<void, std::string> opened =
+        open_with_shell("https://x.test/" + std::to_string(i), waiting, reaper_);
+    EXPECT_TRUE(opened.has_value()) << opened.error();
+  }
+  install(root_, "index.html");
+  EXPECT_EQ(open_help_page("index", HelpFolders{std::nullopt, root_.string()}, waiting, reaper_),
+            (root_ / "resources/help/index.html").string());
+  EXPECT_EQ(reaper_.unreaped(), std::size_t{kOpeners + 1});
+  {
+    std::lock_guard lock(mutex);
+    all_answered = true;
+  }
+  answered.notify_all();
+  watchdog.join();
+
+  ASSERT_EQ(flock(held, LOCK_UN), 0);
+  close(held);
+  std::vector<std::string> expected{"[file://" + (root_ / "resources/help/index.html").string() +
+                                    "]"};
+  for (int i = 0; i < kOpeners; ++i) {
+    expected.push_back("[https://x.test/" + std::to_string(i) + "]");
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(calls(), expected);
+  EXPECT_EQ(reaper_.unreaped(), 0u);
 }
 
 TEST_F(LinksTest, OpenExternalChecksBeforeItStartsTheOpener) {
   const std::string opener = recorder();
-  EXPECT_EQ(open_external("https://x.test/\"", opener).error(), kInvalidExternalUrl);
-  EXPECT_EQ(open_external("file:///etc/passwd", opener).error(), kSchemeNotAllowed);
+  EXPECT_EQ(open_external("https://x.test/\"", opener, reaper_).error(), kInvalidExternalUrl);
+  EXPECT_EQ(open_external("file:///etc/passwd", opener, reaper_).error(), kSchemeNotAllowed);
+  EXPECT_EQ(reaper_.unreaped(), 0u);
   EXPECT_FALSE(fs::exists(log_));
 
-  ASSERT_TRUE(open_external(" HTTPS://EXAMPLE.com/a b/../مرحبا ", opener).has_value());
-  ASSERT_TRUE(open_external("mailto:someone@example.com", opener).has_value());
+  ASSERT_TRUE(open_external(" HTTPS://EXAMPLE.com/a b/../مرحبا ", opener, reaper_).has_value());
+  ASSERT_TRUE(open_external("mailto:someone@example.com", opener, reaper_).has_value());
   EXPECT_EQ(calls(),
             (std::vector<std::string>{"[https://example.com/%D9%85%D8%B1%D8%AD%D8%A8%D8%A7]",
                                       "[mailto:someone@example.com]"}));
 
-  EXPECT_EQ(open_external("https://x.test/", recorder("exit 3")).error(),
-            "The system could not open the link: exit code: 3");
+  EXPECT_EQ(open_external("https://x.test/", (root_ / "missing").string(), reaper_).error(),
+            "No such file or directory (os error 2)");
 }
 
 TEST_F(LinksTest, HelpPageNamesFollowTheNameRule) {
@@ -221,17 +284,17 @@ TEST_F(LinksTest, HelpPageNamesFollowTheNameRule) {
   const std::string opener = recorder();
   const std::string index = (root_ / "resources/help/index.html").string();
 
-  EXPECT_EQ(open_help_page("index", folders, opener), index);
-  EXPECT_EQ(open_help_page("index.html", folders, opener), index);
-  EXPECT_EQ(open_help_page("abcdefghij-12345", folders, opener),
+  EXPECT_EQ(open_help_page("index", folders, opener, reaper_), index);
+  EXPECT_EQ(open_help_page("index.html", folders, opener, reaper_), index);
+  EXPECT_EQ(open_help_page("abcdefghij-12345", folders, opener, reaper_),
             (root_ / "resources/help/abcdefghij-12345.html").string());
-  EXPECT_EQ(open_help_page("abcdefghij-12345.html", folders, opener),
+  EXPECT_EQ(open_help_page("abcdefghij-12345.html", folders, opener, reaper_),
             (root_ / "resources/help/abcdefghij-12345.html").string());
 
   for (const std::string_view page :
        {"INDEX"sv, "index.HTML"sv, "Index"sv, ".html"sv, "index.html.html"sv, "../x"sv, "a/b"sv,
         "a b"sv, "a_b"sv, ""sv, "index."sv, "abcdefghij-123456"sv, "قسم"sv, "\x00"sv}) {
-    EXPECT_EQ(open_help_page(page, folders, opener).error(),
+    EXPECT_EQ(open_help_page(page, folders, opener, reaper_).error(),
               std::string(kUnknownHelpPage) + std::string(page));
   }
   EXPECT_EQ(calls().size(), 4u);
@@ -247,30 +310,32 @@ TEST_F(LinksTest, HelpCandidatesComeInTheirOrderAndOnlyFilesCount) {
 
   EXPECT_EQ(help_page_candidates("02.html", both),
             (std::vector<std::string>{first_path, second_path}));
-  EXPECT_EQ(open_help_page("02", both, opener).error(),
+  EXPECT_EQ(open_help_page("02", both, opener, reaper_).error(),
             std::string(kHelpNotInstalled) + first_path + " | " + second_path);
-  EXPECT_EQ(open_help_page("02", HelpFolders{std::nullopt, second.string()}, opener).error(),
-            std::string(kHelpNotInstalled) + second_path);
-  EXPECT_EQ(open_help_page("02", HelpFolders{}, opener).error(), kHelpNotInstalled);
+  EXPECT_EQ(
+      open_help_page("02", HelpFolders{std::nullopt, second.string()}, opener, reaper_).error(),
+      std::string(kHelpNotInstalled) + second_path);
+  EXPECT_EQ(open_help_page("02", HelpFolders{}, opener, reaper_).error(), kHelpNotInstalled);
 
   // A folder named like the page is not the page; neither is a link to nothing.
   fs::create_directories(first_path);
   fs::create_directories(second / "resources/help");
   fs::create_directory_symlink(root_ / "nothing", second / "resources/help/02.html");
-  EXPECT_EQ(open_help_page("02", both, opener).error(),
+  EXPECT_EQ(open_help_page("02", both, opener, reaper_).error(),
             std::string(kHelpNotInstalled) + first_path + " | " + second_path);
 
   // Only in the second folder; then a link to a file in the first, which wins.
   fs::remove(second / "resources/help/02.html");
   install(second, "02.html");
-  EXPECT_EQ(open_help_page("02", both, opener), second_path);
+  EXPECT_EQ(open_help_page("02", both, opener, reaper_), second_path);
   fs::remove(first_path);
   fs::create_symlink(second_path, first_path);
-  EXPECT_EQ(open_help_page("02", both, opener), first_path);
-  EXPECT_EQ(open_help_page("02", HelpFolders{first.string(), std::nullopt}, opener), first_path);
+  EXPECT_EQ(open_help_page("02", both, opener, reaper_), first_path);
+  EXPECT_EQ(open_help_page("02", HelpFolders{first.string(), std::nullopt}, opener, reaper_),
+            first_path);
   EXPECT_EQ(calls(),
-            (std::vector<std::string>{"[file://" + second_path + "]", "[file://" + first_path + "]",
-                                      "[file://" + first_path + "]"}));
+            (std::vector<std::string>{"[file://" + first_path + "]", "[file://" + first_path + "]",
+                                      "[file://" + second_path + "]"}));
 }
 
 TEST_F(LinksTest, HelpOpenerFailureOnTheFirstCandidateIsTheAnswer) {
@@ -278,12 +343,11 @@ TEST_F(LinksTest, HelpOpenerFailureOnTheFirstCandidateIsTheAnswer) {
   const fs::path second = root_ / "second";
   install(first, "index.html");
   install(second, "index.html");
-  EXPECT_EQ(
-      open_help_page("index", HelpFolders{first.string(), second.string()}, recorder("exit 3"))
-          .error(),
-      "The system could not open the link: exit code: 3");
-  EXPECT_EQ(calls(), std::vector<std::string>{
-                         "[file://" + (first / "resources/help/index.html").string() + "]"});
+  EXPECT_EQ(open_help_page("index", HelpFolders{first.string(), second.string()},
+                           (root_ / "missing").string(), reaper_)
+                .error(),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(reaper_.unreaped(), 0u);
 }
 
 TEST_F(LinksTest, HelpFileUrlsAreEncodedPerSegment) {
@@ -295,7 +359,7 @@ TEST_F(LinksTest, HelpFileUrlsAreEncodedPerSegment) {
   const fs::path folder = root_ / "a b#قسم%";
   install(folder, "index.html");
   const std::expected<std::string, std::string> opened =
-      open_help_page("index", HelpFolders{std::nullopt, folder.string()}, recorder());
+      open_help_page("index", HelpFolders{std::nullopt, folder.string()}, recorder(), reaper_);
   ASSERT_TRUE(opened.has_value()) << opened.error();
   EXPECT_EQ(*opened, (folder / "resources/help/index.html").string());
   EXPECT_EQ(calls(), std::vector<std::string>{"[file://" + base +
@@ -308,8 +372,10 @@ TEST_F(LinksTest, HelpPathThatIsNotAbsoluteIsRefused) {
   const std::string relative = fs::relative(root_, fs::current_path()).string();
   ASSERT_FALSE(relative.empty());
   ASSERT_NE(relative.front(), '/');
-  EXPECT_EQ(open_help_page("index", HelpFolders{std::nullopt, relative}, recorder()).error(),
-            kHelpPathNotUrl);
+  EXPECT_EQ(
+      open_help_page("index", HelpFolders{std::nullopt, relative}, recorder(), reaper_).error(),
+      kHelpPathNotUrl);
+  EXPECT_EQ(reaper_.unreaped(), 0u);
   EXPECT_FALSE(fs::exists(log_));
 }
 

@@ -1,7 +1,6 @@
 // Starting the system's link opener.
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,7 +63,8 @@ class SpawnSettings {
 }  // namespace
 
 std::expected<void, std::string> open_with_shell(std::string_view url_text,
-                                                 const std::string& opener) {
+                                                 const std::string& opener,
+                                                 platform::ChildReaper& reaper) {
   if (opener.empty()) return std::unexpected(std::string(kOpenerUnavailable));
   if (opener.front() != '/') return std::unexpected(std::string(kOpenerNotAbsolute));
 
@@ -80,20 +80,10 @@ std::expected<void, std::string> open_with_shell(std::string_view url_text,
     return std::unexpected(os_error_text(rc));
   }
 
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(os_error_text(errno));
-  }
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return {};
-    return std::unexpected(std::string(kOpenerFailed) +
-                           "exit code: " + std::to_string(WEXITSTATUS(status)));
-  }
-  if (WIFSIGNALED(status)) {
-    return std::unexpected(std::string(kOpenerFailed) +
-                           "signal: " + std::to_string(WTERMSIG(status)));
-  }
-  return std::unexpected(std::string(kOpenerFailed) + "exit status: " + std::to_string(status));
+  // posix_spawn reports a program that could not be run (missing, not executable) itself;
+  // from here on the opener is on its own, and the reaper collects it whenever it ends.
+  reaper.adopt(pid);
+  return {};
 }
 
 }  // namespace qelvo::links
