@@ -34,6 +34,12 @@ const char* fs_op_name(FsOp op) {
       return "random_bytes";
     case FsOp::kSyncFile:
       return "sync_file";
+    case FsOp::kSetPrivateMode:
+      return "set_private_mode";
+    case FsOp::kCreatePrivateFile:
+      return "create_private_file";
+    case FsOp::kRestrictToOwner:
+      return "restrict_to_owner";
   }
   return "?";
 }
@@ -166,6 +172,27 @@ FsResult<void> FaultInjectingFileSystem::set_normal_mode(const std::string& path
     return injected(call.fault->errnum);
   }
   return base_.set_normal_mode(path);
+}
+
+FsResult<void> FaultInjectingFileSystem::set_private_mode(const std::string& path) {
+  if (auto call = enter(FsOp::kSetPrivateMode, path); call.fault) {
+    return injected(call.fault->errnum);
+  }
+  return base_.set_private_mode(path);
+}
+
+FsResult<bool> FaultInjectingFileSystem::create_private_file(const std::string& path) {
+  if (auto call = enter(FsOp::kCreatePrivateFile, path); call.fault) {
+    return injected(call.fault->errnum);
+  }
+  return base_.create_private_file(path);
+}
+
+FsResult<void> FaultInjectingFileSystem::restrict_to_owner(const std::string& path) {
+  if (auto call = enter(FsOp::kRestrictToOwner, path); call.fault) {
+    return injected(call.fault->errnum);
+  }
+  return base_.restrict_to_owner(path);
 }
 
 FsResult<void> FaultInjectingFileSystem::rename_replace(const std::string& from,

@@ -31,8 +31,11 @@ enum class FsOp {
   kExists,
   kRandomBytes,
   kSyncFile,
+  kSetPrivateMode,
+  kCreatePrivateFile,
+  kRestrictToOwner,
 };
-inline constexpr std::size_t kFsOpCount = 14;
+inline constexpr std::size_t kFsOpCount = 17;
 
 const char* fs_op_name(FsOp op);
 
@@ -68,6 +71,9 @@ class FaultInjectingFileSystem final : public FileSystem {
   void close(int fd) override;
   FsResult<std::string> read_file(const std::string& path) override;
   FsResult<void> set_normal_mode(const std::string& path) override;
+  FsResult<void> set_private_mode(const std::string& path) override;
+  FsResult<bool> create_private_file(const std::string& path) override;
+  FsResult<void> restrict_to_owner(const std::string& path) override;
   FsResult<void> rename_replace(const std::string& from, const std::string& to) override;
   FsResult<void> rename_no_replace(const std::string& from, const std::string& to) override;
   FsResult<void> sync_directory(const std::string& path) override;

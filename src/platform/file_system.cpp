@@ -66,6 +66,16 @@ FsResult<void> link_then_unlink(const std::string& from, const std::string& to) 
   return {};
 }
 
+// mkdir with mode 0700, then that mode set again in case the umask took some of the owner's
+// bits. False with errno set when the folder could not be made.
+bool make_private_directory(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0) return false;
+  // The folder is ours and new; should the mode not take (a file system without modes ignores
+  // it), the folder is there all the same.
+  (void)::chmod(path.c_str(), 0700);
+  return true;
+}
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -147,6 +157,33 @@ FsResult<void> PosixFileSystem::set_normal_mode(const std::string& path) {
   return {};
 }
 
+FsResult<void> PosixFileSystem::set_private_mode(const std::string& path) {
+  if (::chmod(path.c_str(), 0600) != 0) return last_error();
+  return {};
+}
+
+FsResult<bool> PosixFileSystem::create_private_file(const std::string& path) {
+  // O_EXCL: an existing entry is never opened, and a planted link never followed.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    return last_error();
+  }
+  // The umask may have taken some of the owner's own bits; as with folders, a file system
+  // without modes ignores this, and the file is there all the same.
+  (void)::fchmod(fd, 0600);
+  ::close(fd);
+  return true;
+}
+
+FsResult<void> PosixFileSystem::restrict_to_owner(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return last_error();
+  if ((st.st_mode & 077) == 0) return {};
+  if (::chmod(path.c_str(), st.st_mode & 07700) != 0) return last_error();
+  return {};
+}
+
 FsResult<void> PosixFileSystem::rename_replace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
   return {};
@@ -189,7 +226,7 @@ FsResult<void> PosixFileSystem::remove_file(const std::string& path) {
 
 FsResult<void> PosixFileSystem::create_directories(const std::string& path) {
   if (path.empty()) return {};
-  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  if (make_private_directory(path)) return {};
   if (errno != ENOENT) {
     const int err = errno;
     if (is_directory(path)) return {};
@@ -198,7 +235,7 @@ FsResult<void> PosixFileSystem::create_directories(const std::string& path) {
   if (auto parent = parent_of(path)) {
     if (auto made = create_directories(*parent); !made) return made;
   }
-  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  if (make_private_directory(path)) return {};
   const int err = errno;
   if (is_directory(path)) return {};
   return std::unexpected(os_error(err));

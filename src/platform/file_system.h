@@ -56,6 +56,18 @@ class FileSystem {
   // Sets the mode new files get by default: 0666 less the process's umask.
   virtual FsResult<void> set_normal_mode(const std::string& path) = 0;
 
+  // Sets the mode of the household's own files: 0600, whatever the umask.
+  virtual FsResult<void> set_private_mode(const std::string& path) = 0;
+
+  // Creates an empty file at `path` with mode 0600, whatever the umask, unless an entry of that
+  // name exists (even a dangling symbolic link), which is left alone. Answers whether it created
+  // the file.
+  virtual FsResult<bool> create_private_file(const std::string& path) = 0;
+
+  // Takes every permission of the group and of others away from the entry at `path` (a symbolic
+  // link is followed); an entry that grants them none is left exactly as it is.
+  virtual FsResult<void> restrict_to_owner(const std::string& path) = 0;
+
   // Renames `from` to `to` in one step, replacing an existing `to`.
   virtual FsResult<void> rename_replace(const std::string& from, const std::string& to) = 0;
 
@@ -71,8 +83,9 @@ class FileSystem {
 
   virtual FsResult<void> remove_file(const std::string& path) = 0;
 
-  // Creates `path` and every missing folder above it; an existing folder is fine, any other
-  // existing entry fails with EEXIST.
+  // Creates `path` and every missing folder above it, each with mode 0700 whatever the umask
+  // (the host makes folders only for the household's own files); an existing folder is fine and
+  // keeps its mode, any other existing entry fails with EEXIST.
   virtual FsResult<void> create_directories(const std::string& path) = 0;
 
   // Whether an entry of that name exists (a symbolic link counts, whatever it points to).
@@ -103,6 +116,9 @@ class PosixFileSystem final : public FileSystem {
   void close(int fd) override;
   FsResult<std::string> read_file(const std::string& path) override;
   FsResult<void> set_normal_mode(const std::string& path) override;
+  FsResult<void> set_private_mode(const std::string& path) override;
+  FsResult<bool> create_private_file(const std::string& path) override;
+  FsResult<void> restrict_to_owner(const std::string& path) override;
   FsResult<void> rename_replace(const std::string& from, const std::string& to) override;
   FsResult<void> rename_no_replace(const std::string& from, const std::string& to) override;
   FsResult<void> sync_directory(const std::string& path) override;

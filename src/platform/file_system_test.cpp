@@ -184,6 +184,94 @@ TEST_F(FileSystemTest, CreateDirectoriesMakesEveryMissingFolder) {
   EXPECT_EQ(read_file(path("file")), "x");
 }
 
+TEST_F(FileSystemTest, EveryFolderItCreatesIsTheOwnersAloneWhateverTheUmask) {
+  // 0277 takes the owner's own writing and searching too; 0 would leave the folder open to all.
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    ScopedUmask umask(mask);
+    const std::string top = path("u" + std::to_string(mask));
+    ASSERT_TRUE(fs_.create_directories(top + "/parent/child"));
+    for (const std::string& folder : {top, top + "/parent", top + "/parent/child"}) {
+      EXPECT_EQ(mode_of(folder), 0700u) << folder;
+    }
+  }
+  // An existing folder keeps its mode: narrowing is restrict_to_owner's business.
+  ASSERT_EQ(::mkdir(path("open").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(path("open").c_str(), 0755), 0);
+  ASSERT_TRUE(fs_.create_directories(path("open/inner")));
+  EXPECT_EQ(mode_of(path("open")), 0755u);
+  EXPECT_EQ(mode_of(path("open/inner")), 0700u);
+}
+
+TEST_F(FileSystemTest, PrivateModeIsReadWriteForTheOwnerWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    ScopedUmask umask(mask);
+    const std::string p = path("p" + std::to_string(mask));
+    write_file(p, "x");
+    ASSERT_EQ(::chmod(p.c_str(), 0755), 0);
+    ASSERT_TRUE(fs_.set_private_mode(p));
+    EXPECT_EQ(mode_of(p), 0600u);
+  }
+  EXPECT_EQ(fs_.set_private_mode(path("missing")).error().text,
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(FileSystemTest, CreatePrivateFileMakesAnEmptyOwnerOnlyFileOrLeavesAnEntryAlone) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    ScopedUmask umask(mask);
+    const std::string p = path("c" + std::to_string(mask));
+    EXPECT_EQ(fs_.create_private_file(p), true);
+    EXPECT_EQ(mode_of(p), 0600u);
+    EXPECT_EQ(read_file(p), "");
+  }
+  write_file(path("kept"), "content");
+  ASSERT_EQ(::chmod(path("kept").c_str(), 0644), 0);
+  EXPECT_EQ(fs_.create_private_file(path("kept")), false);
+  EXPECT_EQ(read_file(path("kept")), "content");
+  EXPECT_EQ(mode_of(path("kept")), 0644u);
+  // A planted link is neither followed nor replaced.
+  stdfs::create_symlink(path("elsewhere"), path("planted"));
+  EXPECT_EQ(fs_.create_private_file(path("planted")), false);
+  EXPECT_FALSE(stdfs::exists(path("elsewhere")));
+  EXPECT_EQ(fs_.create_private_file(path("no/such")).error().text,
+            "No such file or directory (os error 2)");
+}
+
+TEST_F(FileSystemTest, RestrictToOwnerTakesOnlyTheGroupsAndOthersPermissions) {
+  const struct {
+    mode_t before;
+    mode_t after;
+    bool folder;
+  } cases[] = {
+      {0644, 0600, false}, {0666, 0600, false}, {0604, 0600, false},
+      {0755, 0700, true},  {0777, 0700, true},  {02775, 02700, true},
+      {0600, 0600, false}, {0400, 0400, false}, {0700, 0700, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string p = path("r" + std::to_string(++n));
+    if (c.folder) {
+      ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+    } else {
+      write_file(p, "x");
+    }
+    ASSERT_EQ(::chmod(p.c_str(), c.before), 0);
+    ASSERT_TRUE(fs_.restrict_to_owner(p));
+    EXPECT_EQ(mode_of(p), c.after);
+  }
+  // Through a link, the entry it names is narrowed.
+  write_file(path("target"), "x");
+  ASSERT_EQ(::chmod(path("target").c_str(), 0644), 0);
+  stdfs::create_symlink(path("target"), path("link"));
+  ASSERT_TRUE(fs_.restrict_to_owner(path("link")));
+  EXPECT_EQ(mode_of(path("target")), 0600u);
+  EXPECT_EQ(fs_.restrict_to_owner(path("missing")).error().text,
+            "No such file or directory (os error 2)");
+}
+
 TEST_F(FileSystemTest, ExistsCountsEveryEntryAndReportsLookupFailures) {
   write_file(path("file"), "x");
   stdfs::create_symlink(path("nowhere"), path("dangling"));
