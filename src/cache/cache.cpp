@@ -54,7 +54,7 @@ std::expected<void, std::string> save_channel_cache(platform::FileSystem& fs,
   auto path = channel_cache_path(cache_folder, name);
   if (!path) return std::unexpected(std::move(path.error()));
   if (auto checked = check_channel_cache_text(json); !checked) return checked;
-  return files::write_file_atomically(fs, *path, json, true);
+  return files::write_file_atomically(fs, *path, json, true, files::FileMode::kPrivate);
 }
 
 std::expected<void, std::string> save_channel_cache(const std::string& cache_folder,

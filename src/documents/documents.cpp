@@ -173,8 +173,8 @@ std::expected<std::optional<std::string>, std::string> save_document(
   }
   // A name the dialog confirmed may be replaced; one whose extension was added afterwards was
   // never confirmed, so an existing file of that name fails the save instead of being lost.
-  if (auto written =
-          files::write_file_atomically(fs, target->text, content, !target->extension_added);
+  if (auto written = files::write_file_atomically(
+          fs, target->text, content, !target->extension_added, files::FileMode::kDocument);
       !written) {
     return std::unexpected(std::move(written.error()));
   }

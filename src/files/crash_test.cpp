@@ -54,18 +54,18 @@ std::optional<std::uint64_t> generation_of(const std::string& content) {
   const char started = 1;
   if (::write(ready_fd, &started, 1) != 1) ::_exit(2);
   for (std::uint64_t g = first;; ++g) {
-    if (!write_file_atomically(target, generation_content(g), true)) ::_exit(3);
+    if (!write_file_atomically(target, generation_content(g), true, FileMode::kPrivate)) ::_exit(3);
   }
 }
 
 TEST(CrashTest, AWriterKilledAtAnyMomentLeavesTheTargetWhole) {
   TestFolder dir;
   const std::string target = dir / "channel.json";
-  ASSERT_TRUE(write_file_atomically(target, generation_content(0), true));
+  ASSERT_TRUE(write_file_atomically(target, generation_content(0), true, FileMode::kPrivate));
 
   // Kill moments spread over about two writes, however fast this machine writes.
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(write_file_atomically(target, generation_content(1), true));
+  ASSERT_TRUE(write_file_atomically(target, generation_content(1), true, FileMode::kPrivate));
   const auto one_write = std::chrono::steady_clock::now() - start;
   const auto seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));

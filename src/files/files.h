@@ -4,8 +4,8 @@
 //
 // - The new content never goes into the target itself: it is written to a temporary file in the
 //   target's own folder, named ".qelvo-owned-" + 6 random letters or digits + a suffix, created
-//   exclusively with mode 0600, then given the normal mode (0666 less the umask) and renamed over
-//   the target in one step, after which the folder is flushed too.
+//   exclusively with mode 0600, then given its final mode (FileMode) and renamed over the target
+//   in one step, after which the folder is flushed too.
 // - Content is a byte string written exactly as given: nothing added, nothing converted.
 // - Plain functions without state or locks; callers that need mutual exclusion hold their own.
 //   They block on the disk, so they belong on worker threads.
@@ -24,6 +24,11 @@
 #include "platform/file_system.h"
 
 namespace qelvo::files {
+
+// The mode a written file ends with. kDocument: 0666 less the umask, what any new file of the
+// user gets, for documents saved where the user chose. kPrivate: 0600 whatever the umask, for
+// the household's own files (backups, caches, the archived legacy file).
+enum class FileMode { kDocument, kPrivate };
 
 // A temporary file and, while it is open, its descriptor. The holder owns the file on disk:
 // destroying the holder closes the descriptor if still open and deletes the file at the path,
@@ -73,31 +78,37 @@ std::expected<void, std::string> verify_file_contents(platform::FileSystem& fs,
 std::expected<void, std::string> verify_file_contents(const std::string& path,
                                                       std::string_view expected);
 
-// Gives `temporary` the normal mode, renames it to `target` (overwriting an existing target only
-// when `replace` is true; otherwise an existing target fails with "File exists (os error 17)")
-// and flushes the target's folder. A failure before the rename leaves the target alone; a
+// Gives `temporary` its final `mode`, renames it to `target` (overwriting an existing target
+// only when `replace` is true; otherwise an existing target fails with "File exists (os error
+// 17)") and flushes the target's folder. A failure before the rename leaves the target alone; a
 // failure of the folder flush is reported although the rename has happened.
 std::expected<void, std::string> move_into_place(platform::FileSystem& fs,
                                                  const std::string& temporary,
-                                                 const std::string& target, bool replace);
+                                                 const std::string& target, bool replace,
+                                                 FileMode mode);
 std::expected<void, std::string> move_into_place(const std::string& temporary,
-                                                 const std::string& target, bool replace);
+                                                 const std::string& target, bool replace,
+                                                 FileMode mode);
 
 // Writes `bytes` to `target` through a ".tmp" temporary file: create, write all, flush, read
-// back and compare, close, move into place, read the target back and compare. After a failure
-// before the move the temporary file is deleted and the target is exactly as it was; when only
-// the final comparison fails the target already holds the new file and the failure is reported.
+// back and compare, close, move into place with `mode`, read the target back and compare. After
+// a failure before the move the temporary file is deleted and the target is exactly as it was;
+// when only the final comparison fails the target already holds the new file and the failure
+// is reported.
 std::expected<void, std::string> write_file_atomically(platform::FileSystem& fs,
                                                        const std::string& target,
-                                                       std::string_view bytes, bool replace);
+                                                       std::string_view bytes, bool replace,
+                                                       FileMode mode);
 std::expected<void, std::string> write_file_atomically(const std::string& target,
-                                                       std::string_view bytes, bool replace);
+                                                       std::string_view bytes, bool replace,
+                                                       FileMode mode);
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 // Writes `bytes` into `folder` (created with any missing parents) as prefix + the milliseconds
 // since 1970-01-01 00:00 UTC by `clock` + ".json", taking the next millisecond while a name is
-// taken, and never overwriting a file. Answers the path written (the folder joined with the
+// taken, and never overwriting a file. The file is one of the household's own (FileMode
+// kPrivate). Answers the path written (the folder joined with the
 // name). A clock before 1970 fails with "second time provided was later than self".
 std::expected<std::string, std::string> write_timestamped_json(platform::FileSystem& fs,
                                                                const std::string& folder,

@@ -48,14 +48,24 @@ class FilesTest : public ::testing::Test {
 // --- write_file_atomically -----------------------------------------------------------------
 
 TEST_F(FilesTest, WriteRunsItsStepsInOrderOnTheTemporaryFileThenTheTarget) {
-  for (const bool replace : {true, false}) {
-    SCOPED_TRACE(replace);
+  const struct {
+    bool replace;
+    FileMode mode;
+    FsOp mode_op;
+  } cases[] = {
+      {true, FileMode::kDocument, FsOp::kSetNormalMode},
+      {false, FileMode::kDocument, FsOp::kSetNormalMode},
+      {true, FileMode::kPrivate, FsOp::kSetPrivateMode},
+      {false, FileMode::kPrivate, FsOp::kSetPrivateMode},
+  };
+  for (const auto& [replace, mode, mode_op] : cases) {
+    SCOPED_TRACE(std::string(replace ? "replace " : "no replace ") + platform::fs_op_name(mode_op));
     FaultInjectingFileSystem fs;
     fs.fix_random_bytes({0});
     std::vector<std::string> paths;
     for (FsOp op :
-         {FsOp::kCreateExclusive, FsOp::kReadFile, FsOp::kSetNormalMode, FsOp::kRenameReplace,
-          FsOp::kRenameNoReplace, FsOp::kSyncDirectory, FsOp::kRemoveFile}) {
+         {FsOp::kCreateExclusive, FsOp::kReadFile, FsOp::kSetNormalMode, FsOp::kSetPrivateMode,
+          FsOp::kRenameReplace, FsOp::kRenameNoReplace, FsOp::kSyncDirectory, FsOp::kRemoveFile}) {
       fs.before(op, [&paths, op](const std::string& p) {
         paths.push_back(std::string(platform::fs_op_name(op)) + " " + p);
       });
@@ -63,17 +73,17 @@ TEST_F(FilesTest, WriteRunsItsStepsInOrderOnTheTemporaryFileThenTheTarget) {
     const std::string rename = replace ? "rename_replace " : "rename_no_replace ";
     stdfs::remove(target());
 
-    ASSERT_TRUE(write_file_atomically(fs, target(), kContent, replace));
+    ASSERT_TRUE(write_file_atomically(fs, target(), kContent, replace, mode));
 
     EXPECT_EQ(read_file(target()), kContent);
     EXPECT_EQ(fs.log(),
               (std::vector<FsOp>{FsOp::kRandomBytes, FsOp::kCreateExclusive, FsOp::kWrite,
-                                 FsOp::kSync, FsOp::kReadFile, FsOp::kClose, FsOp::kSetNormalMode,
+                                 FsOp::kSync, FsOp::kReadFile, FsOp::kClose, mode_op,
                                  replace ? FsOp::kRenameReplace : FsOp::kRenameNoReplace,
                                  FsOp::kSyncDirectory, FsOp::kReadFile, FsOp::kRemoveFile}));
     EXPECT_EQ(paths, (std::vector<std::string>{
                          "create_exclusive " + temp_path(), "read_file " + temp_path(),
-                         "set_normal_mode " + temp_path(), rename + target(),
+                         platform::fs_op_name(mode_op) + (" " + temp_path()), rename + target(),
                          "sync_directory " + dir_.path(), "read_file " + target(),
                          "remove_file " + temp_path()}));
     EXPECT_TRUE(temp_files_in(dir_.path()).empty());
@@ -101,7 +111,7 @@ TEST_F(FilesTest, WriteReplacesWholeOrRefusesAnExistingTarget) {
     stdfs::remove(target());
     if (c.old_content) write_file(target(), c.old_content);
 
-    auto written = write_file_atomically(target(), c.content, c.replace);
+    auto written = write_file_atomically(target(), c.content, c.replace, FileMode::kDocument);
 
     if (c.error) {
       ASSERT_FALSE(written);
@@ -116,17 +126,39 @@ TEST_F(FilesTest, WriteReplacesWholeOrRefusesAnExistingTarget) {
   }
 }
 
-TEST_F(FilesTest, TheTemporaryFileIsPrivateAndTheTargetGetsTheNormalMode) {
-  ScopedUmask umask(027);
-  mode_t temp_mode = 0;
-  fs_.before(FsOp::kSetNormalMode, [&](const std::string& p) { temp_mode = mode_of(p); });
-  write_file(target(), "old");
-  ASSERT_EQ(::chmod(target().c_str(), 0600), 0);
+TEST_F(FilesTest, TheTemporaryFileIsPrivateAndTheTargetGetsItsMode) {
+  const struct {
+    mode_t umask;
+    FileMode mode;
+    mode_t temp_mode;
+    mode_t target_mode;
+  } cases[] = {
+      // A document gets what any new file of the user gets.
+      {027, FileMode::kDocument, 0600, 0640},
+      {022, FileMode::kDocument, 0600, 0644},
+      {002, FileMode::kDocument, 0600, 0664},
+      // The household's own files stay the owner's, whatever the umask leaves open or takes.
+      {022, FileMode::kPrivate, 0600, 0600},
+      {002, FileMode::kPrivate, 0600, 0600},
+      {0, FileMode::kPrivate, 0600, 0600},
+      {0277, FileMode::kPrivate, 0400, 0600},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.umask) + (c.mode == FileMode::kPrivate ? " private" : ""));
+    FaultInjectingFileSystem fs;
+    ScopedUmask umask(c.umask);
+    mode_t temp_mode = 0;
+    for (FsOp op : {FsOp::kSetNormalMode, FsOp::kSetPrivateMode}) {
+      fs.before(op, [&](const std::string& p) { temp_mode = mode_of(p); });
+    }
+    write_file(target(), "old");
+    ASSERT_EQ(::chmod(target().c_str(), 0644), 0);
 
-  ASSERT_TRUE(write_file_atomically(fs_, target(), kContent, true));
+    ASSERT_TRUE(write_file_atomically(fs, target(), kContent, true, c.mode));
 
-  EXPECT_EQ(temp_mode, 0600u);
-  EXPECT_EQ(mode_of(target()), 0640u);
+    EXPECT_EQ(temp_mode, c.temp_mode);
+    EXPECT_EQ(mode_of(target()), c.target_mode);
+  }
 }
 
 TEST_F(FilesTest, AFaultBeforeTheMoveLeavesTheTargetAsItWasAndNoTemporaryFile) {
@@ -136,6 +168,7 @@ TEST_F(FilesTest, AFaultBeforeTheMoveLeavesTheTargetAsItWasAndNoTemporaryFile) {
     std::function<void(FaultInjectingFileSystem&)> inject;
     std::string error;
     bool opened = true;  // whether a temporary file was open and must have been closed
+    FileMode mode = FileMode::kDocument;
   };
   const Case cases[] = {
       {"create", [](auto& fs) { fs.fail(FsOp::kCreateExclusive, EACCES); },
@@ -161,6 +194,8 @@ TEST_F(FilesTest, AFaultBeforeTheMoveLeavesTheTargetAsItWasAndNoTemporaryFile) {
        "Saved file verification failed"},
       {"mode change", [](auto& fs) { fs.fail(FsOp::kSetNormalMode, EPERM); },
        "Operation not permitted (os error 1)"},
+      {"private mode change", [](auto& fs) { fs.fail(FsOp::kSetPrivateMode, EPERM); },
+       "Operation not permitted (os error 1)", true, FileMode::kPrivate},
       {"move", [](auto& fs) { fs.fail(FsOp::kRenameReplace, EBUSY); },
        "Device or resource busy (os error 16)"},
   };
@@ -171,7 +206,7 @@ TEST_F(FilesTest, AFaultBeforeTheMoveLeavesTheTargetAsItWasAndNoTemporaryFile) {
     write_file(target(), "old content");
     c.inject(fs);
 
-    auto written = write_file_atomically(fs, target(), kContent, true);
+    auto written = write_file_atomically(fs, target(), kContent, true, c.mode);
 
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
@@ -201,7 +236,7 @@ TEST_F(FilesTest, AFaultAfterTheMoveIsReportedWithTheTargetAlreadyNew) {
     write_file(target(), "old content");
     c.inject(fs);
 
-    auto written = write_file_atomically(fs, target(), kContent, true);
+    auto written = write_file_atomically(fs, target(), kContent, true, FileMode::kDocument);
 
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), c.error);
@@ -217,7 +252,7 @@ TEST_F(FilesTest, ShortAndInterruptedWritesStillWriteEveryByte) {
   fs_.fail(FsOp::kWrite, EINTR, 1);
   fs_.fail(FsOp::kWrite, EINTR, 7);
 
-  ASSERT_TRUE(write_file_atomically(fs_, target(), content, false));
+  ASSERT_TRUE(write_file_atomically(fs_, target(), content, false, FileMode::kDocument));
 
   EXPECT_EQ(read_file(target()), content);
   EXPECT_EQ(fs_.calls(FsOp::kWrite), 11 + 2);
@@ -227,7 +262,7 @@ TEST_F(FilesTest, ATargetWithoutAFolderFailsBeforeTouchingTheDisk) {
   for (const std::string bad : {"/", "///", ""}) {
     SCOPED_TRACE(bad);
     FaultInjectingFileSystem fs;
-    auto written = write_file_atomically(fs, bad, kContent, true);
+    auto written = write_file_atomically(fs, bad, kContent, true, FileMode::kDocument);
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error(), "Output has no parent directory");
     EXPECT_TRUE(fs.log().empty());
@@ -238,7 +273,8 @@ TEST_F(FilesTest, ATargetWithoutAFolderFailsBeforeTouchingTheDisk) {
 TEST_F(FilesTest, AMissingFolderFailsAndIsNotCreated) {
   const std::string missing = dir_ / "missing";
 
-  auto written = write_file_atomically(fs_, missing + "/target.json", kContent, true);
+  auto written =
+      write_file_atomically(fs_, missing + "/target.json", kContent, true, FileMode::kDocument);
 
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "No such file or directory (os error 2) at path \"" + missing +
@@ -300,7 +336,7 @@ TEST_F(FilesTest, NamesThatAreAlwaysTakenFailAfterExactly65536Tries) {
   EXPECT_EQ(temp.error(), error);
   EXPECT_EQ(fs_.calls(FsOp::kCreateExclusive), 65536);
 
-  auto written = write_file_atomically(fs_, target(), kContent, true);
+  auto written = write_file_atomically(fs_, target(), kContent, true, FileMode::kDocument);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), error);
   EXPECT_EQ(fs_.calls(FsOp::kCreateExclusive), 2 * 65536);
@@ -422,22 +458,23 @@ TEST_F(FilesTest, MoveIntoPlaceOnItsOwn) {
   write_file(target(), "%PDF-old");
 
   // Refused: both files stay; deleting the temporary file is its owner's business.
-  EXPECT_EQ(move_into_place(temp, target(), false).error(), "File exists (os error 17)");
+  EXPECT_EQ(move_into_place(temp, target(), false, FileMode::kDocument).error(),
+            "File exists (os error 17)");
   EXPECT_EQ(read_file(target()), "%PDF-old");
   EXPECT_EQ(read_file(temp), "%PDF-new");
 
   // A failed mode change means no move is tried.
   fs_.fail(FsOp::kSetNormalMode, EPERM);
-  EXPECT_EQ(move_into_place(fs_, temp, target(), true).error(),
+  EXPECT_EQ(move_into_place(fs_, temp, target(), true, FileMode::kDocument).error(),
             "Operation not permitted (os error 1)");
   EXPECT_EQ(fs_.calls(FsOp::kRenameReplace), 0);
   EXPECT_EQ(read_file(target()), "%PDF-old");
 
-  ASSERT_TRUE(move_into_place(temp, target(), true));
+  ASSERT_TRUE(move_into_place(temp, target(), true, FileMode::kDocument));
   EXPECT_EQ(read_file(target()), "%PDF-new");
   EXPECT_FALSE(stdfs::exists(temp));
 
-  EXPECT_EQ(move_into_place(temp, target(), true).error(),
+  EXPECT_EQ(move_into_place(temp, target(), true, FileMode::kDocument).error(),
             "No such file or directory (os error 2)");
 }
 
@@ -506,11 +543,26 @@ TEST_F(FilesTest, TimestampedWritesCreateTheirFolder) {
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder + "/qelvo_backup_5000.json");
   EXPECT_EQ(read_file(*written), kContent);
+  EXPECT_EQ(mode_of(dir_ / "Backups"), 0700u);
+  EXPECT_EQ(mode_of(folder), 0700u);
 
   // A folder given with its final slash gets no second one.
   written = write_timestamped_json(fs_, folder + "/", "qelvo_backup_", kContent, fixed_clock(5));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, folder + "/qelvo_backup_5001.json");
+}
+
+TEST_F(FilesTest, TimestampedFilesAreTheOwnersAloneWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{0}}) {
+    SCOPED_TRACE(mask);
+    ScopedUmask umask(mask);
+    auto written =
+        write_timestamped_json(fs_, dir_.path(), "qelvo_backup_", kContent, fixed_clock(mask));
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(mode_of(*written), 0600u);
+  }
+  EXPECT_EQ(fs_.calls(FsOp::kSetPrivateMode), 3);
+  EXPECT_EQ(fs_.calls(FsOp::kSetNormalMode), 0);
 }
 
 TEST_F(FilesTest, TimestampedFolderAndLookupFailuresAreReported) {

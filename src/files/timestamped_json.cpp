@@ -50,7 +50,7 @@ std::expected<std::string, std::string> write_timestamped_json(platform::FileSys
     if (!*taken) break;
   }
 
-  if (auto written = write_file_atomically(fs, path, bytes, false); !written) {
+  if (auto written = write_file_atomically(fs, path, bytes, false, FileMode::kPrivate); !written) {
     return std::unexpected(std::move(written.error()));
   }
   return path;

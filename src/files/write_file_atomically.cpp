@@ -19,10 +19,14 @@ std::expected<void, std::string> verify_file_contents(const std::string& path,
 
 std::expected<void, std::string> move_into_place(platform::FileSystem& fs,
                                                  const std::string& temporary,
-                                                 const std::string& target, bool replace) {
-  // The temporary file was created readable by its owner only; the target gets the mode any new
-  // file of the user would get.
-  if (auto mode = fs.set_normal_mode(temporary); !mode) return std::unexpected(mode.error().text);
+                                                 const std::string& target, bool replace,
+                                                 FileMode mode) {
+  // The temporary file was created readable by its owner only (less whatever the umask took); a
+  // document gets the mode any new file of the user would get, the household's own files stay
+  // the owner's alone.
+  auto moded =
+      mode == FileMode::kDocument ? fs.set_normal_mode(temporary) : fs.set_private_mode(temporary);
+  if (!moded) return std::unexpected(moded.error().text);
   auto moved =
       replace ? fs.rename_replace(temporary, target) : fs.rename_no_replace(temporary, target);
   if (!moved) return std::unexpected(moved.error().text);
@@ -35,13 +39,15 @@ std::expected<void, std::string> move_into_place(platform::FileSystem& fs,
 }
 
 std::expected<void, std::string> move_into_place(const std::string& temporary,
-                                                 const std::string& target, bool replace) {
-  return move_into_place(platform::default_file_system(), temporary, target, replace);
+                                                 const std::string& target, bool replace,
+                                                 FileMode mode) {
+  return move_into_place(platform::default_file_system(), temporary, target, replace, mode);
 }
 
 std::expected<void, std::string> write_file_atomically(platform::FileSystem& fs,
                                                        const std::string& target,
-                                                       std::string_view bytes, bool replace) {
+                                                       std::string_view bytes, bool replace,
+                                                       FileMode mode) {
   // Leaving this function by any path releases `temp`, which deletes the temporary file unless
   // it has been moved into place.
   auto temp = create_owned_temp_file(fs, target, ".tmp");
@@ -56,13 +62,16 @@ std::expected<void, std::string> write_file_atomically(platform::FileSystem& fs,
   if (auto verified = verify_file_contents(fs, temp->path(), bytes); !verified) return verified;
   temp->close_handle();
 
-  if (auto moved = move_into_place(fs, temp->path(), target, replace); !moved) return moved;
+  if (auto moved = move_into_place(fs, temp->path(), target, replace, mode); !moved) {
+    return moved;
+  }
   return verify_file_contents(fs, target, bytes);
 }
 
 std::expected<void, std::string> write_file_atomically(const std::string& target,
-                                                       std::string_view bytes, bool replace) {
-  return write_file_atomically(platform::default_file_system(), target, bytes, replace);
+                                                       std::string_view bytes, bool replace,
+                                                       FileMode mode) {
+  return write_file_atomically(platform::default_file_system(), target, bytes, replace, mode);
 }
 
 }  // namespace qelvo::files

@@ -96,8 +96,8 @@ std::expected<std::optional<std::string>, std::string> export_pdf(const ExportSe
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   // A name the dialog confirmed may be replaced; one whose extension was added afterwards was
   // never confirmed, so an existing file of that name fails the export instead of being lost.
-  if (auto moved =
-          files::move_into_place(services.fs, file->path(), target->text, !target->extension_added);
+  if (auto moved = files::move_into_place(services.fs, file->path(), target->text,
+                                          !target->extension_added, files::FileMode::kDocument);
       !moved) {
     return std::unexpected(std::move(moved.error()));
   }
