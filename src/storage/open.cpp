@@ -80,6 +80,27 @@ std::expected<void, std::string> set_up_schema(sqlite3* db) {
   return sql::execute(db, "PRAGMA user_version=1;");
 }
 
+// The household's files are the user's alone. Folders are created 0700 and files 0600, but a
+// folder or file from an earlier run may grant more: it is narrowed here. This is done as far as
+// the system lets us and no further: an entry of another owner, or a file system without modes,
+// keeps what it has, since refusing to start would lock the household out of its own data
+// without making it any more private.
+void keep_private(platform::FileSystem& fs, const std::string& path) {
+  (void)fs.restrict_to_owner(path);
+}
+
+// The engine creates a new database file with a mode of its own choosing (0644 less the umask)
+// and gives the "-wal" and "-shm" files it makes beside it the database file's mode. So the file
+// is created 0600 before the engine opens it, and an existing one, with companions left by an
+// earlier run, is narrowed. Failures are left to the engine's opening, which reports them in its
+// own words.
+void prepare_private_database_file(platform::FileSystem& fs, const std::string& path) {
+  (void)fs.create_private_file(path);
+  for (const std::string_view suffix : {"", "-wal", "-shm"}) {
+    keep_private(fs, path + std::string(suffix));
+  }
+}
+
 }  // namespace
 
 void SnapshotDatabase::Closer::operator()(sqlite3* connection) const {
@@ -110,6 +131,7 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   if (auto made = fs.create_directories(data_folder); !made) {
     return std::unexpected(std::move(made.error().text));
   }
+  keep_private(fs, data_folder);
   SnapshotDatabase db;
   db.database_path_ = join(data_folder, kDatabaseFileName);
   db.backups_path_ = join(data_folder, kBackupsFolderName);
@@ -120,7 +142,9 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
     if (auto made = fs.create_directories(*folder); !made) {
       return std::unexpected(std::move(made.error().text));
     }
+    keep_private(fs, *folder);
   }
+  prepare_private_database_file(fs, db.database_path_);
 
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(db.database_path_.c_str(), &raw, kOpenFlags, nullptr);

@@ -2,12 +2,14 @@
 // constraints the file itself enforces.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/fault_injecting_file_system.h"
 #include "storage/storage.h"
 #include "testing/sqlite_rows.h"
 #include "testing/test_household.h"
@@ -240,6 +242,77 @@ TEST(OpenTest, AFailureWhileAddingAMissingTableRollsBackAndLeavesTheDataAlone) {
   ASSERT_EQ(sqlite3_open((dir / "data/qelvo.sqlite").c_str(), &c), SQLITE_OK);
   EXPECT_EQ(without_budgets(c), before);
   sqlite3_close(c);
+}
+
+// The data folder and what the store keeps in it, with the mode each has.
+std::vector<std::pair<std::string, mode_t>> private_modes(const std::string& data) {
+  std::vector<std::pair<std::string, mode_t>> modes;
+  for (const std::string name :
+       {"", "/Backups", "/cache", "/qelvo.sqlite", "/qelvo.sqlite-wal", "/qelvo.sqlite-shm"}) {
+    modes.emplace_back(name, mode_of(data + name));
+  }
+  return modes;
+}
+
+const std::vector<std::pair<std::string, mode_t>> kPrivateModes = {
+    {"", 0700},
+    {"/Backups", 0700},
+    {"/cache", 0700},
+    {"/qelvo.sqlite", 0600},
+    {"/qelvo.sqlite-wal", 0600},
+    {"/qelvo.sqlite-shm", 0600},
+};
+
+TEST(OpenTest, TheFoldersAndTheDatabaseFilesAreTheOwnersAloneWhateverTheUmask) {
+  // 0 would leave everything open to all; 0277 takes even the owner's writing.
+  for (const mode_t mask : {mode_t{022}, mode_t{002}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    TestFolder dir;
+    ScopedUmask umask(mask);
+    const std::string data = dir / "home/share/Data";
+    SnapshotDatabase db = open_or_die(data, dir / "legacy.json");
+    ASSERT_TRUE(save_snapshot_checked(db, make_household(3), 0));
+    EXPECT_EQ(private_modes(data), kPrivateModes);
+    // The missing folders above it are made private too.
+    EXPECT_EQ(mode_of(dir / "home"), 0700u);
+  }
+}
+
+TEST(OpenTest, WiderModesFromAnEarlierRunAreNarrowed) {
+  TestFolder dir;
+  const std::string data = dir / "Data";
+  open_or_die(data, dir / "legacy.json");  // made, and closed again
+  // Another connection keeps the write-ahead files there, as after a crash.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((data + "/qelvo.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(exec(other, "PRAGMA journal_mode=WAL; UPDATE meta SET legacy_checked=1"), "");
+  const std::pair<std::string, mode_t> wide[] = {
+      {"", 02775},
+      {"/Backups", 0777},
+      {"/cache", 0755},
+      {"/qelvo.sqlite", 0644},
+      {"/qelvo.sqlite-wal", 0664},
+      {"/qelvo.sqlite-shm", 0606},
+  };
+  for (const auto& [name, mode] : wide) ASSERT_EQ(::chmod((data + name).c_str(), mode), 0) << name;
+
+  SnapshotDatabase db = open_or_die(data, dir / "legacy.json");
+  auto expected = kPrivateModes;
+  expected[0].second = 02700;  // what the owner had stays, the set-group bit among it
+  EXPECT_EQ(private_modes(data), expected);
+  EXPECT_EQ(rows(db.connection(), "SELECT legacy_checked FROM meta"), "1\n");
+  sqlite3_close(other);
+}
+
+TEST(OpenTest, AFolderTheSystemWillNotNarrowIsOpenedAllTheSame) {
+  // As for a data folder of another owner, or on a file system without modes.
+  TestFolder dir;
+  platform::FaultInjectingFileSystem fs;
+  fs.fail_always(platform::FsOp::kRestrictToOwner, EPERM);
+  auto db = open_snapshot_database(fs, dir / "Data", dir / "legacy.json");
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_EQ(fs.calls(platform::FsOp::kRestrictToOwner), 6);
+  EXPECT_TRUE(save_snapshot_checked(*db, make_household(1), 0));
 }
 
 TEST(OpenTest, TheFileRefusesImpossibleRowsInItsOwnConstraints) {

@@ -97,6 +97,9 @@ class SnapshotDatabase {
 // file), all in one transaction. A file of any other version, or of version 0 that already holds
 // tables, is refused with an "UNSUPPORTED_DATABASE: " text and left byte for byte as it was.
 // Failures: the system's text for a folder, the engine's message for the file.
+// Everything is private to the user: new folders 0700, a new database file (and so its -wal and
+// -shm) 0600, whatever the umask; the data folder, its two folders and the database files left
+// by an earlier run lose what they grant the group and others, as far as the system allows.
 // `fs` is used for the folders and later by the legacy import; it must outlive the store.
 std::expected<SnapshotDatabase, std::string> open_snapshot_database(platform::FileSystem& fs,
                                                                     const std::string& data_folder,
