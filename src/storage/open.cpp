@@ -5,6 +5,7 @@
 
 #include "storage/sql.h"
 #include "storage/storage.h"
+#include "storage/vfs.h"
 
 namespace qelvo::storage {
 namespace {
@@ -147,7 +148,8 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   prepare_private_database_file(fs, db.database_path_);
 
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(db.database_path_.c_str(), &raw, kOpenFlags, nullptr);
+  const int opened =
+      sqlite3_open_v2(db.database_path_.c_str(), &raw, kOpenFlags, sqlite_vfs_name());
   db.connection_.reset(raw);  // closed on every failure below
   if (raw == nullptr) return std::unexpected(std::string(sqlite3_errstr(opened)));
   sqlite3* connection = raw;

@@ -100,6 +100,7 @@ class SnapshotDatabase {
 // Everything is private to the user: new folders 0700, a new database file (and so its -wal and
 // -shm) 0600, whatever the umask; the data folder, its two folders and the database files left
 // by an earlier run lose what they grant the group and others, as far as the system allows.
+// The connection reads through storage/vfs.h, so a read the disk refuses is a "disk I/O error".
 // `fs` is used for the folders and later by the legacy import; it must outlive the store.
 std::expected<SnapshotDatabase, std::string> open_snapshot_database(platform::FileSystem& fs,
                                                                     const std::string& data_folder,
