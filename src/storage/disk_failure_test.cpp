@@ -131,6 +131,12 @@ class DiskFaults {
   sqlite3_vfs* unix_;
 };
 
+std::uintmax_t size_of(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = stdfs::file_size(path, error);
+  return error ? 0 : size;
+}
+
 // A store in a data folder of its own.
 struct Store {
   TestFolder dir;
@@ -197,6 +203,39 @@ TEST(DiskFailure, ADamagedPageIsStillCalledMalformed) {
   }
   SnapshotDatabase db = store.open();
   EXPECT_EQ(loaded_text(db), "refused: database disk image is malformed");
+}
+
+TEST(DiskFailure, ASaveTheDiskHasNoRoomForGivesTheLogsSpaceBack) {
+  DiskFaults faults;
+  Store store;
+  SnapshotDatabase db = store.open();
+  const json::Value small = make_household(2);
+  const json::Value big = make_household(2000);  // about 800 KB of rows
+  ASSERT_TRUE(save_snapshot_checked(db, small, 0));
+  const std::string saved = json::write(to_json(RevisionedSnapshot{small, 1}));
+  const std::string log = store.file("qelvo.sqlite-wal");
+  ASSERT_GT(size_of(log), 0u);
+
+  // A disk with room for a log of 256 KiB and no more.
+  faults.limit_size(log, 256 * 1024);
+  auto refused = save_snapshot_checked(db, big, 1);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "database or disk is full");
+  EXPECT_EQ(size_of(log), 0u);
+  EXPECT_EQ(loaded_text(db), saved);
+
+  // Refusals that wrote nothing leave the log alone.
+  ASSERT_TRUE(save_snapshot_checked(db, small, 1));
+  const std::uintmax_t grown = size_of(log);
+  ASSERT_GT(grown, 0u);
+  EXPECT_EQ(save_snapshot_checked(db, small, 1).error(),
+            "REVISION_CONFLICT: expected 1, current 2; reload before saving");
+  EXPECT_EQ(size_of(log), grown);
+
+  // With room again, the same save goes through.
+  faults.clear();
+  EXPECT_EQ(save_snapshot_checked(db, big, 2), 3);
+  EXPECT_EQ(loaded_text(db), json::write(to_json(RevisionedSnapshot{big, 3})));
 }
 
 }  // namespace

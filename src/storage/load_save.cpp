@@ -65,6 +65,15 @@ std::expected<RevisionedSnapshot, std::string> read_snapshot(sqlite3* db) {
   return result;
 }
 
+// A write that failed leaves the write-ahead log at the size it had reached: the rollback voids
+// its frames but the file keeps holding their space. An oversized save refused by a nearly full
+// disk would so keep the disk's last free space for good. Folding the log back into the file and
+// truncating it gives the space back. Like any write it may wait for a reader (the busy
+// timeout); should it fail, nothing has changed.
+void shrink_log(sqlite3* db) {
+  sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+}
+
 std::string conflict_text(std::int64_t expected, std::int64_t current) {
   return "REVISION_CONFLICT: expected " + std::to_string(expected) + ", current " +
          std::to_string(current) + "; reload before saving";
@@ -116,24 +125,30 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
     return std::unexpected(std::move(imported.error()));
   }
   sqlite3* connection = db.connection();
-  auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");
-  if (!transaction) return std::unexpected(std::move(transaction.error()));
-  auto current = sql::read_int64(connection, "SELECT revision FROM meta WHERE singleton=1");
-  if (!current) return std::unexpected(std::move(current.error()));
-  if (expected_revision != *current) {
-    return std::unexpected(conflict_text(expected_revision, *current));
-  }
-  if (expected_revision > kMaxRevision - 1) return std::unexpected("REVISION_EXHAUSTED");
-  if (auto written = write_changed_snapshot_rows(connection, data, expected_revision + 1);
-      !written) {
-    return std::unexpected(std::move(written.error()));
-  }
-  step("written");
-  if (auto committed = transaction->commit(); !committed) {
-    return std::unexpected(std::move(committed.error()));
-  }
-  step("committed");
-  return expected_revision + 1;
+  bool writing = false;
+  auto saved = [&]() -> std::expected<std::int64_t, std::string> {
+    auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");
+    if (!transaction) return std::unexpected(std::move(transaction.error()));
+    auto current = sql::read_int64(connection, "SELECT revision FROM meta WHERE singleton=1");
+    if (!current) return std::unexpected(std::move(current.error()));
+    if (expected_revision != *current) {
+      return std::unexpected(conflict_text(expected_revision, *current));
+    }
+    if (expected_revision > kMaxRevision - 1) return std::unexpected("REVISION_EXHAUSTED");
+    writing = true;
+    if (auto written = write_changed_snapshot_rows(connection, data, expected_revision + 1);
+        !written) {
+      return std::unexpected(std::move(written.error()));
+    }
+    step("written");
+    if (auto committed = transaction->commit(); !committed) {
+      return std::unexpected(std::move(committed.error()));
+    }
+    step("committed");
+    return expected_revision + 1;
+  }();  // the transaction has ended, committed or rolled back
+  if (!saved && writing) shrink_log(connection);
+  return saved;
 }
 
 std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db) {

@@ -141,7 +141,8 @@ using SaveTrace = std::function<void(std::string_view step)>;
 // `expected_revision` ("REVISION_CONFLICT: expected E, current C; reload before saving") and
 // below the limit ("REVISION_EXHAUSTED"), brings the rows to `data` with
 // write_changed_snapshot_rows and commits. Answers the new revision, expected_revision + 1. Any
-// failure leaves the stored snapshot as it was.
+// failure leaves the stored snapshot as it was; one after the rows began to be written also
+// truncates the write-ahead log, so that the space a refused save took is given back.
 std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
                                                                const json::Value& data,
                                                                std::int64_t expected_revision,
