@@ -59,8 +59,8 @@ std::expected<void, std::string> check_channel_cache_text(std::string_view json)
 
 // `save_channel_cache` {name, json}, in this order, each stopping at its failure:
 // kUnknownChannel; check_channel_cache_text; then write_file_atomically of `json` as received,
-// replacing the channel's file, with its failure texts. Nothing is written unless every check
-// passed.
+// replacing the channel's file (0600: the household's own), with its failure texts. Nothing is
+// written unless every check passed.
 std::expected<void, std::string> save_channel_cache(platform::FileSystem& fs,
                                                     const std::string& cache_folder,
                                                     std::string_view name, std::string_view json);
