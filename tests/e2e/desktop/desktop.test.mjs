@@ -58,14 +58,13 @@ function makeCopy({ portable }) {
 
 // Starts a program directly (not through the driver) and waits for it to end.
 async function runDirectly(exe, env, args = []) {
-  const started = performance.now();
   const child = spawn(exe, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (chunk) => {
     stderr += chunk;
   });
   const [code] = await once(child, 'exit');
-  return { code, stderr, ms: performance.now() - started };
+  return { code, stderr };
 }
 
 function lockPid(run) {
@@ -242,12 +241,16 @@ test('portable copy', async (t) => {
     assert.deepEqual(outcome, { inline: false, evaluated: 'EvalError', opened: null });
   });
 
-  await t.test('a second start hands over and ends at once', async () => {
+  // The limit only stops a second start that waits for the first one to end (which never ends
+  // here) from holding the suite; how fast it ends is the start-up benchmark's business.
+  await t.test('a second start hands over and ends while the first runs on', { timeout: 60_000 }, async () => {
+    const first = lockPid(copy.run);
     const before = tree(copy.data, ['WebView2']);
     const second = await runDirectly(copy.exe, copy.env);
     assert.equal(second.code, 0, second.stderr);
     assert.equal(second.stderr, '');
-    assert.ok(second.ms < 1000, `ended after ${second.ms} ms`);
+    assert.equal(lockPid(copy.run), first);
+    assert.equal(alive(first), true);
     assert.deepEqual(tree(copy.data, ['WebView2']), before);
   });
 

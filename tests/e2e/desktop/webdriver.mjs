@@ -93,7 +93,8 @@ export class Driver {
   }
 
   async stop() {
-    if (this.child.exitCode !== null) return;
+    // A driver ended by a signal has no exit code, only a signal code.
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
     this.child.kill('SIGTERM');
     await once(this.child, 'exit');
   }
