@@ -52,34 +52,35 @@ const currencyField = () => screen.getByRole('combobox', { name: 'العملة' 
 
 describe('BudgetsView overall tab', () => {
   it.each([
-    [1_040_000, 80, 'warning', 'اقتربت من السقف (75%+)', 260_000],
-    [1_300_000, 100, 'danger', 'تخطي خطير للحد', 0],
-    [1_313_000, 101, 'danger', 'تم تجاوز السقف (101%)', 0],
-  ])('shows 100 USD at 13,000 with %d spent', async (spent, usage, level, badge, remaining) => {
-    await show((snapshot) => {
-      snapshot.exchangeRates = [
-        storedRate('SYP', 1),
-        storedRate('USD', 13000),
-        storedRate('TRY', 2.8),
-      ];
-      snapshot.budgets = [usdBudget];
-      snapshot.transactions = [storedTransaction({ amount: spent, amountInBase: spent })];
-    });
-    expect(text('#budget-status-title')).toBe(
-      `حالة الميزانية الشهرية العامة: ${formatMoney(1_300_000)}`,
-    );
-    expect(document.querySelector('.budget-status__badge')!.className).toBe(
-      `budget-status__badge budget-status__badge--${level}`,
-    );
-    expect(text('.budget-status__badge')).toBe(badge);
-    expect((document.querySelector('.budget-status__bar > div') as HTMLElement).style.width).toBe(
-      `${Math.min(100, usage)}%`,
-    );
-    expect(texts('.budget-status__figures p')).toEqual([
-      `المصرف حتى اليوم: ${formatMoney(spent)} (${usage}%)`,
-      `المتبقي المتاح: ${formatMoney(remaining)}`,
-    ]);
-  });
+    [1_040_000, '١٬٠٤٠٬٠٠٠', 80, 'warning', 'اقتربت من السقف (75%+)', '٢٦٠٬٠٠٠'],
+    [1_300_000, '١٬٣٠٠٬٠٠٠', 100, 'danger', 'تخطي خطير للحد', '٠'],
+    [1_313_000, '١٬٣١٣٬٠٠٠', 101, 'danger', 'تم تجاوز السقف (101%)', '٠'],
+  ])(
+    'shows 100 USD at 13,000 with %d spent',
+    async (spent, spentText, usage, level, badge, remaining) => {
+      await show((snapshot) => {
+        snapshot.exchangeRates = [
+          storedRate('SYP', 1),
+          storedRate('USD', 13000),
+          storedRate('TRY', 2.8),
+        ];
+        snapshot.budgets = [usdBudget];
+        snapshot.transactions = [storedTransaction({ amount: spent, amountInBase: spent })];
+      });
+      expect(text('#budget-status-title')).toBe('حالة الميزانية الشهرية العامة: ١٬٣٠٠٬٠٠٠ ل.س');
+      expect(document.querySelector('.budget-status__badge')!.className).toBe(
+        `budget-status__badge budget-status__badge--${level}`,
+      );
+      expect(text('.budget-status__badge')).toBe(badge);
+      expect((document.querySelector('.budget-status__bar > div') as HTMLElement).style.width).toBe(
+        `${Math.min(100, usage)}%`,
+      );
+      expect(texts('.budget-status__figures p')).toEqual([
+        `المصرف حتى اليوم: ${spentText} ل.س (${usage}%)`,
+        `المتبقي المتاح: ${remaining} ل.س`,
+      ]);
+    },
+  );
 
   it('reopens the editor on a saved USD budget and keeps it in USD when saved unchanged', async () => {
     const backend = await show((snapshot) => {
@@ -105,6 +106,15 @@ describe('BudgetsView overall tab', () => {
     });
     expect(text('#budget-status-title')).toBe('حالة الميزانية الشهرية العامة: لم يُحدد سقف');
     expect(text('.budget-status__badge')).toBe('حدد السقف من الأعلى لبدء المتابعة');
+    // A grey badge over an empty green bar.
+    expect(document.querySelector('.budget-status__badge')!.className).toBe(
+      'budget-status__badge budget-status__badge--none',
+    );
+    const bar = document.querySelector('.budget-status__bar > div') as HTMLElement;
+    expect([bar.className, bar.style.width]).toEqual([
+      'progress-bar__fill progress-bar__fill--safe',
+      '0%',
+    ]);
     expect(texts('.budget-status__figures p')).toEqual([
       `المصرف حتى اليوم: ${formatMoney(0)}`,
       'المتبقي المتاح: —',
@@ -211,9 +221,12 @@ describe('BudgetsView tabs', () => {
     vi.useFakeTimers({ now, toFake: ['Date'] });
     await show();
     fireEvent.click(button('موزع الدخل (60/20)'));
-    expect(texts('.allocator-share__amount')).toEqual(
-      [15_600, 5_200, 2_600, 2_600].map((amount) => formatMoney(amount)),
-    );
+    expect(texts('.allocator-share__amount')).toEqual([
+      '١٥٬٦٠٠ ل.س',
+      '٥٬٢٠٠ ل.س',
+      '٢٬٦٠٠ ل.س',
+      '٢٬٦٠٠ ل.س',
+    ]);
     fireEvent.change(screen.getByLabelText('مبلغ الدخل / الحوالة'), { target: { value: '-10' } });
     fireEvent.change(screen.getByLabelText('العملة المستلمة'), { target: { value: 'SYP' } });
     expect(texts('.allocator-share__amount')[0]).toBe(formatMoney(-6));
@@ -237,7 +250,7 @@ describe('BudgetsView ration planner', () => {
 
   it('starts at 2,555,000 SYP, about 19653.8 USD', async () => {
     await showPlanner();
-    expect(text('.ration-total__value')).toBe(formatMoney(2_555_000));
+    expect(text('.ration-total__value')).toBe('٢٬٥٥٥٬٠٠٠ ل.س');
     expect(text('.ration-total__usd')).toBe('≈ $19653.8 USD');
     expect(text('.ration-line__price')).toBe(`1 × ${formatMoney(220_000)}`);
   });
@@ -253,7 +266,7 @@ describe('BudgetsView ration planner', () => {
     const bread = 'ربطات خبز ومياه';
     fireEvent.click(within(line(bread)).getByRole('button', { name: 'دفع' }));
     await settle();
-    const news = `تم تسجيل مصروف (${bread}) بقيمة ${formatMoney(225_000)} بنجاح.`;
+    const news = `تم تسجيل مصروف (${bread}) بقيمة ٢٢٥٬٠٠٠ ل.س بنجاح.`;
     expect(screen.getByRole('status').textContent).toBe(news);
     act(() => vi.advanceTimersByTime(3000));
     fireEvent.click(within(line(bread)).getByRole('button', { name: 'دفع' }));

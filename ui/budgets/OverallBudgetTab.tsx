@@ -92,9 +92,10 @@ export function OverallBudgetTab({
             {overallBudgetBadgeText(figures)}
           </p>
         </div>
+        {/* Without a budget the badge turns grey, the empty bar stays green. */}
         <ProgressBar
           percent={hasBudget ? figures.usage : 0}
-          tone={level}
+          tone={hasBudget ? level : 'safe'}
           className="budget-status__bar"
         />
         <div className="budget-status__figures">

@@ -4,7 +4,6 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { Association } from '../core/model';
 import { testAssociation } from '../core/testing/records';
-import { formatMoney } from '../core/money';
 import { buildStatement, renderStatementText } from '../core/statements';
 import { loadHousehold } from '../shell/testing/household';
 import { AssociationsView } from './AssociationsView';
@@ -65,8 +64,8 @@ describe('AssociationsView', () => {
     expect(screen.queryByRole('form')).toBeNull();
     const title = 'جمعية الجيران';
     expect(cardText(title, '.association-card__amounts p')).toEqual([
-      `مبلغ القبض: ${formatMoney(500, 'USD')}`,
-      `الدفعة: ${formatMoney(50, 'USD')}`,
+      'مبلغ القبض: $ ٥٠٠',
+      'الدفعة: $ ٥٠',
     ]);
     expect(card(title).querySelector('.association-card__turn')!.textContent).toBe(
       'ترتيب الاستلام: الدور رقم (3) من أصل 10',
@@ -76,7 +75,7 @@ describe('AssociationsView', () => {
     expect(barWidth(title)).toBe('30%');
     expect(cardText(title, '.association-card__progress p')).toEqual([
       'الدفعات المسددة: 3 من 10',
-      `إجمالي المدفوع: ${formatMoney(150, 'USD')}`,
+      'إجمالي المدفوع: $ ١٥٠',
     ]);
     const { wallets, transactions } = backend.stored.data!;
     expect(wallets.find((w) => w.id === 'wal-usd')!.balance).toBe(-150);

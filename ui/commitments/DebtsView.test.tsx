@@ -77,17 +77,23 @@ describe('DebtsView: repayments', () => {
     await show((s) => (s.debtsPayable = [debt()]));
     const before = card('أبو سمير');
     expect(within(before).getByText('قيد السداد')).toBeTruthy();
-    expect(line(before, 'المتبقي:')).toBe(`المتبقي: ${formatMoney(100.3, 'USD')}`);
-    expect(line(before, 'الأصل:')).toBe(`الأصل: ${formatMoney(100.3, 'USD')}`);
+    expect(line(before, 'المتبقي:')).toBe('المتبقي: $ ١٠٠٫٣٠');
+    expect(line(before, 'الأصل:')).toBe('الأصل: $ ١٠٠٫٣٠');
 
     await pay('أبو سمير', '50.10');
     expect(line(card('أبو سمير'), 'نسبة المسدد:')).toBe('نسبة المسدد: 50%');
+    expect(line(card('أبو سمير'), 'المتبقي:')).toBe('المتبقي: $ ٥٠٫٢٠');
+    expect(state().debtsPayable[0]).toMatchObject({
+      paidAmount: 50.1,
+      remainingAmount: 50.2,
+      status: 'partial',
+    });
     await pay('أبو سمير', '50.20');
     const after = card('أبو سمير');
     expect(within(after).getByText('مسدد بالكامل')).toBeTruthy();
-    expect(line(after, 'المتبقي:')).toBe(`المتبقي: ${formatMoney(0, 'USD')}`);
+    expect(line(after, 'المتبقي:')).toBe('المتبقي: $ ٠');
     expect(line(after, 'نسبة المسدد:')).toBe('نسبة المسدد: 100%');
-    expect(line(after, 'المدفوع حتى الآن:')).toBe(`المدفوع حتى الآن: ${formatMoney(100.3, 'USD')}`);
+    expect(line(after, 'المدفوع حتى الآن:')).toBe('المدفوع حتى الآن: $ ١٠٠٫٣٠');
     expect(within(after).queryByRole('button', { name: 'تسجيل دفعة سداد جديدة ←' })).toBeNull();
     expect(state().debtsPayable[0]).toMatchObject({
       paidAmount: 100.3,

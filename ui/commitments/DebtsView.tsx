@@ -209,7 +209,7 @@ export function DebtsView() {
   };
 
   const saveRecord = () => {
-    if (form.name.trim() === '' || form.amount.trim() === '') return;
+    if (form.name === '' || form.amount === '') return;
     const added = tab;
     const { name, currency, date } = form;
     const originalAmount = Number(form.amount);

@@ -355,8 +355,8 @@ describe('ObligationsView: annual obligations', () => {
     }, 'annual');
     const cost = card('رسوم المدرسة');
     expect(line(cost, 'الاستحقاق:')).toBe('الاستحقاق: 01/12/2026 — مسدد جزئياً');
-    expect(line(cost, 'المدفوع:')).toBe(`المدفوع: ${formatMoney(300, 'USD')}`);
-    expect(line(cost, 'المتبقي:')).toBe(`المتبقي: ${formatMoney(900, 'USD')}`);
+    expect(line(cost, 'المدفوع:')).toBe('المدفوع: $ ٣٠٠');
+    expect(line(cost, 'المتبقي:')).toBe('المتبقي: $ ٩٠٠');
     expect(
       within(cost).getByText(
         'توجد دفعات مسجّلة بعملة أخرى؛ الأرقام أعلاه تجمع دفعات USD وحدها لأن جمع عملات مختلفة غير ممكن محاسبياً. راجع سجل الدفعات أدناه للتفاصيل.',
@@ -392,9 +392,9 @@ describe('ObligationsView: annual obligations', () => {
   });
 
   it.each([
-    ['due this month, the whole remaining amount', '2026-08-25', 600],
-    ['due already, still at least one month', '2026-05-01', 600],
-    ['due in two months, half of it', '2026-10-01', 300],
+    ['due this month, the whole remaining amount', '2026-08-25', '٦٠٠ ل.س'],
+    ['due already, still at least one month', '2026-05-01', '٦٠٠ ل.س'],
+    ['due in two months, half of it', '2026-10-01', '٣٠٠ ل.س'],
   ])('estimates the monthly burden of a cost %s', async (_, targetDate, estimate) => {
     vi.useFakeTimers({ toFake: ['Date'] });
     vi.setSystemTime(new Date(2026, 7, 10, 12));
@@ -403,7 +403,7 @@ describe('ObligationsView: annual obligations', () => {
       'annual',
     );
     expect(line(card('رسوم المدرسة'), 'العبء الشهري التقديري:')).toBe(
-      `العبء الشهري التقديري: ${formatMoney(estimate)}`,
+      `العبء الشهري التقديري: ${estimate}`,
     );
   });
 });

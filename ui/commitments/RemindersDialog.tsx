@@ -44,14 +44,12 @@ export function RemindersDialog() {
       layer={layers.ordinaryDialogs}
       title="التنبيهات والإشعارات المحلية"
       icon={<Bell className="reminders-dialog__icon" size={20} aria-hidden="true" />}
+      headExtra={<SectionHelpButton navId="reminders" label="الإشعارات والتذكيرات" />}
       onClose={close}
       closeDisabled={isBusy}
       onEscape={isBusy ? undefined : close}
       className="reminders-dialog"
     >
-      <div className="reminders-dialog__help">
-        <SectionHelpButton navId="reminders" label="الإشعارات والتذكيرات" />
-      </div>
       <div ref={listRef} tabIndex={-1} className="reminders-dialog__body">
         {reminders.length === 0 ? (
           <p className="reminders-dialog__empty">لا توجد إشعارات جديدة حالياً.</p>

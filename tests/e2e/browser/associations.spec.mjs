@@ -42,6 +42,7 @@ test('an association paid twice and received moves the wallet and fills the log'
   await expect(card.getByText('تم استلام القبضة')).toBeVisible();
   await expect(card.getByRole('button', { name: 'قبض واستلام الجمعية' })).toHaveCount(0);
   await expect(card.locator('.progress-bar__fill')).toHaveAttribute('style', 'width: 20%;');
+  await expectNoSeriousA11yViolations(page);
 
   await openSidebarItem(page, 'الرئيسية');
   await expect(page.locator('.dashboard__chip').first()).toHaveText(
@@ -54,6 +55,33 @@ test('an association paid twice and received moves the wallet and fills the log'
     /^دفعة جمعية: جمعية الجيران \(الدفعة رقم 1 من 10\)/,
   ]);
 });
+
+// The payout is expected on the family's own calendar day: just after local midnight in a zone
+// ahead of UTC, the UTC date would still name the day before.
+for (const [timezoneId, instant] of [
+  ['Asia/Damascus', '2026-08-09T21:05:00.000Z'],
+  ['Asia/Tokyo', '2026-08-09T15:05:00.000Z'],
+]) {
+  test.describe(`in ${timezoneId}`, () => {
+    test.use({ timezoneId });
+
+    test('an association made at 00:05 expects its payout on that local day', async ({ page }) => {
+      await stillClock(page, new Date(instant));
+      await openLayout(page);
+      await openSidebarItem(page, 'الجمعيات المالية');
+      await page.getByRole('button', { name: 'إضافة جمعية مالية جديدة' }).click();
+      await page.getByLabel('اسم الجمعية (مثال: جمعية الأقارب)').fill('جمعية منتصف الليل');
+      await page.getByLabel('قيمة الدفعة الفردية').fill('50');
+      await page.getByRole('button', { name: 'حفظ الجمعية' }).click();
+      await expect(page.getByRole('article', { name: 'جمعية منتصف الليل' })).toBeVisible();
+      const stored = await page.evaluate(() => {
+        const [association] = window.__QELVO_HOUSEHOLD__.getState().associations;
+        return [association.startDate, association.expectedPayoutDate];
+      });
+      expect(stored).toEqual([instant, '2026-08-10']);
+    });
+  });
+}
 
 test('associations view with the demonstration data', async ({ page }) => {
   await withDemoData(page);
@@ -89,8 +117,22 @@ test.describe('on a narrow window', () => {
     await withDemoData(page);
     await page.getByRole('button', { name: 'الجمعيات المالية', exact: true }).click();
     const card = page.getByRole('article', { name: 'جمعية الأقارب التجريبية' });
-    await card.scrollIntoViewIfNeeded();
+    await card.evaluate((element) => element.scrollIntoView({ block: 'center' }));
     await screenshot(page, 'associations-view-narrow.png');
+    const overflow = await page.evaluate(
+      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+    );
+    expect(overflow, 'the page scrolls sideways').toBe(0);
+    await page.clock.resume();
+    await expectNoSeriousA11yViolations(page);
+  });
+
+  test('reminders dialog with the demonstration data', async ({ page }) => {
+    await withDemoData(page);
+    await page.getByTitle('الإشعارات والتذكيرات').click();
+    const dialog = page.getByRole('dialog', { name: 'التنبيهات والإشعارات المحلية' });
+    await expect(dialog.getByRole('button', { name: 'تعليم كمقروء' })).toHaveCount(3);
+    await screenshot(page, 'reminders-dialog-narrow.png');
     const overflow = await page.evaluate(
       () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
     );

@@ -28,11 +28,18 @@ test('the overall budget set here is the one the dashboard follows', async ({ pa
     });
   });
   await openSidebarItem(page, 'الميزانية العامة');
+  await expect(page.locator('.budget-status__badge')).toHaveText(
+    'حدد السقف من الأعلى لبدء المتابعة',
+  );
+  await screenshot(page, 'budgets-overall-none.png');
+  await expectNoSeriousA11yViolations(page);
   await page.getByRole('button', { name: 'تعديل الميزانية العامة' }).click();
   await expect(page.getByLabel('سقف الميزانية الشهرية')).toHaveValue('5000000');
   await page.getByLabel('سقف الميزانية الشهرية').fill('100000');
   await page.getByRole('button', { name: 'حفظ الميزانية' }).click();
   await expect(page.locator('.budget-status__badge')).toHaveText('اقتربت من السقف (75%+)');
+  await screenshot(page, 'budgets-overall-warning.png');
+  await expectNoSeriousA11yViolations(page);
 
   await openSidebarItem(page, 'الرئيسية');
   const card = page.locator('section', { hasText: 'استهلاك الميزانية الشهرية العامة' });
@@ -47,6 +54,8 @@ test('the overall budget set here is the one the dashboard follows', async ({ pa
   await page.getByLabel('سقف الميزانية الشهرية').fill('80000');
   await page.getByRole('button', { name: 'حفظ الميزانية' }).click();
   await expect(page.locator('.budget-status__badge')).toHaveText('تم تجاوز السقف (106%)');
+  await screenshot(page, 'budgets-overall-over.png');
+  await expectNoSeriousA11yViolations(page);
   await openSidebarItem(page, 'الرئيسية');
   await expect(card.getByText('نسبة الاستهلاك:')).toHaveText('نسبة الاستهلاك: 106%');
   await expect(card.getByText('تم تجاوز الحد المحدد!')).toBeVisible();
@@ -105,16 +114,49 @@ test.describe('budgets view with the demonstration data', () => {
 test.describe('on a narrow window', () => {
   test.use({ viewport: { width: 380, height: 760 } });
 
-  test('ration planner with its lines', async ({ page }) => {
-    await openLayout(page);
-    await page.getByRole('button', { name: 'الميزانيات', exact: true }).click();
-    await page.getByRole('button', { name: 'تموين وطاقة' }).click();
-    await page.locator('.ration-line').first().scrollIntoViewIfNeeded();
-    await screenshot(page, 'budgets-ration-narrow.png');
-    const overflow = await page.evaluate(
+  /** The page's sideways overflow: none on a narrow window. */
+  function sidewaysOverflow(page) {
+    return page.evaluate(
       () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
     );
-    expect(overflow, 'the page scrolls sideways').toBe(0);
+  }
+
+  test('the three tabs with the demonstration data', async ({ page }) => {
+    await stillClock(page);
+    await openLayout(page);
+    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+    await expect(page.locator('.saving-status')).toHaveCount(0);
+    await page.getByRole('button', { name: 'الميزانيات', exact: true }).click();
+
+    await page.getByRole('button', { name: 'تعديل الميزانية العامة' }).click();
+    await page
+      .locator('.budget-status__badge')
+      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
+    await screenshot(page, 'budgets-overall-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
+
+    await page.getByRole('button', { name: 'موزع الدخل (60/20)' }).click();
+    await page
+      .locator('.allocator-share')
+      .first()
+      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
+    await screenshot(page, 'budgets-allocator-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await expectNoSeriousA11yViolations(page);
+
+    await page.getByRole('button', { name: 'تموين وطاقة' }).click();
+    await page
+      .locator('.ration-line')
+      .first()
+      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
+    await screenshot(page, 'budgets-ration-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await expectNoSeriousA11yViolations(page);
+    await page
+      .locator('.ration-add')
+      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
+    await screenshot(page, 'budgets-ration-add-narrow.png');
   });
 });

@@ -197,8 +197,21 @@ test.describe('debts view', () => {
     await openItem(page, 'ديون على الأسرة');
     await expect(card(page, 'أبو سمير').getByText('مسدد بالكامل')).toBeVisible();
     await screenshot(page, 'debts-paid.png');
+    await expectNoSeriousA11yViolations(page);
   });
 });
+
+/** The page's sideways overflow: none on a narrow window. */
+function sidewaysOverflow(page) {
+  return page.evaluate(
+    () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+  );
+}
+
+/** Scrolls the element to the middle of the window, clear of the header and the bottom bar. */
+async function scrollToMiddle(locator) {
+  await locator.evaluate((element) => element.scrollIntoView({ block: 'center' }));
+}
 
 test.describe('on a narrow window', () => {
   test.use({ viewport: { width: 380, height: 700 } });
@@ -211,11 +224,38 @@ test.describe('on a narrow window', () => {
     ).toBeVisible();
     await screenshot(page, 'obligations-narrow.png');
     await expectNoSeriousA11yViolations(page);
+    const rent = card(page, 'إيجار المنزل — مسدد');
+    await rent.getByText('سجل الدفعات (1)').click();
+    await scrollToMiddle(rent);
+    await screenshot(page, 'obligations-card-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+
+    await page.evaluate(() =>
+      window.__QELVO_HOUSEHOLD__.getState().setCurrentView('recurring', 'annual'),
+    );
+    const winter = card(page, 'مؤونة الشتاء');
+    await scrollToMiddle(winter);
+    await screenshot(page, 'obligations-annual-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await expectNoSeriousA11yViolations(page);
+    await winter.getByRole('button', { name: 'سداد جزئي أو كامل' }).click();
+    await expect(obligationDialog(page)).toHaveAccessibleName('تأكيد سداد الالتزام');
+    await screenshot(page, 'obligations-pay-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await expectNoSeriousA11yViolations(page);
+    await page.keyboard.press('Escape');
+
     await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().setCurrentView('debts'));
     await expect(
       page.getByRole('heading', { name: 'سجل الديون المستحقة على الأسرة للآخرين' }),
     ).toBeVisible();
     await screenshot(page, 'debts-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+    const grocer = card(page, 'بقالة الحي — تجريبي');
+    await grocer.getByRole('button', { name: 'تسجيل دفعة سداد جديدة ←' }).click();
+    await scrollToMiddle(grocer);
+    await screenshot(page, 'debts-card-narrow.png');
+    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
     await expectNoSeriousA11yViolations(page);
   });
 });
