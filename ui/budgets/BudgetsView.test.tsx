@@ -295,6 +295,27 @@ describe('BudgetsView ration planner', () => {
     expect(screen.getByRole('status').textContent).toBe('');
   });
 
+  it('disables every control of the view while a line is being posted', async () => {
+    const backend = await showPlanner();
+    const held = backend.hold('save');
+    fireEvent.click(within(line('جرة غاز منزلية')).getByRole('button', { name: 'دفع' }));
+    await act(() => held.reached);
+    // A control inside a disabled group reports no disabled attribute of its own.
+    const enabled = () =>
+      Array.from(document.querySelectorAll<HTMLElement>('button, input, select'))
+        .filter((control) => !control.matches(':disabled'))
+        .map((control) => control.textContent);
+    expect(enabled()).toEqual([]);
+    expect(button('كشف متابعة / مشاركة').matches(':disabled')).toBe(true);
+    expect(button('الميزانية العامة').matches(':disabled')).toBe(true);
+    await act(async () => {
+      held.release();
+      await state().waitForPendingWrites();
+    });
+    expect(enabled()).toContain('كشف متابعة / مشاركة');
+    expect(button('الميزانية العامة').matches(':disabled')).toBe(false);
+  });
+
   it('refuses a payment without an SYP wallet and sets no status', async () => {
     const backend = await showPlanner((snapshot) => {
       snapshot.wallets = snapshot.wallets.filter((w) => w.currency !== 'SYP');

@@ -129,67 +129,70 @@ export function BudgetsView() {
   return (
     <section className="view-page" aria-labelledby="budgets-title">
       <StatusLine text={status.text} tone={status.tone} />
-      <ViewHead
-        titleId="budgets-title"
-        title="تخطيط وتعديل الميزانيات والاحتياجات"
-        help={{ navId: `budget-${tab}`, label: 'الميزانية وموزّع الدخل والتموين' }}
-        subtitle="موزع الدخل السوري الذكي، حاسبة التموين والكهرباء، وسقف الميزانية العامة"
-        tabsLabel="أقسام الميزانية"
-        tabs={budgetTabs}
-        tab={tab}
-        onTab={setTab}
-        disabled={isBusy}
-        aside={<StatementButton kind="budgets" report={report} />}
-      />
+      {/* While an action runs every control waits, the statement button too. */}
+      <fieldset className="budgets-view__controls" disabled={isBusy}>
+        <ViewHead
+          titleId="budgets-title"
+          title="تخطيط وتعديل الميزانيات والاحتياجات"
+          help={{ navId: `budget-${tab}`, label: 'الميزانية وموزّع الدخل والتموين' }}
+          subtitle="موزع الدخل السوري الذكي، حاسبة التموين والكهرباء، وسقف الميزانية العامة"
+          tabsLabel="أقسام الميزانية"
+          tabs={budgetTabs}
+          tab={tab}
+          onTab={setTab}
+          disabled={isBusy}
+          aside={<StatementButton kind="budgets" report={report} />}
+        />
 
-      {tab === 'overall' && (
-        <OverallBudgetTab
-          figures={figures}
-          hidden={hidden}
-          busy={isBusy}
-          isEditorOpen={isEditorOpen}
-          editor={editor}
-          onToggleEditor={toggleEditor}
-          onCancelEditor={() => setIsEditorOpen(false)}
-          onEditorChange={(patch) => setEditor((current) => ({ ...current, ...patch }))}
-          onSave={saveBudget}
-        />
-      )}
-      {tab === 'allocator' && (
-        <IncomeAllocator
-          values={allocator}
-          onChange={(patch) => setAllocator((current) => ({ ...current, ...patch }))}
-          rates={rates}
-          busy={isBusy}
-        />
-      )}
-      {tab === 'ration' && (
-        <RationPlanner
-          items={items}
-          rates={rates}
-          newLine={newLine}
-          onNewLineChange={(patch) => setNewLine((current) => ({ ...current, ...patch }))}
-          onAdd={addLine}
-          onPay={payLine}
-          onRemove={(id) => setItems((current) => current.filter((item) => item.id !== id))}
-          busy={isBusy}
-        />
-      )}
+        {tab === 'overall' && (
+          <OverallBudgetTab
+            figures={figures}
+            hidden={hidden}
+            busy={isBusy}
+            isEditorOpen={isEditorOpen}
+            editor={editor}
+            onToggleEditor={toggleEditor}
+            onCancelEditor={() => setIsEditorOpen(false)}
+            onEditorChange={(patch) => setEditor((current) => ({ ...current, ...patch }))}
+            onSave={saveBudget}
+          />
+        )}
+        {tab === 'allocator' && (
+          <IncomeAllocator
+            values={allocator}
+            onChange={(patch) => setAllocator((current) => ({ ...current, ...patch }))}
+            rates={rates}
+            busy={isBusy}
+          />
+        )}
+        {tab === 'ration' && (
+          <RationPlanner
+            items={items}
+            rates={rates}
+            newLine={newLine}
+            onNewLineChange={(patch) => setNewLine((current) => ({ ...current, ...patch }))}
+            onAdd={addLine}
+            onPay={payLine}
+            onRemove={(id) => setItems((current) => current.filter((item) => item.id !== id))}
+            busy={isBusy}
+          />
+        )}
 
-      <aside className="budgets-hints" aria-labelledby="budgets-hints-title">
-        <div className="budgets-hints__head">
-          <Lightbulb size={18} aria-hidden="true" />
-          <p id="budgets-hints-title">إرشادات مالية هامة لحماية ميزانية الأسرة السورية:</p>
-        </div>
-        <ul className="budgets-hints__list">
-          {hints.map(([lead, text]) => (
-            <li key={lead}>
-              <strong>{lead}</strong>
-              {text}
-            </li>
-          ))}
-        </ul>
-      </aside>
+        <aside className="budgets-hints" aria-labelledby="budgets-hints-title">
+          <div className="budgets-hints__head">
+            <Lightbulb size={18} aria-hidden="true" />
+            <p id="budgets-hints-title">إرشادات مالية هامة لحماية ميزانية الأسرة السورية:</p>
+          </div>
+          <ul className="budgets-hints__list">
+            {hints.map(([lead, text]) => (
+              <li key={lead}>
+                <strong>{lead}</strong>
+                {text}
+              </li>
+            ))}
+          </ul>
+        </aside>
+      </fieldset>
     </section>
   );
 }

@@ -16,7 +16,6 @@ export interface AssociationCardProps {
   walletId: string;
   onChooseWallet: (walletId: string) => void;
   hidden: boolean;
-  busy: boolean;
   onPayInstalment: () => void;
   onReceivePayout: () => void;
 }
@@ -28,7 +27,6 @@ export function AssociationCard({
   walletId,
   onChooseWallet,
   hidden,
-  busy,
   onPayInstalment,
   onReceivePayout,
 }: AssociationCardProps) {
@@ -75,7 +73,6 @@ export function AssociationCard({
         <SelectControl
           className="association-card__wallet"
           aria-label="المحفظة"
-          disabled={busy}
           value={walletId}
           options={
             wallets.length === 0
@@ -87,7 +84,6 @@ export function AssociationCard({
         <button
           type="button"
           className="view-button association-card__pay"
-          disabled={busy}
           onClick={onPayInstalment}
         >
           دفع القسط
@@ -96,7 +92,6 @@ export function AssociationCard({
           <button
             type="button"
             className="view-button association-card__receive"
-            disabled={busy}
             onClick={onReceivePayout}
           >
             قبض واستلام الجمعية

@@ -228,32 +228,34 @@ describe('AssociationsView', () => {
     expect(barWidth('جمعية الأقارب')).toBe('40%');
   });
 
-  it('disables every button and list of the cards while one posting runs', async () => {
+  it('disables every button and field of the view while one posting runs', async () => {
     const backend = await show([testAssociation()]);
+    fireEvent.click(screen.getByRole('button', { name: 'إضافة جمعية مالية جديدة' }));
     const held = backend.hold('save');
     fireEvent.click(within(card('جمعية الأقارب')).getByRole('button', { name: 'دفع القسط' }));
     await act(() => held.reached);
-    const controls = card('جمعية الأقارب').querySelectorAll('.association-card__actions > *');
-    expect(Array.from(controls).map((c) => (c as HTMLButtonElement).disabled)).toEqual([
-      true,
-      true,
-      true,
-    ]);
-    expect(
-      (screen.getByRole('button', { name: 'إضافة جمعية مالية جديدة' }) as HTMLButtonElement)
-        .disabled,
-    ).toBe(true);
+    // A control inside a disabled group reports no disabled attribute of its own.
+    const controls = () =>
+      Array.from(document.querySelectorAll<HTMLElement>('button, input, select')).map((control) => [
+        control.textContent || control.getAttribute('aria-label'),
+        control.matches(':disabled'),
+      ]);
+    expect(controls().filter(([, disabled]) => !disabled)).toEqual([]);
+    expect(controls().map(([name]) => name)).toEqual(
+      expect.arrayContaining([
+        'إضافة جمعية مالية جديدة',
+        'كشف متابعة / مشاركة',
+        'حفظ الجمعية',
+        'كشف هذه الجمعية ومشاركته',
+        'دفع القسط',
+        'قبض واستلام الجمعية',
+      ]),
+    );
     await act(async () => {
       held.release();
       await state().waitForPendingWrites();
     });
-    expect(
-      (
-        within(card('جمعية الأقارب')).getByRole('button', {
-          name: 'دفع القسط',
-        }) as HTMLButtonElement
-      ).disabled,
-    ).toBe(false);
+    expect(controls().filter(([, disabled]) => disabled)).toEqual([]);
   });
 
   it('previews the statement of one association, and of the whole section', async () => {

@@ -45,63 +45,68 @@ export function AssociationsView() {
 
   return (
     <section className="view-page" aria-labelledby="associations-title">
-      <ViewHeader
-        titleId="associations-title"
-        title="نظام الجمعيات المالية الأسرية"
-        help={{ navId: 'associations', label: 'الجمعيات المالية' }}
-        subtitle="متابعة الأقساط الشهرية وموعد القبض والاستلام المترقب للجمعية"
-      >
-        <button
-          type="button"
-          className="view-button view-button--primary"
-          aria-expanded={isFormOpen}
-          disabled={isBusy}
-          onClick={() => setIsFormOpen((open) => !open)}
+      {/* Every button and field, the statement buttons too, waits while a posting runs. */}
+      <fieldset className="commitments-view__controls" disabled={isBusy}>
+        <ViewHeader
+          titleId="associations-title"
+          title="نظام الجمعيات المالية الأسرية"
+          help={{ navId: 'associations', label: 'الجمعيات المالية' }}
+          subtitle="متابعة الأقساط الشهرية وموعد القبض والاستلام المترقب للجمعية"
         >
-          <Plus size={16} aria-hidden="true" />
-          إضافة جمعية مالية جديدة
-        </button>
-        <StatementButton kind="associations" />
-      </ViewHeader>
+          <button
+            type="button"
+            className="view-button view-button--primary"
+            aria-expanded={isFormOpen}
+            onClick={() => setIsFormOpen((open) => !open)}
+          >
+            <Plus size={16} aria-hidden="true" />
+            إضافة جمعية مالية جديدة
+          </button>
+          <StatementButton kind="associations" />
+        </ViewHeader>
 
-      {isFormOpen && (
-        <AssociationForm
-          values={input}
-          onChange={(patch) => setInput((current) => ({ ...current, ...patch }))}
-          busy={isBusy}
-          onSubmit={save}
-          onCancel={() => setIsFormOpen(false)}
-        />
-      )}
+        {isFormOpen && (
+          <AssociationForm
+            values={input}
+            onChange={(patch) => setInput((current) => ({ ...current, ...patch }))}
+            busy={isBusy}
+            onSubmit={save}
+            onCancel={() => setIsFormOpen(false)}
+          />
+        )}
 
-      {associations.length > 0 && (
-        <div className="commitments-view__cards">
-          {associations.map((association) => {
-            const usedWallet = walletForCurrency(wallets, association.currency, walletId);
-            return (
-              <AssociationCard
-                key={association.id}
-                association={association}
-                wallets={walletsOfCurrency(wallets, association.currency)}
-                walletId={usedWallet}
-                onChooseWallet={setWalletId}
-                hidden={hidden}
-                busy={isBusy}
-                onPayInstalment={() =>
-                  void runAction(() =>
-                    householdStore.getState().payAssociationInstallment(association.id, usedWallet),
-                  )
-                }
-                onReceivePayout={() =>
-                  void runAction(() =>
-                    householdStore.getState().receiveAssociationPayout(association.id, usedWallet),
-                  )
-                }
-              />
-            );
-          })}
-        </div>
-      )}
+        {associations.length > 0 && (
+          <div className="commitments-view__cards">
+            {associations.map((association) => {
+              const usedWallet = walletForCurrency(wallets, association.currency, walletId);
+              return (
+                <AssociationCard
+                  key={association.id}
+                  association={association}
+                  wallets={walletsOfCurrency(wallets, association.currency)}
+                  walletId={usedWallet}
+                  onChooseWallet={setWalletId}
+                  hidden={hidden}
+                  onPayInstalment={() =>
+                    void runAction(() =>
+                      householdStore
+                        .getState()
+                        .payAssociationInstallment(association.id, usedWallet),
+                    )
+                  }
+                  onReceivePayout={() =>
+                    void runAction(() =>
+                      householdStore
+                        .getState()
+                        .receiveAssociationPayout(association.id, usedWallet),
+                    )
+                  }
+                />
+              );
+            })}
+          </div>
+        )}
+      </fieldset>
     </section>
   );
 }
