@@ -496,24 +496,36 @@ describe('ObligationsView: undoing and deleting', () => {
   });
 
   it.each([
-    ['the word of the transaction log', 'احذف'],
-    ['the word with a trailing blank', 'حذف '],
-    ['the word with a leading blank', ' حذف'],
-  ])('keeps the deletion closed for %s', async (_, typed) => {
-    const backend = await show((s) => (s.recurringExpenses = [bill()]));
-    fireEvent.click(button(card('إيجار البيت'), 'حذف'));
+    ['a deletion', 'the word of the transaction log', 'احذف'],
+    ['a deletion', 'the word with a trailing blank', 'حذف '],
+    ['a deletion', 'the word with a leading blank', ' حذف'],
+    ['an undo', 'the word of a deletion', 'حذف'],
+    ['an undo', 'the word with a trailing blank', 'إلغاء '],
+  ])('keeps %s closed for %s', async (kind, _, typed) => {
+    const undo = kind === 'an undo';
+    const backend = await show((s) => {
+      s.recurringExpenses = [bill(undo ? { dueDate: '2026-09-30', status: 'paid' } : {})];
+      s.transactions = undo ? [billPayment('2026-09-30')] : [];
+    });
+    const [opener, word, submit] = undo
+      ? ['إلغاء الدفعة وتصحيح الرصيد', 'إلغاء', 'تأكيد إلغاء الدفعة']
+      : ['حذف', 'حذف', 'تأكيد الحذف'];
+    fireEvent.click(button(card('إيجار البيت'), opener));
     const form = dialog().querySelector('form')!;
     // Step 1 has no submit button, and sending it does nothing.
-    expect(within(dialog()).queryByRole('button', { name: 'تأكيد الحذف' })).toBeNull();
+    expect(within(dialog()).queryByRole('button', { name: submit })).toBeNull();
     fireEvent.submit(form);
     confirmWith(typed);
-    expect(button(dialog(), 'تأكيد الحذف').disabled).toBe(true);
+    expect(button(dialog(), submit).disabled).toBe(true);
     fireEvent.submit(form);
     await settleWrites();
     expect(backend.saves).toEqual([]);
-    expect(state().recurringExpenses).toHaveLength(1);
-    fireEvent.change(within(dialog()).getByRole('textbox'), { target: { value: 'حذف' } });
-    expect(button(dialog(), 'تأكيد الحذف').disabled).toBe(false);
+    expect([state().recurringExpenses.length, state().transactions.length]).toEqual([
+      1,
+      undo ? 1 : 0,
+    ]);
+    fireEvent.change(within(dialog()).getByRole('textbox'), { target: { value: word } });
+    expect(button(dialog(), submit).disabled).toBe(false);
   });
 });
 
