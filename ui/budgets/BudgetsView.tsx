@@ -130,7 +130,7 @@ export function BudgetsView() {
     <section className="view-page" aria-labelledby="budgets-title">
       <StatusLine text={status.text} tone={status.tone} />
       {/* While an action runs every control waits, the statement button too. */}
-      <fieldset className="budgets-view__controls" disabled={isBusy}>
+      <fieldset className="view-page__controls" disabled={isBusy}>
         <ViewHead
           titleId="budgets-title"
           title="تخطيط وتعديل الميزانيات والاحتياجات"

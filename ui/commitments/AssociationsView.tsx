@@ -46,7 +46,7 @@ export function AssociationsView() {
   return (
     <section className="view-page" aria-labelledby="associations-title">
       {/* Every button and field, the statement buttons too, waits while a posting runs. */}
-      <fieldset className="commitments-view__controls" disabled={isBusy}>
+      <fieldset className="view-page__controls" disabled={isBusy}>
         <ViewHeader
           titleId="associations-title"
           title="نظام الجمعيات المالية الأسرية"

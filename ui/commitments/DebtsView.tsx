@@ -258,7 +258,7 @@ export function DebtsView() {
 
   return (
     <section className="view-page commitments-view" aria-labelledby="debts-title">
-      <fieldset className="commitments-view__controls" disabled={isBusy}>
+      <fieldset className="view-page__controls" disabled={isBusy}>
         <ViewHead
           title={viewTitle}
           titleId="debts-title"

@@ -107,7 +107,7 @@ export function ObligationsView() {
 
   return (
     <section className="view-page commitments-view" aria-labelledby="obligations-title">
-      <fieldset className="commitments-view__controls" disabled={locked}>
+      <fieldset className="view-page__controls" disabled={locked}>
         <ViewHead
           title={viewTitle}
           titleId="obligations-title"

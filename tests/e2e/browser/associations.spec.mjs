@@ -4,6 +4,7 @@
 import { expectNoSeriousA11yViolations } from './a11y.mjs';
 import {
   expect,
+  narrowScreenshot,
   openLayout,
   openSidebarItem,
   screenshot,
@@ -117,12 +118,7 @@ test.describe('on a narrow window', () => {
     await withDemoData(page);
     await page.getByRole('button', { name: 'الجمعيات المالية', exact: true }).click();
     const card = page.getByRole('article', { name: 'جمعية الأقارب التجريبية' });
-    await card.evaluate((element) => element.scrollIntoView({ block: 'center' }));
-    await screenshot(page, 'associations-view-narrow.png');
-    const overflow = await page.evaluate(
-      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
-    );
-    expect(overflow, 'the page scrolls sideways').toBe(0);
+    await narrowScreenshot(page, 'associations-view-narrow.png', card);
     await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
   });
@@ -132,11 +128,7 @@ test.describe('on a narrow window', () => {
     await page.getByTitle('الإشعارات والتذكيرات').click();
     const dialog = page.getByRole('dialog', { name: 'التنبيهات والإشعارات المحلية' });
     await expect(dialog.getByRole('button', { name: 'تعليم كمقروء' })).toHaveCount(3);
-    await screenshot(page, 'reminders-dialog-narrow.png');
-    const overflow = await page.evaluate(
-      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
-    );
-    expect(overflow, 'the page scrolls sideways').toBe(0);
+    await narrowScreenshot(page, 'reminders-dialog-narrow.png');
     await page.clock.resume();
     await expectNoSeriousA11yViolations(page);
   });

@@ -4,6 +4,7 @@
 import { expectNoSeriousA11yViolations } from './a11y.mjs';
 import {
   expect,
+  narrowScreenshot,
   openLayout,
   openSidebarItem,
   screenshot,
@@ -114,49 +115,24 @@ test.describe('budgets view with the demonstration data', () => {
 test.describe('on a narrow window', () => {
   test.use({ viewport: { width: 380, height: 760 } });
 
-  /** The page's sideways overflow: none on a narrow window. */
-  function sidewaysOverflow(page) {
-    return page.evaluate(
-      () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
-    );
-  }
-
   test('the three tabs with the demonstration data', async ({ page }) => {
     await stillClock(page);
     await openLayout(page);
     await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
     await expect(page.locator('.saving-status')).toHaveCount(0);
     await page.getByRole('button', { name: 'الميزانيات', exact: true }).click();
-
     await page.getByRole('button', { name: 'تعديل الميزانية العامة' }).click();
-    await page
-      .locator('.budget-status__badge')
-      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
-    await screenshot(page, 'budgets-overall-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
     await page.clock.resume();
-    await expectNoSeriousA11yViolations(page);
 
-    await page.getByRole('button', { name: 'موزع الدخل (60/20)' }).click();
-    await page
-      .locator('.allocator-share')
-      .first()
-      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
-    await screenshot(page, 'budgets-allocator-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
-    await expectNoSeriousA11yViolations(page);
-
-    await page.getByRole('button', { name: 'تموين وطاقة' }).click();
-    await page
-      .locator('.ration-line')
-      .first()
-      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
-    await screenshot(page, 'budgets-ration-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
-    await expectNoSeriousA11yViolations(page);
-    await page
-      .locator('.ration-add')
-      .evaluate((element) => element.scrollIntoView({ block: 'center' }));
-    await screenshot(page, 'budgets-ration-add-narrow.png');
+    for (const [tab, shown, name] of [
+      ['الميزانية العامة', '.budget-status__badge', 'budgets-overall-narrow.png'],
+      ['موزع الدخل (60/20)', '.allocator-share', 'budgets-allocator-narrow.png'],
+      ['تموين وطاقة', '.ration-line', 'budgets-ration-narrow.png'],
+    ]) {
+      await page.getByRole('button', { name: tab, exact: true }).click();
+      await narrowScreenshot(page, name, page.locator(shown).first());
+      await expectNoSeriousA11yViolations(page);
+    }
+    await narrowScreenshot(page, 'budgets-ration-add-narrow.png', page.locator('.ration-add'));
   });
 });

@@ -2,7 +2,7 @@
 // repaying a debt in two parts, every dialog and confirmation step checked by axe-core, and the
 // demonstration data photographed.
 import { expectNoSeriousA11yViolations as expectNoSeriousViolations } from './a11y.mjs';
-import { expect, openLayout, screenshot, stillClock, test } from './fixtures.mjs';
+import { expect, narrowScreenshot, openLayout, screenshot, stillClock, test } from './fixtures.mjs';
 
 // axe waits on the page's own timers: the clock runs again for the check.
 async function expectNoSeriousA11yViolations(page) {
@@ -201,18 +201,6 @@ test.describe('debts view', () => {
   });
 });
 
-/** The page's sideways overflow: none on a narrow window. */
-function sidewaysOverflow(page) {
-  return page.evaluate(
-    () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
-  );
-}
-
-/** Scrolls the element to the middle of the window, clear of the header and the bottom bar. */
-async function scrollToMiddle(locator) {
-  await locator.evaluate((element) => element.scrollIntoView({ block: 'center' }));
-}
-
 test.describe('on a narrow window', () => {
   test.use({ viewport: { width: 380, height: 700 } });
 
@@ -226,22 +214,17 @@ test.describe('on a narrow window', () => {
     await expectNoSeriousA11yViolations(page);
     const rent = card(page, 'إيجار المنزل — مسدد');
     await rent.getByText('سجل الدفعات (1)').click();
-    await scrollToMiddle(rent);
-    await screenshot(page, 'obligations-card-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await narrowScreenshot(page, 'obligations-card-narrow.png', rent);
 
     await page.evaluate(() =>
       window.__QELVO_HOUSEHOLD__.getState().setCurrentView('recurring', 'annual'),
     );
     const winter = card(page, 'مؤونة الشتاء');
-    await scrollToMiddle(winter);
-    await screenshot(page, 'obligations-annual-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await narrowScreenshot(page, 'obligations-annual-narrow.png', winter);
     await expectNoSeriousA11yViolations(page);
     await winter.getByRole('button', { name: 'سداد جزئي أو كامل' }).click();
     await expect(obligationDialog(page)).toHaveAccessibleName('تأكيد سداد الالتزام');
-    await screenshot(page, 'obligations-pay-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await narrowScreenshot(page, 'obligations-pay-narrow.png');
     await expectNoSeriousA11yViolations(page);
     await page.keyboard.press('Escape');
 
@@ -253,9 +236,7 @@ test.describe('on a narrow window', () => {
     await expectNoSeriousA11yViolations(page);
     const grocer = card(page, 'بقالة الحي — تجريبي');
     await grocer.getByRole('button', { name: 'تسجيل دفعة سداد جديدة ←' }).click();
-    await scrollToMiddle(grocer);
-    await screenshot(page, 'debts-card-narrow.png');
-    expect(await sidewaysOverflow(page), 'the page scrolls sideways').toBe(0);
+    await narrowScreenshot(page, 'debts-card-narrow.png', grocer);
     await expectNoSeriousA11yViolations(page);
   });
 });

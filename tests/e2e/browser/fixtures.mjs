@@ -90,6 +90,19 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(screensFolder, name), animations: 'disabled' });
 }
 
+/**
+ * A named screenshot of a narrow window, with the element shown in the middle of it (clear of the
+ * header and the bottom bar) when one is given; the page must not scroll sideways.
+ */
+export async function narrowScreenshot(page, name, showing) {
+  await showing?.evaluate((element) => element.scrollIntoView({ block: 'center' }));
+  await screenshot(page, name);
+  const overflow = await page.evaluate(
+    () => document.documentElement.scrollWidth - document.documentElement.clientWidth,
+  );
+  expect(overflow, 'the page scrolls sideways').toBe(0);
+}
+
 /** Opens the page and clicks the splash away; the layout shows as soon as the data is loaded. */
 export async function openToLayout(page) {
   await page.goto('/');
