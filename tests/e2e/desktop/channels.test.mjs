@@ -133,13 +133,19 @@ async function emptyNewsNotice(session) {
   );
 }
 
-test('news and products from the maker service, cached on disk, and their fallbacks', async (t) => {
+/** A stand-in of the service serving both manifests, and a copy of `program` given its switches. */
+async function copyWithService(tag, program) {
   const service = await startMakerService(makerHost);
   services.push(service);
   service.answer('/latestnews/news.json', newsManifest);
   service.answer('/ourproducts/products.json', productsManifest);
-  const copy = makePortableCopy('channels', binary, roots);
+  const copy = makePortableCopy(tag, program, roots);
   Object.assign(copy.env, service.env());
+  return { service, copy };
+}
+
+test('news and products from the maker service, cached on disk, and their fallbacks', async (t) => {
+  const { service, copy } = await copyWithService('channels', binary);
   const cache = join(copy.data, 'cache');
   const newsFile = join(cache, 'news.json');
   const productsFile = join(cache, 'products.json');
@@ -289,13 +295,8 @@ test('news and products from the maker service, cached on disk, and their fallba
 });
 
 test('the shipped program cannot be pointed at a stand-in of the service', async () => {
-  const service = await startMakerService(makerHost);
-  services.push(service);
-  service.answer('/latestnews/news.json', newsManifest);
-  service.answer('/ourproducts/products.json', productsManifest);
-  const copy = makePortableCopy('channels-shipped', shippedBinary, roots);
   // The test build's switches, given to the shipped program: it reads none of them.
-  Object.assign(copy.env, service.env());
+  const { service, copy } = await copyWithService('channels-shipped', shippedBinary);
   const running = await startProgram(copy);
   const { session } = running;
   try {

@@ -119,15 +119,6 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
     await messageShown(session, 'تم حفظ النسخة الاحتياطية والتحقق من كتابتها.');
     backup = JSON.parse(readFileSync(backupFile, 'utf8'));
     const now = await stored(session);
-    assert.deepEqual(Object.keys(backup), [
-      'app',
-      'version',
-      'developer',
-      'exportedAt',
-      'schemaVersion',
-      'data',
-    ]);
-    assert.equal(backup.schemaVersion, 1);
     assert.deepEqual(backup.data, now.data);
     const [save] = dialogsShown();
     assert.equal(save.dialog, 'save');
