@@ -47,6 +47,25 @@ describe("the about dialog's channel box", () => {
     expect(about.contains(box)).toBe(true);
   });
 
+  it('lists the offered release, the two channels, the check, its status and the note in order', () => {
+    channelsStore.setState({
+      updateAvailable: { version: '1.3.0', current: '1.2.0', notes: '', date: '' },
+      manualUpdateState: { kind: 'available' },
+    });
+    renderAbout();
+    const box = screen.getByRole('region', { name: 'قنوات Trevanholm' });
+    const parts = box.querySelectorAll('h3, button, p');
+    expect(Array.from(parts, (part) => part.textContent)).toEqual([
+      'قنوات Trevanholm',
+      'يتوفر الإصدار 1.3.0 — اضغط للعرض والتنزيل',
+      'أخبار الشركة وعروضها',
+      'منتجات Trevanholm',
+      'التحقق من التحديثات الآن',
+      'يتوفر إصدار جديد — افتح نافذة التحديث أعلاه للتنزيل والتثبيت.',
+      'يفحص التطبيق التحديثات تلقائياً بصمت كل 6 ساعات ولا يثبّت أي شيء إلا بموافقتك الصريحة. التحديث لا يمسّ بياناتك المالية ولا إعداداتك.',
+    ]);
+  });
+
   it.each([
     ['أخبار الشركة وعروضها', 'أخبار Trevanholm'],
     ['منتجات Trevanholm', 'منتجات Trevanholm'],

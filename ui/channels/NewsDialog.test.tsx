@@ -59,11 +59,15 @@ describe('news dialog', () => {
   it('shows the empty notice, without the announced-date line, for version 3 with no items', () => {
     render(<NewsDialog />);
     showNews({ version: 3, updated_at: '2026-05-01', items: [] });
-    const text = dialog().textContent!;
-    expect(text).toContain('📭');
-    expect(text).toContain('لا توجد أخبار محفوظة حالياً');
-    expect(text).toContain(emptyText);
-    expect(text).not.toContain('نسخة الأخبار المحفوظة');
+    const notice = dialog().querySelector('.channel-dialog__empty')!;
+    expect(Array.from(notice.children, (line) => line.textContent)).toEqual([
+      '📭',
+      'لا توجد أخبار محفوظة حالياً',
+      emptyText,
+    ]);
+    expect(dialog().querySelector('.channel-dialog__edition')).toBeNull();
+    expect(dialog().textContent).not.toContain('نسخة الأخبار المحفوظة');
+    expect(within(dialog()).queryAllByRole('listitem')).toEqual([]);
   });
 
   it('shows each item as text in manifest order, with its chip, date, body and link', () => {

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { hasUnreadNews, parseNewsManifest, versionNumber, type NewsCache } from './newsChannel';
 
 const allowed = 'https://www.trevanholm.com/latestnews/offer-1';
+// The link is checked on its parsed form but kept as the manifest wrote it.
+const asWritten = 'HTTPS://WWW.Trevanholm.com/latestnews/%D8%B9%D8%B1%D8%B6?ref=News#top';
 
 describe('news manifest', () => {
   it.each([
@@ -53,6 +55,7 @@ describe('news manifest', () => {
         { title: 'الرابع', tag: 7, link: 'http://www.trevanholm.com/latestnews/' },
         { title: 'الخامس', link: 'https://elsewhere.example/offer' },
         { title: 'السادس', link: 'javascript:alert(1)' },
+        { title: 'السابع', link: asWritten },
         { title: 42 },
       ],
     });
@@ -66,6 +69,7 @@ describe('news manifest', () => {
         { id: 'item-3', date: '', tag: 'news', title: 'الرابع', body: '' },
         { id: 'item-4', date: '', tag: 'news', title: 'الخامس', body: '' },
         { id: 'item-5', date: '', tag: 'news', title: 'السادس', body: '' },
+        { id: 'item-6', date: '', tag: 'news', title: 'السابع', body: '', link: asWritten },
       ],
     });
   });

@@ -61,6 +61,48 @@ test('settings dialog: the PIN, the navigation mode and the help button', async 
   expect(await page.evaluate(() => localStorage.getItem('qelvo_nav_mode'))).toBe('tabs');
 });
 
+test('the current PIN before the lock is removed, and a stored PIN nothing can match', async ({
+  page,
+}) => {
+  await openLayout(page);
+  const dialog = await openSettings(page);
+  await dialog.getByLabel('رمز PIN جديد (4-6 أرقام)').fill('2468');
+  await dialog.getByRole('button', { name: 'تفعيل PIN' }).click();
+  await expect(status(dialog)).toHaveText('تم حفظ إعدادات الأمان.');
+
+  const current = dialog.getByLabel('رمز PIN الحالي');
+  await current.fill('1357');
+  await dialog.getByRole('button', { name: 'إلغاء القفل' }).click();
+  await expect(status(dialog)).toHaveText('رمز PIN الحالي غير صحيح؛ لم تتغير إعدادات الأمان.');
+  await expect(current).toHaveValue('');
+  await expect(dialog.getByText('التطبيق محمّي حالياً برمز PIN')).toBeVisible();
+  await screenshot(page, 'settings-dialog-wrong-pin.png');
+  await expectNoSeriousA11yViolations(page);
+  await current.fill('2468');
+  await dialog.getByRole('button', { name: 'إلغاء القفل' }).click();
+  await expect(status(dialog)).toHaveText('تم حفظ إعدادات الأمان.');
+  await expect(dialog.getByRole('button', { name: 'تفعيل PIN' })).toBeVisible();
+  expect(await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().security)).toMatchObject({
+    isPinEnabled: false,
+    pinCode: '',
+  });
+
+  // Seven digits: no PIN this program writes, so nothing typed could ever match it.
+  await page.evaluate(() =>
+    window.__QELVO_HOUSEHOLD__
+      .getState()
+      .updateSecurity({ isPinEnabled: true, pinCode: '1234567' }),
+  );
+  await expect(
+    dialog.getByText(
+      'تعذرت قراءة رمز PIN المحفوظ، لذا لا يُطلب عند التشغيل. عيّن رمز PIN جديداً لحماية التطبيق.',
+    ),
+  ).toBeVisible();
+  await expect(dialog.getByLabel('رمز PIN الحالي')).toHaveCount(0);
+  await screenshot(page, 'settings-dialog-unreadable-pin.png');
+  await expectNoSeriousA11yViolations(page);
+});
+
 test('restore: a file that is not JSON, chosen twice, then a backup in two steps', async ({
   page,
 }) => {
@@ -73,6 +115,7 @@ test('restore: a file that is not JSON, chosen twice, then a backup in two steps
   };
   await fileInput(page).setInputFiles(notJson);
   await expect(status(dialog)).toHaveText(readFault);
+  await expectNoSeriousA11yViolations(page);
   // The choice is cleared at once: the browser reports the same file again as a new choice.
   expect(await fileInput(page).evaluate((input) => input.files.length)).toBe(0);
   // Another message in between; the same file chosen again is a new choice.

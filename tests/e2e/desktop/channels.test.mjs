@@ -2,8 +2,8 @@
 // the maker's service on 127.0.0.1 (maker_service.mjs), cached on disk through the host, shown in
 // their dialogs; with the service gone the cached lists stay, and without a cache either the
 // built-in product list and the empty news notice show. Runs the test build of the program
-// (QELVORA_TEST_SERVICE_BINARY), which can be pointed at that service; run under xvfb-run like
-// desktop.test.mjs.
+// (QELVORA_TEST_SERVICE_BINARY), which can be pointed at that service, and the shipped program
+// (QELVORA_BINARY), which cannot; run under xvfb-run like desktop.test.mjs.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -20,11 +20,13 @@ import {
 import { startMakerService } from './maker_service.mjs';
 
 const binary = process.env.QELVORA_TEST_SERVICE_BINARY;
+const shippedBinary = process.env.QELVORA_BINARY;
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
 const artifacts = process.env.QELVO_E2E_ARTIFACTS;
 const { makerHost } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
 
 if (!binary) throw new Error('QELVORA_TEST_SERVICE_BINARY must name the test build of the program');
+if (!shippedBinary) throw new Error('QELVORA_BINARY must name the shipped program');
 if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
 
 const hostileTitle = '<img src=x onerror="window.__hacked = 1">';
@@ -61,6 +63,25 @@ const productsManifest = {
   ],
 };
 
+const refreshFailed =
+  'تعذر جلب آخر الأخبار — قد يكون الاتصال بالإنترنت غير متاح. تُعرض أعلاه آخر نسخة محفوظة.';
+const shippedListFooter = 'القائمة المدمجة في التطبيق (تعذر الوصول إلى موقع الشركة الآن)';
+const emptyNews = [
+  '📭',
+  'لا توجد أخبار محفوظة حالياً',
+  'قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقاً — كلما أصدرت Trevanholm تحديثاً أو عرضاً أو تطبيقاً جديداً سيظهر هنا مباشرة.',
+];
+
+/** A cache time as the products dialog shows it: dd/mm/yyyy HH:MM in local time. */
+function shownTime(iso) {
+  const at = new Date(iso);
+  const two = (value) => String(value).padStart(2, '0');
+  return (
+    `${two(at.getDate())}/${two(at.getMonth() + 1)}/${at.getFullYear()} ` +
+    `${two(at.getHours())}:${two(at.getMinutes())}`
+  );
+}
+
 const newsButton = '[title="أخبار Trevanholm وعروضها"]';
 const productsButton = '.app-header [title="منتجات Trevanholm"]';
 const newsDialog = '[role="dialog"][aria-label="أخبار Trevanholm"]';
@@ -96,13 +117,35 @@ function textOf(session, selector) {
   return session.run(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null;`);
 }
 
-test('news and products from the maker service, cached on disk, and their fallbacks', async (t) => {
+/** Runs the news dialog's manual refresh and answers the status line it ends with. */
+async function refreshNews(session) {
+  await session.run(
+    `[...document.querySelectorAll('${newsDialog} button')].find((b) => b.textContent === 'تحديث الأخبار').click(); return true;`,
+  );
+  return whenPage(session, `document.querySelector('${newsDialog} [role="status"]')?.textContent`);
+}
+
+/** The lines of the news dialog's empty notice, once it shows. */
+async function emptyNewsNotice(session) {
+  await whenPage(session, `document.querySelector('${newsDialog} .channel-dialog__empty')`);
+  return session.run(
+    `return [...document.querySelector('${newsDialog} .channel-dialog__empty').children].map((line) => line.textContent);`,
+  );
+}
+
+/** A stand-in of the service serving both manifests, and a copy of `program` given its switches. */
+async function copyWithService(tag, program) {
   const service = await startMakerService(makerHost);
   services.push(service);
   service.answer('/latestnews/news.json', newsManifest);
   service.answer('/ourproducts/products.json', productsManifest);
-  const copy = makePortableCopy('channels', binary, roots);
+  const copy = makePortableCopy(tag, program, roots);
   Object.assign(copy.env, service.env());
+  return { service, copy };
+}
+
+test('news and products from the maker service, cached on disk, and their fallbacks', async (t) => {
+  const { service, copy } = await copyWithService('channels', binary);
   const cache = join(copy.data, 'cache');
   const newsFile = join(cache, 'news.json');
   const productsFile = join(cache, 'products.json');
@@ -149,9 +192,9 @@ test('news and products from the maker service, cached on disk, and their fallba
       // This run fetched the list: the dialog says so (over the first-run setup, still open).
       await click(session, productsButton);
       await whenPage(session, `document.querySelector('${productsDialog} li')`);
-      assert.match(
+      assert.equal(
         await textOf(session, `${productsDialog} .channel-dialog__hint`),
-        /^القائمة الحية من موقع الشركة — آخر مزامنة: \d\d\/\d\d\/\d{4} \d\d:\d\d$/,
+        `القائمة الحية من موقع الشركة — آخر مزامنة: ${shownTime(products.fetchedAt)}`,
       );
       await click(session, `${productsDialog} [aria-label="إغلاق نافذة المنتجات"]`);
 
@@ -177,9 +220,9 @@ test('news and products from the maker service, cached on disk, and their fallba
 
       await click(session, productsButton);
       await whenPage(session, `document.querySelector('${productsDialog} li')`);
-      assert.match(
+      assert.equal(
         await textOf(session, `${productsDialog} .channel-dialog__hint`),
-        /^نسخة محفوظة محلياً — آخر مزامنة: /,
+        `نسخة محفوظة محلياً — آخر مزامنة: ${shownTime(products.fetchedAt)}`,
       );
       assert.deepEqual(
         await session.run(
@@ -195,29 +238,32 @@ test('news and products from the maker service, cached on disk, and their fallba
 
   await t.test('with the service stopped the cached lists stay', async () => {
     await service.stop();
+    const cachedProducts = readFileSync(productsFile, 'utf8');
+    const cachedNews = readFileSync(newsFile, 'utf8');
     const running = await startProgram(copy);
     const { session } = running;
     try {
       await click(session, productsButton);
       await whenPage(session, `document.querySelector('${productsDialog} li')`);
-      assert.match(
+      assert.equal(
         await textOf(session, `${productsDialog} .channel-dialog__hint`),
-        /^نسخة محفوظة محلياً — آخر مزامنة: /,
+        `نسخة محفوظة محلياً — آخر مزامنة: ${shownTime(JSON.parse(cachedProducts).fetchedAt)}`,
       );
       await click(session, `${productsDialog} [aria-label="إغلاق نافذة المنتجات"]`);
 
       await click(session, newsButton);
       await whenPage(session, `document.querySelector('${newsDialog} li')`);
       // A manual refresh reaches no service and says so; the cached items stay.
-      await session.run(
-        `[...document.querySelectorAll('${newsDialog} button')].find((b) => b.textContent === 'تحديث الأخبار').click(); return true;`,
+      assert.equal(await refreshNews(session), refreshFailed);
+      assert.deepEqual(
+        await session.run(
+          `return [...document.querySelectorAll('${newsDialog} li h3')].map((title) => title.textContent);`,
+        ),
+        ['إصدار جديد من التطبيق', hostileTitle],
       );
-      const status = await whenPage(
-        session,
-        `document.querySelector('${newsDialog} [role="status"]')?.textContent`,
-      );
-      assert.equal(status, 'تعذر جلب آخر الأخبار — قد يكون الاتصال بالإنترنت غير متاح. تُعرض أعلاه آخر نسخة محفوظة.');
-      assert.equal(await session.run(`return document.querySelectorAll('${newsDialog} li').length;`), 2);
+      // A failed fetch writes nothing: both caches are as the first run left them.
+      assert.equal(readFileSync(productsFile, 'utf8'), cachedProducts);
+      assert.equal(readFileSync(newsFile, 'utf8'), cachedNews);
     } finally {
       await stopProgram(copy, running);
     }
@@ -231,18 +277,42 @@ test('news and products from the maker service, cached on disk, and their fallba
     try {
       await click(session, productsButton);
       await whenPage(session, `document.querySelector('${productsDialog} li')`);
-      assert.equal(
-        await textOf(session, `${productsDialog} .channel-dialog__hint`),
-        'القائمة المدمجة في التطبيق (تعذر الوصول إلى موقع الشركة الآن)',
+      assert.equal(await textOf(session, `${productsDialog} .channel-dialog__hint`), shippedListFooter);
+      assert.deepEqual(
+        await session.run(
+          `return [...document.querySelectorAll('${productsDialog} li h3')].map((name) => name.textContent);`,
+        ),
+        ['Qelvora', 'دفتر السوق', 'أقساط المدرسة', 'دائرة الجمعية'],
       );
-      assert.equal(await session.run(`return document.querySelectorAll('${productsDialog} li').length;`), 4);
       await click(session, `${productsDialog} [aria-label="إغلاق نافذة المنتجات"]`);
       await click(session, newsButton);
-      const empty = await whenPage(session, `document.querySelector('${newsDialog} .channel-dialog__empty')?.textContent`);
-      assert.match(empty, /لا توجد أخبار محفوظة حالياً/);
+      assert.deepEqual(await emptyNewsNotice(session), emptyNews);
       assert.equal(existsSync(newsFile) || existsSync(productsFile), false);
     } finally {
       await stopProgram(copy, running);
     }
   });
+});
+
+test('the shipped program cannot be pointed at a stand-in of the service', async () => {
+  // The test build's switches, given to the shipped program: it reads none of them.
+  const { service, copy } = await copyWithService('channels-shipped', shippedBinary);
+  const running = await startProgram(copy);
+  const { session } = running;
+  try {
+    await click(session, newsButton);
+    assert.deepEqual(await emptyNewsNotice(session), emptyNews);
+    // The refresh has its answer only once its request has ended, so the service has had every
+    // chance to see it by now.
+    assert.equal(await refreshNews(session), refreshFailed);
+    await click(session, `${newsDialog} [aria-label="إغلاق نافذة الأخبار"]`);
+    await click(session, productsButton);
+    await whenPage(session, `document.querySelector('${productsDialog} li')`);
+    assert.equal(await textOf(session, `${productsDialog} .channel-dialog__hint`), shippedListFooter);
+    assert.deepEqual(service.tunnels, []);
+    assert.deepEqual(service.requests, []);
+    assert.equal(existsSync(join(copy.data, 'cache', 'news.json')), false);
+  } finally {
+    await stopProgram(copy, running);
+  }
 });

@@ -67,6 +67,12 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
   const dialogs = join(copy.root, 'dialogs');
   copy.env.QELVO_TEST_DIALOG = dialogs;
   const answerDialog = (line) => appendFileSync(dialogs, line + '\n');
+  // Every dialog shown so far, as the scripted dialogs log them.
+  const dialogsShown = () =>
+    readFileSync(dialogs + '.log', 'utf8')
+      .split('\n')
+      .filter((line) => line !== '')
+      .map((line) => JSON.parse(line));
 
   const running = await startProgram(copy);
   t.after(() => stopProgram(copy, running));
@@ -114,6 +120,10 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
     backup = JSON.parse(readFileSync(backupFile, 'utf8'));
     const now = await stored(session);
     assert.deepEqual(backup.data, now.data);
+    const [save] = dialogsShown();
+    assert.equal(save.dialog, 'save');
+    assert.match(save.suggestedName, /^qelvora_backup_\d{13}\.json$/);
+    assert.equal(save.answer, 'path ' + backupFile);
     assert.match(backup.data.security.pinCode, /^pbkdf2-sha256\$/);
   });
 
@@ -135,6 +145,11 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
       `[...document.querySelectorAll('${layer} p')].find((p) => p.textContent.startsWith('الملف: '))?.textContent`,
     );
     assert.equal(file, 'الملف: family-backup.json');
+    assert.deepEqual(dialogsShown()[1], {
+      dialog: 'open',
+      filter: { name: 'JSON', extensions: ['json'] },
+      answer: 'path ' + backupFile,
+    });
     await confirmStep(session, 'استعادة');
     await click(session, layer, 'تنفيذ دون نسخة جديدة');
     await messageShown(session, 'تمت استعادة النسخة الاحتياطية بنجاح.');
