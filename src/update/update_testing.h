@@ -40,6 +40,7 @@ class HttpsServer {
   void route(const std::string& path, Response response);
   // "https://127.0.0.1:<port><path>"
   std::string url(const std::string& path) const;
+  int port() const { return port_; }
   const std::string& ca_file() const { return ca_file_; }
   // Paths asked for, in order.
   std::vector<std::string> requests() const;
@@ -56,6 +57,32 @@ class HttpsServer {
   mutable std::mutex mutex_;
   std::map<std::string, Response> routes_;
   std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+// An HTTP proxy on 127.0.0.1 that opens CONNECT tunnels to ports of 127.0.0.1 and relays them,
+// one at a time.
+class ConnectProxy {
+ public:
+  ConnectProxy();
+  ~ConnectProxy();
+  ConnectProxy(const ConnectProxy&) = delete;
+  ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+  // "http://127.0.0.1:<port>"
+  std::string url() const;
+  // The targets of the tunnels asked for ("127.0.0.1:<port>"), in order.
+  std::vector<std::string> targets() const;
+
+ private:
+  void serve();
+  void tunnel(int client);
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
   std::thread thread_;
 };
 
