@@ -9,7 +9,9 @@
 #include <set>
 #include <thread>
 
+#include "testing/calls.h"
 #include "testing/test_folder.h"
+#include "update/commands.h"
 #include "update/update.h"
 #include "update/update_testing.h"
 
@@ -411,6 +413,41 @@ TEST_F(ClientTest, ASecondInstallWhileOneRunsIsRefused) {
   EXPECT_EQ(second.error(), kInstallRunning);
   EXPECT_TRUE(first.has_value()) << first.error();
   EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+}
+
+TEST_F(ClientTest, ThePageGetsTheOfferThenTheEventsInOrderThenNull) {
+  const std::string package = t::tar_gz(kNewProgram);
+  offer_package(package, t::sign(package, key));
+  UpdateClient updater = client();
+  std::vector<std::string> heard;  // on the test's main thread, as the page hears them
+  ::qelvo::testing::Router r;
+  add_commands(r.router, updater, [&r, &heard](std::string payload) {
+    r.loop.poster()([&heard, payload = std::move(payload)] { heard.push_back(payload); });
+  });
+
+  const auto offered = r.call("shell:updater|check", "{}");
+  ASSERT_TRUE(offered) << offered.error();
+  EXPECT_TRUE((*offered).starts_with(
+      R"({"rid":1,"version":"1.3.0","currentVersion":"1.2.0","date":"2025-05-01T10:00:00Z",)"
+      R"("body":"Faster reports","rawJson":{"version":"1.3.0",)"))
+      << *offered;
+
+  // Installed, with every event heard before the answer; none carries the package's bytes.
+  EXPECT_EQ(r.call("shell:updater|download_and_install", R"({"rid":1})"),
+            ::qelvo::testing::Result("null"));
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard.front(), R"({"rid":1,"event":"Started","data":{"contentLength":)" +
+                               std::to_string(package.size()) + "}}");
+  EXPECT_EQ(heard.back(), R"({"rid":1,"event":"Finished","data":{}})");
+  for (std::size_t i = 1; i + 1 < heard.size(); ++i) {
+    EXPECT_TRUE(heard[i].starts_with(R"({"rid":1,"event":"Progress","data":{"chunkLength":)"))
+        << heard[i];
+  }
+  EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+
+  // A release the client never offered is refused.
+  EXPECT_EQ(r.call("shell:updater|download_and_install", R"({"rid":5})"),
+            ::qelvo::testing::Result(std::unexpect, std::string(kUnknownRelease)));
 }
 
 }  // namespace
