@@ -289,6 +289,23 @@ TEST_F(ClientTest, ChecksThatCannotReadAReleaseFail) {
   }
 }
 
+TEST_F(ClientTest, AServiceThatStopsSendingIsGivenUp) {
+  std::promise<void> answer;
+  std::shared_future<void> go = answer.get_future().share();
+  server.route("/latest.json", {.status = 204, .before = [go] { go.wait(); }});
+  UpdaterSettings settings;
+  settings.endpoint = server.url("/latest.json");
+  settings.current_version = "1.2.0";
+  settings.network.ca_file = server.ca_file();
+  settings.network.stall_seconds = 1;
+  auto checked = UpdateClient(settings, {install, "qelvora", data, false}).check();
+  answer.set_value();
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error(),
+            "Could not reach the update service: Operation too slow. Less than 1 bytes/sec "
+            "transferred the last 1 seconds");
+}
+
 TEST_F(ClientTest, AtMostFiveRedirectsAreFollowed) {
   // /latest.json -> /hop1 -> ... -> /hop<count>, which answers 204.
   auto chain = [&](int count) {

@@ -278,6 +278,8 @@ test('a forged package leaves the installed copy as it was, with the dialog erro
     await screenshotTo(session, 'update-dialog-error.png');
     assert.deepEqual(treeOf(copy.app), before);
     assert.deepEqual(readdirSync(copy.root).sort(), ['app', 'home', 'run']);
+    // The backup made before the download stays.
+    assert.equal(readdirSync(join(copy.data, 'Backups')).length, 1);
     // Still the same program, answering.
     assert.equal(lockHolder(copy), running.pid);
     assert.equal((await session.invoke('get_is_portable', {})).value, false);
