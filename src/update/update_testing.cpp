@@ -99,19 +99,6 @@ const char* reason(int status) {
   }
 }
 
-// A socket listening on a free port of 127.0.0.1, and that port.
-std::pair<int, int> listen_on_loopback() {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener, 16);
-  socklen_t length = sizeof address;
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  return {listener, ntohs(address.sin_port)};
-}
-
 bool send_all(int fd, std::string_view text) {
   const char* data = text.data();
   std::size_t size = text.size();
@@ -144,15 +131,11 @@ HttpsServer::HttpsServer(std::string ca_file) : ca_file_(std::move(ca_file)) {
   EVP_PKEY_free(server_key);
   EVP_PKEY_free(ca_key);
 
-  std::tie(listener_, port_) = listen_on_loopback();
-  thread_ = std::thread([this] { serve(); });
+  listener_ = std::make_unique<LoopbackListener>([this](int client) { answer(client); });
 }
 
 HttpsServer::~HttpsServer() {
-  stopping_ = true;
-  ::shutdown(listener_, SHUT_RDWR);
-  thread_.join();
-  ::close(listener_);
+  listener_.reset();
   SSL_CTX_free(static_cast<SSL_CTX*>(ssl_context_));
 }
 
@@ -162,7 +145,7 @@ void HttpsServer::route(const std::string& path, Response response) {
 }
 
 std::string HttpsServer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return "https://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<std::string> HttpsServer::requests() const {
@@ -170,18 +153,36 @@ std::vector<std::string> HttpsServer::requests() const {
   return requests_;
 }
 
-void HttpsServer::serve() {
-  // A client that hangs up early (a refused download) makes the write fail, not end the tests.
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-  while (!stopping_) {
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    answer(client);
-    ::close(client);
-  }
+LoopbackListener::LoopbackListener(std::function<void(int client)> handle)
+    : handle_(std::move(handle)) {
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(socket_, 16);
+  socklen_t length = sizeof address;
+  ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    while (!stopping_) {
+      const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      handle_(client);
+      ::close(client);
+    }
+  });
+}
+
+LoopbackListener::~LoopbackListener() {
+  stopping_ = true;
+  ::shutdown(socket_, SHUT_RDWR);
+  thread_.join();
+  ::close(socket_);
 }
 
 void HttpsServer::answer(int client) {
@@ -229,34 +230,13 @@ void HttpsServer::answer(int client) {
   SSL_free(ssl);
 }
 
-ConnectProxy::ConnectProxy() {
-  std::tie(listener_, port_) = listen_on_loopback();
-  thread_ = std::thread([this] { serve(); });
-}
-
-ConnectProxy::~ConnectProxy() {
-  stopping_ = true;
-  ::shutdown(listener_, SHUT_RDWR);
-  thread_.join();
-  ::close(listener_);
-}
-
 std::string ConnectProxy::url() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return "http://127.0.0.1:" + std::to_string(listener_.port());
 }
 
 std::vector<std::string> ConnectProxy::targets() const {
   std::lock_guard lock(mutex_);
   return targets_;
-}
-
-void ConnectProxy::serve() {
-  while (!stopping_) {
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    tunnel(client);
-    ::close(client);
-  }
 }
 
 void ConnectProxy::tunnel(int client) {
