@@ -2,13 +2,16 @@
 // here, with packages signed here, installing into a throw-away install folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <set>
 #include <thread>
 
+#include "testing/calls.h"
 #include "testing/test_folder.h"
+#include "update/commands.h"
 #include "update/update.h"
 #include "update/update_testing.h"
 
@@ -16,8 +19,8 @@ namespace qelvo::update {
 namespace {
 
 using ::qelvo::testing::read_file;
-using ::qelvo::testing::write_file;
 using ::qelvo::testing::TestFolder;
+using ::qelvo::testing::write_file;
 namespace t = testing;
 
 std::set<std::string> names_in(const std::string& folder) {
@@ -27,6 +30,18 @@ std::set<std::string> names_in(const std::string& folder) {
   }
   return names;
 }
+
+// Sets an environment variable for the length of a test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
 
 // Bytes that do not compress, so that the package is large enough for several progress events.
 std::string noise(std::size_t size) {
@@ -142,7 +157,12 @@ TEST_F(ClientTest, ANewerReleaseIsDownloadedWithItsEventsAndInstalled) {
   EXPECT_EQ(events.back().kind, DownloadEvent::Kind::kFinished);
   std::uint64_t received = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {
-    EXPECT_EQ(events[i].kind, DownloadEvent::Kind::kProgress);
+    EXPECT_EQ(events[i].kind, DownloadEvent::Kind::kProgress) << i;
+    // Pieces of at least 64 KiB, the rest in the last one.
+    if (i + 2 < events.size()) {
+      EXPECT_GE(events[i].chunk_length, 65536u) << i;
+    }
+    EXPECT_GT(events[i].chunk_length, 0u) << i;
     received += events[i].chunk_length;
   }
   EXPECT_EQ(received, package.size());
@@ -181,6 +201,7 @@ TEST_F(ClientTest, RefusedUpdatesLeaveTheInstallFolderByteIdentical) {
     const char* what;
     std::function<void()> arrange;
     std::string failure;
+    Limits limits = {};
   };
   const Case cases[] = {
       {"wrong key id", [&] { offer_package(package, t::sign(package, other)); },
@@ -214,18 +235,23 @@ TEST_F(ClientTest, RefusedUpdatesLeaveTheInstallFolderByteIdentical) {
        "The package download failed: Protocol \"http\" not supported or disabled in libcurl"},
       {"package not found", [&] { offer("1.3.0", server.url("/missing.tar.gz"), good); },
        "The package download failed with HTTP status 404"},
+      {"package larger than an update may be", [&] { offer_package(package, good); },
+       "The package is larger than the 100000 bytes an update may have",
+       Limits{.package_bytes = 100'000}},
   };
   const auto install_before = t::tree_of(install);
+  const auto data_before = t::tree_of(data);
   const auto beside_before = names_in(folder.path());
   for (const Case& c : cases) {
     c.arrange();
-    UpdateClient updater = client();
+    UpdateClient updater = client({}, c.limits);
     auto checked = updater.check();
     ASSERT_TRUE(checked.has_value() && checked->has_value()) << c.what;
     auto installed = updater.download_and_install(1, [](const DownloadEvent&) {});
     ASSERT_FALSE(installed.has_value()) << c.what;
     EXPECT_EQ(installed.error(), c.failure) << c.what;
     EXPECT_EQ(t::tree_of(install), install_before) << c.what;
+    EXPECT_EQ(t::tree_of(data), data_before) << c.what;
     EXPECT_EQ(names_in(folder.path()), beside_before) << c.what;
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "absolute"));
@@ -251,12 +277,82 @@ TEST_F(ClientTest, ChecksThatCannotReadAReleaseFail) {
        {.body = std::string(2000, ' ') + "{}"},
        "The update service's answer is larger than 1024 bytes"},
   };
+  const auto install_before = t::tree_of(install);
+  const auto beside_before = names_in(folder.path());
   for (const Case& c : cases) {
     server.route("/latest.json", c.manifest);
     auto checked = client({}, Limits{.manifest_bytes = 1024}).check();
     ASSERT_FALSE(checked.has_value()) << c.what;
     EXPECT_EQ(checked.error(), c.failure) << c.what;
+    EXPECT_EQ(t::tree_of(install), install_before) << c.what;
+    EXPECT_EQ(names_in(folder.path()), beside_before) << c.what;
   }
+}
+
+TEST_F(ClientTest, AServiceThatStopsSendingIsGivenUp) {
+  std::promise<void> answer;
+  std::shared_future<void> go = answer.get_future().share();
+  server.route("/latest.json", {.status = 204, .before = [go] { go.wait(); }});
+  UpdaterSettings settings;
+  settings.endpoint = server.url("/latest.json");
+  settings.current_version = "1.2.0";
+  settings.network.ca_file = server.ca_file();
+  settings.network.stall_seconds = 1;
+  auto checked = UpdateClient(settings, {install, "qelvora", data, false}).check();
+  answer.set_value();
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error(),
+            "Could not reach the update service: Operation too slow. Less than 1 bytes/sec "
+            "transferred the last 1 seconds");
+}
+
+TEST_F(ClientTest, AtMostFiveRedirectsAreFollowed) {
+  // /latest.json -> /hop1 -> ... -> /hop<count>, which answers 204.
+  auto chain = [&](int count) {
+    server.route("/latest.json", {.status = 302, .headers = {{"Location", server.url("/hop1")}}});
+    for (int hop = 1; hop < count; ++hop) {
+      server.route(
+          "/hop" + std::to_string(hop),
+          {.status = 302, .headers = {{"Location", server.url("/hop" + std::to_string(hop + 1))}}});
+    }
+    server.route("/hop" + std::to_string(count), {.status = 204});
+  };
+  chain(5);
+  auto five = client().check();
+  ASSERT_TRUE(five.has_value()) << five.error();
+  EXPECT_FALSE(five->has_value());
+  EXPECT_EQ(server.requests().back(), "/hop5");
+
+  chain(6);
+  auto six = client().check();
+  ASSERT_FALSE(six.has_value());
+  EXPECT_EQ(six.error(), "Could not reach the update service: Maximum (5) redirects followed");
+  EXPECT_EQ(server.requests().back(), "/hop5");
+}
+
+TEST_F(ClientTest, TheEnvironmentsProxyCarriesTheCheckAndTheDownload) {
+  const std::string package = t::tar_gz(kNewProgram);
+  offer_package(package, t::sign(package, key));
+  t::ConnectProxy proxy;
+  ScopedVariable via("https_proxy", proxy.url());
+  UpdateClient updater = client();
+  auto checked = updater.check();
+  ASSERT_TRUE(checked.has_value()) << checked.error();
+  ASSERT_TRUE(checked->has_value());
+  std::vector<DownloadEvent> events;
+  auto installed =
+      updater.download_and_install(1, [&](const DownloadEvent& event) { events.push_back(event); });
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+
+  const std::string target = "127.0.0.1:" + std::to_string(server.port());
+  EXPECT_EQ(proxy.targets(), (std::vector<std::string>{target, target}));
+  // The proxy's own answer to CONNECT is not the package's: one Started, with the package's size.
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front().kind, DownloadEvent::Kind::kStarted);
+  EXPECT_EQ(events.front().content_length, package.size());
+  EXPECT_EQ(std::ranges::count(events, DownloadEvent::Kind::kStarted, &DownloadEvent::kind), 1);
+  EXPECT_EQ(events.back().kind, DownloadEvent::Kind::kFinished);
+  EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
 }
 
 TEST_F(ClientTest, AnUntrustedCertificateIsRefused) {
@@ -334,6 +430,41 @@ TEST_F(ClientTest, ASecondInstallWhileOneRunsIsRefused) {
   EXPECT_EQ(second.error(), kInstallRunning);
   EXPECT_TRUE(first.has_value()) << first.error();
   EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+}
+
+TEST_F(ClientTest, ThePageGetsTheOfferThenTheEventsInOrderThenNull) {
+  const std::string package = t::tar_gz(kNewProgram);
+  offer_package(package, t::sign(package, key));
+  UpdateClient updater = client();
+  std::vector<std::string> heard;  // on the test's main thread, as the page hears them
+  ::qelvo::testing::Router r;
+  add_commands(r.router, updater, [&r, &heard](std::string payload) {
+    r.loop.poster()([&heard, payload = std::move(payload)] { heard.push_back(payload); });
+  });
+
+  const auto offered = r.call("shell:updater|check", "{}");
+  ASSERT_TRUE(offered) << offered.error();
+  EXPECT_TRUE((*offered).starts_with(
+      R"({"rid":1,"version":"1.3.0","currentVersion":"1.2.0","date":"2025-05-01T10:00:00Z",)"
+      R"("body":"Faster reports","rawJson":{"version":"1.3.0",)"))
+      << *offered;
+
+  // Installed, with every event heard before the answer; none carries the package's bytes.
+  EXPECT_EQ(r.call("shell:updater|download_and_install", R"({"rid":1})"),
+            ::qelvo::testing::Result("null"));
+  ASSERT_GE(heard.size(), 3u);
+  EXPECT_EQ(heard.front(), R"({"rid":1,"event":"Started","data":{"contentLength":)" +
+                               std::to_string(package.size()) + "}}");
+  EXPECT_EQ(heard.back(), R"({"rid":1,"event":"Finished","data":{}})");
+  for (std::size_t i = 1; i + 1 < heard.size(); ++i) {
+    EXPECT_TRUE(heard[i].starts_with(R"({"rid":1,"event":"Progress","data":{"chunkLength":)"))
+        << heard[i];
+  }
+  EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+
+  // A release the client never offered is refused.
+  EXPECT_EQ(r.call("shell:updater|download_and_install", R"({"rid":5})"),
+            ::qelvo::testing::Result(std::unexpect, std::string(kUnknownRelease)));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "update/update.h"
 
 namespace qelvo::update {
@@ -61,7 +62,7 @@ std::expected<void, std::string> hash_file(int fd,
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
-      return std::unexpected("Could not read the package: " + std::string(std::strerror(errno)));
+      return std::unexpected("Could not read the package: " + platform::os_error_text(errno));
     if (got == 0) break;
     crypto_generichash_update(&state, buffer.data(), static_cast<std::size_t>(got));
   }
@@ -76,7 +77,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_all(int fd) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0)
-      return std::unexpected("Could not read the package: " + std::string(std::strerror(errno)));
+      return std::unexpected("Could not read the package: " + platform::os_error_text(errno));
     if (got == 0) return content;
     content.insert(content.end(), buffer, buffer + got);
   }
@@ -148,7 +149,7 @@ std::expected<void, std::string> verify_minisign(const std::string& path,
 
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return std::unexpected("Could not read the package: " + std::string(std::strerror(errno)));
+    return std::unexpected("Could not read the package: " + platform::os_error_text(errno));
   bool valid = false;
   if (prehashed) {
     std::uint8_t hash[crypto_generichash_BYTES_MAX];

@@ -10,6 +10,9 @@
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -96,6 +99,18 @@ const char* reason(int status) {
   }
 }
 
+bool send_all(int fd, std::string_view text) {
+  const char* data = text.data();
+  std::size_t size = text.size();
+  while (size > 0) {
+    const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    data += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
 }  // namespace
 
 HttpsServer::HttpsServer(std::string ca_file) : ca_file_(std::move(ca_file)) {
@@ -116,23 +131,11 @@ HttpsServer::HttpsServer(std::string ca_file) : ca_file_(std::move(ca_file)) {
   EVP_PKEY_free(server_key);
   EVP_PKEY_free(ca_key);
 
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 16);
-  socklen_t length = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { serve(); });
+  listener_ = std::make_unique<LoopbackListener>([this](int client) { answer(client); });
 }
 
 HttpsServer::~HttpsServer() {
-  stopping_ = true;
-  ::shutdown(listener_, SHUT_RDWR);
-  thread_.join();
-  ::close(listener_);
+  listener_.reset();
   SSL_CTX_free(static_cast<SSL_CTX*>(ssl_context_));
 }
 
@@ -142,7 +145,7 @@ void HttpsServer::route(const std::string& path, Response response) {
 }
 
 std::string HttpsServer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return "https://127.0.0.1:" + std::to_string(port()) + path;
 }
 
 std::vector<std::string> HttpsServer::requests() const {
@@ -150,13 +153,36 @@ std::vector<std::string> HttpsServer::requests() const {
   return requests_;
 }
 
-void HttpsServer::serve() {
-  while (!stopping_) {
-    const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    answer(client);
-    ::close(client);
-  }
+LoopbackListener::LoopbackListener(std::function<void(int client)> handle)
+    : handle_(std::move(handle)) {
+  socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ::listen(socket_, 16);
+  socklen_t length = sizeof address;
+  ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  thread_ = std::thread([this] {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    while (!stopping_) {
+      const int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      handle_(client);
+      ::close(client);
+    }
+  });
+}
+
+LoopbackListener::~LoopbackListener() {
+  stopping_ = true;
+  ::shutdown(socket_, SHUT_RDWR);
+  thread_.join();
+  ::close(socket_);
 }
 
 void HttpsServer::answer(int client) {
@@ -202,6 +228,54 @@ void HttpsServer::answer(int client) {
   }
   SSL_shutdown(ssl);
   SSL_free(ssl);
+}
+
+std::string ConnectProxy::url() const {
+  return "http://127.0.0.1:" + std::to_string(listener_.port());
+}
+
+std::vector<std::string> ConnectProxy::targets() const {
+  std::lock_guard lock(mutex_);
+  return targets_;
+}
+
+void ConnectProxy::tunnel(int client) {
+  // The request head, a byte at a time: whatever follows it belongs to the tunnel.
+  std::string head;
+  char c = 0;
+  while (!head.ends_with("\r\n\r\n") && ::recv(client, &c, 1, 0) == 1) head += c;
+  const std::string method = "CONNECT 127.0.0.1:";
+  if (!head.starts_with(method)) {
+    send_all(client, "HTTP/1.1 405 Method Not Allowed\r\n\r\n");
+    return;
+  }
+  const std::string target = head.substr(8, head.find(' ', 8) - 8);
+  {
+    std::lock_guard lock(mutex_);
+    targets_.push_back(target);
+  }
+  const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(target.substr(10))));
+  if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    send_all(client, "HTTP/1.1 502 Bad Gateway\r\n\r\n");
+    ::close(server);
+    return;
+  }
+  send_all(client, "HTTP/1.1 200 Connection established\r\n\r\n");
+  pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+  char buffer[16 * 1024];
+  for (bool open = true; open;) {
+    if (::poll(ends, 2, -1) < 0) break;
+    for (int i = 0; i < 2 && open; ++i) {
+      if (ends[i].revents == 0) continue;
+      const ssize_t got = ::recv(ends[i].fd, buffer, sizeof buffer, 0);
+      open = got > 0 && send_all(ends[1 - i].fd, {buffer, static_cast<std::size_t>(got)});
+    }
+  }
+  ::close(server);
 }
 
 std::string base64_of(const std::string& bytes) {

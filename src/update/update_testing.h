@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,25 @@ struct Response {
   std::function<void()> before;
 };
 
+// A socket on a free port of 127.0.0.1 and a thread that hands each connection to `handle`, one
+// at a time, until the listener goes. The thread blocks SIGPIPE: a client that hangs up early
+// (a refused download) makes a write fail instead of ending the tests.
+class LoopbackListener {
+ public:
+  explicit LoopbackListener(std::function<void(int client)> handle);
+  ~LoopbackListener();
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  std::function<void(int)> handle_;
+  int socket_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
 class HttpsServer {
  public:
   // Makes the CA and the server's certificate for 127.0.0.1, writes the CA to `ca_file`, and
@@ -40,23 +60,37 @@ class HttpsServer {
   void route(const std::string& path, Response response);
   // "https://127.0.0.1:<port><path>"
   std::string url(const std::string& path) const;
+  int port() const { return listener_->port(); }
   const std::string& ca_file() const { return ca_file_; }
   // Paths asked for, in order.
   std::vector<std::string> requests() const;
 
  private:
-  void serve();
   void answer(int client);
 
   std::string ca_file_;
   void* ssl_context_ = nullptr;  // SSL_CTX
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, Response> routes_;
   std::vector<std::string> requests_;
-  std::thread thread_;
+  std::unique_ptr<LoopbackListener> listener_;  // goes first, before what it uses
+};
+
+// An HTTP proxy on 127.0.0.1 that opens CONNECT tunnels to ports of 127.0.0.1 and relays them,
+// one at a time.
+class ConnectProxy {
+ public:
+  // "http://127.0.0.1:<port>"
+  std::string url() const;
+  // The targets of the tunnels asked for ("127.0.0.1:<port>"), in order.
+  std::vector<std::string> targets() const;
+
+ private:
+  void tunnel(int client);
+
+  mutable std::mutex mutex_;
+  std::vector<std::string> targets_;
+  LoopbackListener listener_{[this](int client) { tunnel(client); }};  // declared last: goes first
 };
 
 struct TestKey {

@@ -3,12 +3,20 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { productInfo } from '../core/productInfo';
 import { removeFakeShell } from '../core/testing/fakeShell';
+import { AppLayout } from '../shell/AppLayout';
+import { freshHouseholdStore } from '../shell/testing/swappableStore';
+import { installLocalStorage, installWindowWidth, resizeWindow } from '../shell/testing/pageStubs';
 import { installWindowShell, type WindowShell } from '../shell/testing/windowShell';
+import { memoryStore } from '../core/testing/memoryStore';
 import { channelsStore } from './channelsStore';
 import { UpdateBanner } from './UpdateBanner';
 import { initialUpdateState, type UpdateState } from './updateChannel';
 import { UpdateDialog, updatePageUrl } from './UpdateDialog';
 import { downloadEventName } from './updaterClient';
+
+vi.mock('../core/householdStore', async (original) =>
+  (await import('../shell/testing/swappableStore')).withSwappableStore(await original()),
+);
 
 const offer = {
   updateAvailable: { version: '1.3.0', current: '1.2.0', notes: 'سطر أول\nسطر ثان', date: '' },
@@ -33,6 +41,7 @@ async function settle() {
 }
 
 beforeEach(() => {
+  freshHouseholdStore(memoryStore());
   shell = installWindowShell({
     open_external: () => null,
     save_auto_backup: () => '/data/Backups/auto.json',
@@ -44,6 +53,7 @@ afterEach(() => {
   cleanup();
   removeFakeShell();
   channelsStore.setState({ ...initialUpdateState });
+  vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
@@ -146,7 +156,9 @@ describe('UpdateDialog', () => {
     expect(button('إعادة المحاولة')).not.toBeNull();
   });
 
-  it('remounted during an install (a layout switch) shows it running and starts no second one', async () => {
+  it('a layout switch during an install shows it running and starts no second one', async () => {
+    installWindowWidth(1280);
+    installLocalStorage();
     let answer!: () => void;
     shell.handle('shell:updater|download_and_install', () => {
       shell.dispatch(downloadEventName, {
@@ -157,13 +169,19 @@ describe('UpdateDialog', () => {
       return new Promise((resolve) => (answer = () => resolve(null)));
     });
     show({});
-    const first = render(<UpdateDialog />);
+    render(<AppLayout overlays={[() => <UpdateDialog />]} />);
+    expect(document.querySelector('.sidebar')).not.toBeNull();
     fireEvent.click(button('تنزيل وتثبيت')!);
     await settle();
-    first.unmount();
-    render(<UpdateDialog />);
+    const mounted = dialog();
+
+    act(() => resizeWindow(859));
+    expect(document.querySelector('.sidebar')).toBeNull();
+    expect(dialog()).not.toBeNull();
+    expect(dialog()).not.toBe(mounted);
     expect(figures()).toBe('0% (0 بايت / 4 ك.ب)');
     expect(button('تنزيل وتثبيت')).toBeNull();
+    expect(button('إغلاق نافذة التحديث')).toBeNull();
     await act(async () => channelsStore.getState().installUpdate());
     expect(
       shell.calls.filter((call) => call.name === 'shell:updater|download_and_install'),

@@ -3,7 +3,7 @@ import { defaultSnapshot } from '../core/defaults';
 import { householdStore } from '../core/householdStore';
 import { productInfo } from '../core/productInfo';
 import { removeFakeShell } from '../core/testing/fakeShell';
-import { memoryStore } from '../core/testing/memoryStore';
+import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
 import { freshHouseholdStore } from '../shell/testing/swappableStore';
 import { installWindowShell, type WindowShell } from '../shell/testing/windowShell';
 import { createChannelsStore, type ChannelsStore } from './channelsStore';
@@ -157,14 +157,35 @@ describe('checkForUpdates', () => {
     expect(third.getState().updateOpen).toBe(true);
   });
 
-  it('never loses one of two overlapping cache writes', async () => {
+  it('runs its cache read-modify-writes one after another, so neither loses the other', async () => {
     installHost({ lastCheck: minutesAgo(500) });
     await store.getState().checkForUpdates(false);
-    // The dismissal and a manual check's lastCheck, written at the same time.
-    store.getState().dismissUpdate();
+    // From now on every cache load waits until the test lets it answer.
+    const loads: Array<() => void> = [];
+    shell.handle(
+      'load_channel_cache',
+      (args) =>
+        new Promise((resolve) => loads.push(() => resolve(cache.get(args.name as string) ?? null))),
+    );
+    const answerLoads = async () => {
+      while (loads.length > 0) {
+        for (const answer of loads.splice(0)) answer();
+        await settle();
+      }
+    };
     vi.setSystemTime(now + 60_000);
-    await store.getState().checkForUpdates(true);
+    const checked = store.getState().checkForUpdates(true);
     await settle();
+    loads.shift()!();
+    await settle();
+    // The check's merge of lastCheck has read the cache and waits for the answer; the dismissal's
+    // merge must wait for it to be written, not read the same old object beside it.
+    expect(loads).toHaveLength(1);
+    store.getState().dismissUpdate();
+    await settle();
+    expect(loads).toHaveLength(1);
+    await answerLoads();
+    expect(await checked).toBe('available');
     expect(updaterCache()).toEqual({
       lastCheck: new Date(now + 60_000).toISOString(),
       dismissedVersion: '1.3.0',
@@ -249,17 +270,23 @@ describe('the phone release manifest', () => {
 
 describe('installUpdate', () => {
   let backups: string[];
+  let backend: MemoryStore;
+
+  function loadedSnapshot() {
+    const snapshot = defaultSnapshot();
+    snapshot.familyProfile = { ...snapshot.familyProfile, name: 'عائلة سليم', isConfigured: true };
+    return snapshot;
+  }
 
   async function offeredAndLoaded() {
     installHost();
     backups = [];
+    backend = memoryStore({ data: loadedSnapshot(), revision: 4 });
     shell.handle('save_auto_backup', (args) => {
       backups.push(args.content as string);
       return '/data/Backups/auto.json';
     });
-    const snapshot = defaultSnapshot();
-    snapshot.familyProfile = { ...snapshot.familyProfile, name: 'عائلة سليم', isConfigured: true };
-    freshHouseholdStore(memoryStore({ data: snapshot, revision: 4 }));
+    freshHouseholdStore(backend);
     await householdStore.getState().initialize();
     await store.getState().checkForUpdates(true);
   }
@@ -270,9 +297,14 @@ describe('installUpdate', () => {
     vi.spyOn(householdStore.getState(), 'waitForPendingWrites').mockImplementation(async () => {
       order.push('flush');
     });
+    shell.handle('save_auto_backup', (args) => {
+      order.push('backup');
+      backups.push(args.content as string);
+      return '/data/Backups/auto.json';
+    });
     let attempt = 0;
     shell.handle('shell:updater|download_and_install', () => {
-      order.push(`install after ${backups.length} backups`);
+      order.push('install');
       shell.dispatch(downloadEventName, {
         rid: 1,
         event: 'Started',
@@ -300,9 +332,31 @@ describe('installUpdate', () => {
     await settle();
     expect(store.getState().installPhase).toBe('installing');
     expect(store.getState().installProgress).toEqual({ downloaded: 2048, total: 2048 });
-    expect(order).toEqual(['flush', 'install after 1 backups', 'flush', 'install after 2 backups']);
+    expect(order).toEqual(['flush', 'backup', 'install', 'flush', 'backup', 'install']);
     expect(JSON.parse(backups[1]).data.familyProfile.name).toBe('عائلة سليم');
     expect(callNames().at(-1)).toBe('restart_app');
+  });
+
+  it('backs up the household as it is once the pending writes are done', async () => {
+    await offeredAndLoaded();
+    shell.handle('shell:updater|download_and_install', () => null);
+    const save = backend.hold('save');
+    const renamed = householdStore.getState().updateFamilyProfile({ name: 'عائلة سليم الجديدة' });
+    await save.reached;
+    void store.getState().installUpdate();
+    await settle();
+    expect(store.getState().installPhase).toBe('downloading');
+    expect(backups).toEqual([]);
+    expect(callNames()).not.toContain('shell:updater|download_and_install');
+    save.release();
+    await renamed;
+    await settle();
+    expect(backups).toHaveLength(1);
+    expect(JSON.parse(backups[0]).data.familyProfile.name).toBe('عائلة سليم الجديدة');
+    expect(callNames().filter((name) => name.startsWith('shell:updater'))).toEqual([
+      'shell:updater|check',
+      'shell:updater|download_and_install',
+    ]);
   });
 
   it('starts no second install while one runs, and cannot be closed meanwhile', async () => {

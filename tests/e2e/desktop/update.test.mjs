@@ -278,6 +278,8 @@ test('a forged package leaves the installed copy as it was, with the dialog erro
     await screenshotTo(session, 'update-dialog-error.png');
     assert.deepEqual(treeOf(copy.app), before);
     assert.deepEqual(readdirSync(copy.root).sort(), ['app', 'home', 'run']);
+    // The backup made before the download stays.
+    assert.equal(readdirSync(join(copy.data, 'Backups')).length, 1);
     // Still the same program, answering.
     assert.equal(lockHolder(copy), running.pid);
     assert.equal((await session.invoke('get_is_portable', {})).value, false);
@@ -291,6 +293,12 @@ test('a portable copy offers only the download page', async () => {
   const key = makeUpdateKey();
   const service = await serviceFor(copy, key);
   offer(service, 'c2ln');
+  // The link opener notes the address it was given.
+  const opened = join(copy.out, 'opened');
+  const opener = join(copy.root, 'opener');
+  writeFileSync(opener, `#!/bin/sh\nprintf '%s\\n' "$1" > '${opened}.part'\nmv '${opened}.part' '${opened}'\n`);
+  chmodSync(opener, 0o755);
+  copy.env.QELVO_TEST_LINK_OPENER = opener;
   const running = await startProgram(copy);
   const { session } = running;
   try {
@@ -300,7 +308,13 @@ test('a portable copy offers only the download page', async () => {
     assert.deepEqual(await buttonLabels(session, dialog), ['إغلاق نافذة التحديث', 'فتح صفحة التنزيل', 'لاحقاً']);
     await expectNoSeriousA11yViolations(session, dialog);
     await screenshotTo(session, 'update-dialog-portable.png');
+
+    assert.equal(await buttonIn(session, dialog, 'فتح صفحة التنزيل'), true);
+    await whenFolderSettles(copy.out, () => existsSync(opened));
+    assert.equal(readFileSync(opened, 'utf8'), `https://${makerHost}/qelvora-windows/\n`);
     assert.equal(service.requests.some((request) => request.path === packagePath), false);
+    assert.equal(existsSync(join(copy.root, 'app', 'qelvora')), true);
+    assert.deepEqual(readdirSync(join(copy.root, 'app')).sort(), ['Data', 'portable.flag', 'qelvora']);
   } finally {
     await stopProgram(copy, running);
   }
