@@ -54,6 +54,7 @@ test('a USD wallet, a transfer to it and a new USD rate, followed by the dashboa
   await transfer.getByRole('button', { name: 'تنفيذ التحويل وتحويل العملة' }).click();
   await expect(view.getByRole('status')).toHaveText('تم التحويل بين المحفظتين وسُجّلت الحركة.');
   await expect(travel).toContainText('$ ٢٠٠');
+  await expectNoSeriousA11yViolations(page);
 
   await openView(page, 'الرئيسية');
   await expect(dashboardTotal(page)).toHaveText(await syp(page, 100000));
