@@ -3,7 +3,6 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
-import { formatMoney } from '../core/money';
 import { settleWrites } from '../shell/testing/writes';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { FamilyView } from './FamilyView';
@@ -58,7 +57,7 @@ describe('FamilyView: members', () => {
       Array.from(card('هالة').querySelectorAll('bdi'), (node) => node.textContent);
     expect(card('هالة').querySelector('.member-card__badge')!.textContent).toBe('ه');
     expect(card('هالة').querySelector('.member-card__notes')!.textContent).toBe('مؤونة البيت');
-    expect(figures()).toEqual([formatMoney(1250), formatMoney(1000), formatMoney(250)]);
+    expect(figures()).toEqual(['١٬٢٥٠ ل.س', '١٬٠٠٠ ل.س', '٢٥٠ ل.س']);
     cleanup();
     await show((s) => {
       change(s);
@@ -214,7 +213,7 @@ describe('FamilyView: walks over the transactions', () => {
       }),
     );
     expect(memberSpending).toHaveBeenCalledTimes(1);
-    expect(total()).toBe(formatMoney(750));
+    expect(total()).toBe('٧٥٠ ل.س');
 
     // The confirmation counts once, and not again when a failed deletion redraws the view.
     fireEvent.click(within(card('هالة')).getByRole('button', { name: 'حذف الفرد' }));

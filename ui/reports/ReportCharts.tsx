@@ -10,6 +10,8 @@ import {
   Pie,
   PieChart,
   ResponsiveContainer,
+  Text,
+  type TextProps,
   Tooltip,
   type TooltipContentProps,
   XAxis,
@@ -43,6 +45,21 @@ function tooltipMoney(value: unknown, hidden: boolean): string {
   return moneyText(typeof value === 'number' ? value : Number(value), 'SYP', hidden);
 }
 
+interface BarNameTickProps extends TextProps {
+  payload?: { value?: unknown };
+  visibleTicksCount?: number;
+}
+
+/** A bar's name under it, on two lines when its share of a narrow chart is too small for one. */
+function BarNameTick({ payload, visibleTicksCount = 1, width, ...text }: BarNameTickProps) {
+  const share = typeof width === 'number' ? width / visibleTicksCount - 8 : undefined;
+  return (
+    <Text {...text} width={share} lineHeight="1.3em">
+      {String(payload?.value ?? '')}
+    </Text>
+  );
+}
+
 interface ChartProps {
   data: readonly ChartEntry[];
   /** Amounts are hidden: tooltips show the mask and the value axis has no numbers. */
@@ -59,9 +76,12 @@ export function TotalsBarChart({ data, hidden }: ChartProps) {
             dataKey="name"
             reversed
             stroke={axisColour}
-            tick={{ fill: axisColour, fontSize: 12 }}
+            tick={(props: BarNameTickProps) => (
+              <BarNameTick {...props} fill={axisColour} fontSize={12} />
+            )}
             tickLine={false}
             interval={0}
+            height={40}
           />
           <YAxis
             orientation="right"
@@ -116,6 +136,9 @@ export function ExpenseDonutChart({ data, hidden }: ChartProps) {
           />
           <Tooltip content={(props) => <SliceTooltip {...props} hidden={hidden} />} />
           <Legend
+            // The slices' own order (as each category first occurs), not the library's
+            // alphabetical one.
+            itemSorter={null}
             wrapperStyle={{ direction: 'rtl', fontSize: 11 }}
             formatter={(value) => <span className="report-chart__legend-text">{value}</span>}
           />

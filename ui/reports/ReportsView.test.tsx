@@ -2,7 +2,6 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Transaction } from '../core/model';
-import { formatMoney } from '../core/money';
 import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { busyOutputMessage, reportContainerId, runReportOutput } from './reportOutput';
@@ -56,12 +55,11 @@ describe('ReportsView', () => {
   it('shows an empty log as zeros, with the donut replaced by its text, and prints the empty report', async () => {
     vi.useFakeTimers({ now: new Date(2026, 7, 10, 12), toFake: ['Date'] });
     await show([]);
-    const zero = formatMoney(0);
     expect(tiles()).toEqual([
-      ['إجمالي الدخل', zero],
-      ['إجمالي المصروف', zero],
-      ['صافي الحركة الوفر', zero],
-      ['متوسط الإنفاق اليومي', zero],
+      ['إجمالي الدخل', '٠ ل.س'],
+      ['إجمالي المصروف', '٠ ل.س'],
+      ['صافي الحركة الوفر', '٠ ل.س'],
+      ['متوسط الإنفاق اليومي', '٠ ل.س'],
     ]);
     expect(screen.getByText('لا توجد مصاريف بالمفردات المختارة')).toBeTruthy();
     expect(document.querySelector('.report-chart--donut')).toBeNull();
@@ -111,13 +109,19 @@ describe('ReportsView', () => {
     expect(fills).toEqual(['#10b981', '#ef4444', '#ef4444']);
     const net = document.querySelectorAll('.report-tile')[2];
     expect(net.className).toContain('report-tile--expense');
-    expect(net.querySelector('.report-tile__value')!.textContent).toBe(formatMoney(-250));
+    expect(net.querySelector('.report-tile__value')!.textContent).toBe('\u061c-٢٥٠ ل.س');
     const slices = [
       ...document.querySelectorAll('.report-chart--donut .recharts-pie-sector path'),
     ].map((path) => path.getAttribute('fill'));
     expect(slices).toEqual(['#3b82f6', '#f59e0b']);
+    // The legend keeps the slices' order; an unknown category is named by its id.
+    expect(
+      [...document.querySelectorAll('.report-chart--donut .report-chart__legend-text')].map(
+        (text) => text.textContent,
+      ),
+    ).toEqual(['الاحتياجات المنزلية', 'cat-bills']);
     // 650 over 10 days.
-    expect(tiles()[3][1]).toBe(formatMoney(65));
+    expect(tiles()[3][1]).toBe('٦٥ ل.س');
   });
 
   it('takes a month starting on the 25th, seen on 3 March of a common year, from 25 February', async () => {
@@ -130,9 +134,9 @@ describe('ReportsView', () => {
       { monthStartDay: 25 },
     );
     expect(familyLine()).toBe('عائلة سليم — آذار 2026');
-    expect(tiles()[1][1]).toBe(formatMoney(700));
+    expect(tiles()[1][1]).toBe('٧٠٠ ل.س');
     // 700 over 7 days.
-    expect(tiles()[3][1]).toBe(formatMoney(100));
+    expect(tiles()[3][1]).toBe('١٠٠ ل.س');
   });
 
   it('switches the period: the year and all time', async () => {
@@ -145,11 +149,11 @@ describe('ReportsView', () => {
     expect(button('الشهر الحالي').getAttribute('aria-pressed')).toBe('true');
     fireEvent.click(button('السنة الحالية'));
     expect(familyLine()).toBe('عائلة سليم — السنة 2026');
-    expect(tiles()[1][1]).toBe(formatMoney(300));
+    expect(tiles()[1][1]).toBe('٣٠٠ ل.س');
     fireEvent.click(button('جميع الأوقات'));
     expect(button('جميع الأوقات').getAttribute('aria-pressed')).toBe('true');
     expect(familyLine()).toBe('عائلة سليم — جميع الأوقات');
-    expect(tiles()[1][1]).toBe(formatMoney(700));
+    expect(tiles()[1][1]).toBe('٧٠٠ ل.س');
   });
 
   it('shows four dots in every tile while amounts are hidden', async () => {

@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Transaction } from '../core/model';
-import { formatMoney } from '../core/money';
 import { productInfo } from '../core/productInfo';
 import { escapeHtml, renderFinancialReport } from './financialReport';
 
@@ -55,9 +54,11 @@ describe('renderFinancialReport', () => {
     ]);
     expect(text('.financial-report__date')).toEqual(['تاريخ التصدير: 09/08/2026 14:30']);
     expect(doc.querySelector('section')?.getAttribute('aria-label')).toBe('ملخص الحركة المالية');
-    expect(text('.financial-report__summary-value')).toEqual(
-      [100, 250, -150].map((n) => formatMoney(n, 'SYP')),
-    );
+    expect(text('.financial-report__summary-value')).toEqual([
+      '١٠٠ ل.س',
+      '٢٥٠ ل.س',
+      '\u061c-١٥٠ ل.س',
+    ]);
     expect(doc.querySelectorAll('.financial-report__summary-value')[2].className).toContain(
       'financial-report__expense',
     );
@@ -87,24 +88,8 @@ describe('renderFinancialReport', () => {
       [...row.querySelectorAll('td')].map((cell) => cell.textContent),
     );
     expect(cells).toEqual([
-      [
-        '1',
-        'مصروف',
-        formatMoney(10, 'TRY'),
-        '1 TRY = 2.8 SYP',
-        formatMoney(28),
-        `<b>x</b> & "y"\nit's`,
-        '03/08/2026',
-      ],
-      [
-        '2',
-        'تحويل',
-        formatMoney(10, 'USD'),
-        '1 USD = 1000000000000000000000 SYP',
-        formatMoney(28),
-        '—',
-        '03/08/2026',
-      ],
+      ['1', 'مصروف', '١٠ ₺', '1 TRY = 2.8 SYP', '٢٨ ل.س', `<b>x</b> & "y"\nit's`, '03/08/2026'],
+      ['2', 'تحويل', '$ ١٠', '1 USD = 1000000000000000000000 SYP', '٢٨ ل.س', '—', '03/08/2026'],
     ]);
     expect(doc.querySelector('tbody td:nth-child(2)')?.className).toBe('financial-report__expense');
     expect(doc.querySelector('tbody bdi')?.getAttribute('dir')).toBe('ltr');

@@ -3,7 +3,6 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { Currency, ExchangeRate } from '../core/model';
-import { formatMoney, formatRate } from '../core/money';
 import { settleWrites } from '../shell/testing/writes';
 import { loadHousehold, storedRate as rate, storedTransaction } from '../shell/testing/household';
 import {
@@ -54,12 +53,8 @@ describe('ExchangeRatesDialog: the rates', () => {
   it('shows each rate with its buy and sell, the reference rate for a missing or zero one', async () => {
     await open([rate('SYP', 1), rate('USD', 0), rate('TRY', 3, { buyRate: 2.9, sellRate: 3.1 })]);
     const card = (name: string) => within(dialog()).getByRole('region', { name });
-    expect(card('$ USD / SYP').textContent).toBe(
-      `$ USD / SYP${formatRate(130)}شراء: ${formatRate(130)} | مبيع: ${formatRate(130)}`,
-    );
-    expect(card('₺ TRY / SYP').textContent).toBe(
-      `₺ TRY / SYP${formatRate(3)}شراء: ${formatRate(2.9)} | مبيع: ${formatRate(3.1)}`,
-    );
+    expect(card('$ USD / SYP').textContent).toBe('$ USD / SYP١٣٠ ل.سشراء: ١٣٠ ل.س | مبيع: ١٣٠ ل.س');
+    expect(card('₺ TRY / SYP').textContent).toBe('₺ TRY / SYP٣ ل.سشراء: ٢٫٩ ل.س | مبيع: ٣٫١ ل.س');
   });
 
   it.each(['0', '-3', ''])('refuses the rate «%s» and saves nothing', async (text) => {
@@ -89,7 +84,7 @@ describe('ExchangeRatesDialog: the rates', () => {
     expect(state().reminders[0]).toMatchObject({ type: 'exchange', isRead: false, isSystem: true });
     expect(state().transactions[0]).toMatchObject({ exchangeRate: 130, amountInBase: 260 });
     expect(rateStatus().textContent).toBe(
-      `تم حفظ سعر USD: ${formatRate(14500)} للشراء والمبيع. العمليات السابقة لم تتغير.`,
+      'تم حفظ سعر USD: ١٤٬٥٠٠ ل.س للشراء والمبيع. العمليات السابقة لم تتغير.',
     );
     expect(rateStatus().className).toContain('status-line--success');
     expect(usdInput().value).toBe('');
@@ -126,7 +121,7 @@ describe('ExchangeRatesDialog: the calculator', () => {
 
   it('starts at 100 USD to SYP', async () => {
     await open();
-    expect(result()).toBe(formatMoney(13000, 'SYP'));
+    expect(result()).toBe('١٣٬٠٠٠ ل.س');
   });
 
   it.each<[string, string, Currency, Currency, ExchangeRate[] | undefined, string]>([
@@ -136,25 +131,19 @@ describe('ExchangeRatesDialog: the calculator', () => {
       'USD',
       'TRY',
       undefined,
-      formatMoney((100 * 130) / 2.8, 'TRY'),
+      // 4,642.857… unrounded, shown without decimals.
+      '٤٬٦٤٣ ₺',
     ],
-    [
-      'an amount to its own currency, unchanged',
-      '7.5',
-      'USD',
-      'USD',
-      undefined,
-      formatMoney(7.5, 'USD'),
-    ],
-    ['an unreadable amount as 0', 'abc', 'USD', 'SYP', undefined, formatMoney(0, 'SYP')],
-    ['a negative amount', '-2', 'USD', 'SYP', undefined, formatMoney(-260, 'SYP')],
+    ['an amount to its own currency, unchanged', '7.5', 'USD', 'USD', undefined, '$ ٧٫٥٠'],
+    ['an unreadable amount as 0', 'abc', 'USD', 'SYP', undefined, '٠ ل.س'],
+    ['a negative amount', '-2', 'USD', 'SYP', undefined, '\u061c-٢٦٠ ل.س'],
     [
       'through the reference rate of a missing currency',
       '1',
       'TRY',
       'USD',
       [rate('SYP', 1), rate('USD', 140)],
-      formatMoney(2.8 / 140, 'USD'),
+      '$ ٠٫٠٢',
     ],
     [
       'to a currency whose rate is 0, as 0',
@@ -162,7 +151,7 @@ describe('ExchangeRatesDialog: the calculator', () => {
       'USD',
       'TRY',
       [rate('SYP', 1), rate('USD', 130), rate('TRY', 0)],
-      formatMoney(0, 'TRY'),
+      '٠ ₺',
     ],
   ])('converts %s', async (_case, amount, from, to, rates, shown) => {
     await open(rates);

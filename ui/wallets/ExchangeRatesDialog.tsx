@@ -109,14 +109,12 @@ export function ExchangeRatesDialog() {
       layer={layers.ordinaryDialogs}
       title="أسعار الصرف والحاسبة الفورية"
       icon={<RefreshCw className="rates-dialog__icon" size={20} aria-hidden="true" />}
+      headExtra={<SectionHelpButton navId="exchange" label="أسعار الصرف والحاسبة" />}
       onClose={close}
       closeDisabled={isBusy}
       onEscape={isBusy ? undefined : close}
       className="rates-dialog"
     >
-      <div className="rates-dialog__help">
-        <SectionHelpButton navId="exchange" label="أسعار الصرف والحاسبة" />
-      </div>
       <p className="rates-dialog__lead">أسعار الصرف المعتمدة حالياً مقابل الليرة السورية:</p>
       <p className="rates-dialog__note">{referenceNote}</p>
 

@@ -3,7 +3,6 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore } from '../core/householdStore';
 import type { Currency, HouseholdSnapshot } from '../core/model';
-import { formatMoney } from '../core/money';
 import { statusShownMs } from '../shell/StatusLine';
 import { settleWrites } from '../shell/testing/writes';
 import { loadHousehold, storedRate as rate, storedTransaction } from '../shell/testing/household';
@@ -108,8 +107,8 @@ describe('WalletsView: a change of currency', () => {
     const notice = edit.querySelector('.wallets-notice--danger')!;
     expect(notice.textContent).toBe(
       'تغيير العملة من USD إلى SYP' +
-        `الرصيد المحفوظ ${formatMoney(100, 'USD')} سيُقرأ كما هو بالعملة الجديدة، أي ${formatMoney(100, 'SYP')} — وهذا في الغالب ليس ما تقصده.` +
-        `حوّل الرصيد بسعر الصرف الحالي: ${formatMoney(1500000, 'SYP')}` +
+        'الرصيد المحفوظ $ ١٠٠ سيُقرأ كما هو بالعملة الجديدة، أي ١٠٠ ل.س — وهذا في الغالب ليس ما تقصده.' +
+        'حوّل الرصيد بسعر الصرف الحالي: ١٬٥٠٠٬٠٠٠ ل.س' +
         'أقرّ بأن رقم الرصيد الحالي سيُعاد تفسيره بالعملة الجديدة دون تحويل.',
     );
     expect(button('حفظ التعديلات', edit).disabled).toBe(true);
@@ -215,7 +214,7 @@ describe('WalletsView: deleting', () => {
     const confirm = screen.getByRole('alertdialog', { name: 'حذف محفظة' });
     expect(confirm.getAttribute('aria-labelledby')).toBe('wallet-delete-title');
     expect(confirm.querySelector('.typed-confirm__details')!.textContent).toBe(
-      `سيتم حذف المحفظة «محفظة الليرة التركية (₺)» برصيدها ${formatMoney(464.29, 'TRY')}. لا ترتبط بها أي حركة مالية، والحذف نهائي ولا يمكن التراجع عنه.`,
+      'سيتم حذف المحفظة «محفظة الليرة التركية (₺)» برصيدها ٤٦٤ ₺. لا ترتبط بها أي حركة مالية، والحذف نهائي ولا يمكن التراجع عنه.',
     );
     const confirmButton = button('حذف نهائي', confirm);
     expect(confirmButton.disabled).toBe(true);
@@ -260,7 +259,7 @@ describe('WalletsView: transfers', () => {
     );
     typeAmount(transfer, '10');
     expect(transfer.querySelector('.wallets-notice__lead')!.textContent).toBe(
-      `يصل إلى «محفظة الليرة التركية (₺)»: ${formatMoney(464.29, 'TRY')}`,
+      'يصل إلى «محفظة الليرة التركية (₺)»: ٤٦٤ ₺',
     );
     fireEvent.change(
       within(transfer).getByRole('textbox', { name: 'ملاحظة على الحركة (اختياري)' }),
@@ -322,6 +321,21 @@ describe('WalletsView: transfers', () => {
     expect(backend.saves.length).toBe(saves);
   });
 
+  it('gives a later message of the status line its full 3,500 ms', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    await show((s) => void (s.transactions = [storedTransaction({ walletId: 'wal-syp' })]));
+    fireEvent.click(button('حذف', card('صندوق البيت (ليرة سورية)')));
+    expect(status()).toBe(walletInUseMessage);
+    act(() => vi.advanceTimersByTime(3000));
+    const transfer = openTransfer('wal-syp', 'wal-usd');
+    fireEvent.submit(transfer);
+    expect(status()).toBe('أدخل مبلغاً صالحاً أكبر من صفر.');
+    act(() => vi.advanceTimersByTime(statusShownMs - 1));
+    expect(status()).toBe('أدخل مبلغاً صالحاً أكبر من صفر.');
+    act(() => vi.advanceTimersByTime(1));
+    expect(status()).toBe('');
+  });
+
   it('shows the red box for the same wallet twice instead of a preview', async () => {
     await show();
     const transfer = openTransfer('wal-usd', 'wal-usd');
@@ -358,7 +372,7 @@ describe('WalletsView: hidden amounts', () => {
     );
     const edit = editWallet('محفظة الطوارئ ($ دولار)');
     chooseCurrency(edit, 'SYP');
-    expect(edit.textContent).toContain(formatMoney(100, 'USD'));
-    expect(edit.textContent).toContain(formatMoney(1500000, 'SYP'));
+    expect(edit.textContent).toContain('الرصيد المحفوظ $ ١٠٠ سيُقرأ');
+    expect(edit.textContent).toContain('حوّل الرصيد بسعر الصرف الحالي: ١٬٥٠٠٬٠٠٠ ل.س');
   });
 });

@@ -45,6 +45,7 @@ test('a member added, edited and deleted, followed by the log’s member filter'
   const edit = view.getByRole('form', { name: 'تعديل بيانات فرد' });
   await edit.getByRole('textbox', { name: 'الاسم الثلاثي / الكنية *' }).fill('رامي الخطيب');
   await edit.getByRole('combobox', { name: 'صلة القرابة *' }).selectOption('طفل صغير');
+  await expectNoSeriousA11yViolations(page);
   await edit.getByRole('button', { name: 'حفظ بيانات الفرد' }).click();
   await expect(view.getByRole('article', { name: 'رامي الخطيب' })).toContainText('طفل صغير');
   expect(await memberFilterNames(page)).toEqual(['رامي الخطيب']);
@@ -73,4 +74,30 @@ test('the family view with the demonstration data passes axe', async ({ page }) 
   );
   await screenshot(page, 'family-view.png');
   await expectNoSeriousA11yViolations(page);
+});
+
+test.describe('on a narrow window', () => {
+  test.use({ viewport: { width: 380, height: 700 } });
+
+  test('the family view and its member form with the demonstration data', async ({ page }) => {
+    await openLayout(page);
+    await page.evaluate(async () => {
+      const store = window.__QELVO_HOUSEHOLD__.getState();
+      await store.loadDemoDataset();
+      store.setCurrentView('family');
+    });
+    const view = page.getByRole('region', { name: 'إدارة الأسرة وتقارير الأفراد' });
+    await expect(view.getByRole('article')).toHaveCount(4);
+    await screenshot(page, 'family-view-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+    await view
+      .getByRole('article', { name: 'سامر' })
+      .evaluate((node) => node.scrollIntoView({ block: 'center' }));
+    await screenshot(page, 'family-members-narrow.png');
+
+    await view.getByRole('article', { name: 'هالة' }).getByTitle('تعديل بيانات فرد').click();
+    await expect(view.getByRole('form', { name: 'تعديل بيانات فرد' })).toBeVisible();
+    await screenshot(page, 'family-member-form-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+  });
 });

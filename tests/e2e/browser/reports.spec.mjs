@@ -40,6 +40,17 @@ test.describe('reports view', () => {
     const donut = page.locator('.report-chart--donut');
     await expect(donut.locator('.recharts-pie-sector').first()).toBeVisible();
     await expect(page.locator('.report-chart--bars .recharts-bar-rectangle')).toHaveCount(3);
+    // The legend in the slices' order: the newest expense's category first.
+    await expect(donut.locator('.report-chart__legend-text')).toHaveText([
+      'الصحة والعلاج',
+      'الاحتياجات المنزلية',
+      'الأسرة والملابس',
+      'التزامات أخرى',
+      'السكن والصيانة',
+      'المواصلات والطاقة',
+      'التعليم والمدارس',
+      'الاتصالات والإنترنت',
+    ]);
     // The first bar (income) stands on the right.
     const bars = page.locator('.report-chart--bars .recharts-bar-rectangle');
     const incomeX = (await bars.nth(0).boundingBox()).x;
@@ -65,6 +76,27 @@ test.describe('reports view', () => {
       window.__QELVO_HOUSEHOLD__.getState().updateSecurity({ hideAmountsOnHome: true }),
     );
     await expect(page.locator('.report-tile__value')).toHaveText(['••••', '••••', '••••', '••••']);
+    // The tooltips too, of a bar and of a slice (the charts follow the mouse on the page's timers).
+    await page.clock.resume();
+    await page.locator('.report-chart--bars .recharts-bar-rectangle').first().hover();
+    await expect(page.locator('.report-chart--bars .recharts-tooltip-wrapper')).toHaveText(
+      'الدخل (+)المبلغ : ••••',
+    );
+    await page.locator('.report-chart--donut .recharts-pie-sector').first().hover();
+    await expect(page.locator('.report-chart--donut .recharts-tooltip-wrapper')).toHaveText(
+      'الصحة والعلاجالمصروف : ••••',
+    );
+    await screenshot(page, 'reports-view-hidden.png');
+    await expectNoSeriousA11yViolations(page);
+
+    // A statement opened now keeps its content until the user consents.
+    await page.getByRole('button', { name: 'الميزانيات المحفوظة' }).click();
+    const preview = page.getByRole('dialog', { name: 'معاينة كشف المتابعة' });
+    await expect(
+      preview.getByRole('button', { name: 'أوافق على إظهار مبالغ هذا الكشف وتفعيل تصديره' }),
+    ).toBeVisible();
+    await expect(preview.getByRole('button', { name: 'حفظ PDF' })).toBeDisabled();
+    await screenshot(page, 'statement-preview-hidden.png');
     await expectNoSeriousA11yViolations(page);
   });
 
@@ -84,6 +116,7 @@ test.describe('reports view', () => {
     await preview.getByText('عرض النص الكامل للنسخ وواتساب').click();
     await expect(preview.locator('pre')).toContainText('كشف متابعة — الديون المستحقة علينا');
     await screenshot(page, 'statement-preview-text.png');
+    await expectNoSeriousA11yViolations(page);
 
     await page.keyboard.press('Escape');
     await expect(preview).toHaveCount(0);
@@ -97,6 +130,18 @@ test.describe('reports view', () => {
       await openReports(page, { narrow: true });
       await screenshot(page, 'reports-view-narrow.png');
       await expectNoSeriousA11yViolations(page);
+      await page.locator('.reports-tiles').scrollIntoViewIfNeeded();
+      await screenshot(page, 'reports-view-narrow-tiles.png');
+      // Each chart card at the top of the window, clear of the bottom bar.
+      for (const [chart, name] of [
+        ['bars', 'reports-view-narrow-bars.png'],
+        ['donut', 'reports-view-narrow-donut.png'],
+      ]) {
+        await page
+          .locator(`.report-chart--${chart}`)
+          .evaluate((node) => node.closest('section').scrollIntoView({ block: 'center' }));
+        await screenshot(page, name);
+      }
       const centre = page.getByRole('region', { name: 'مركز كشوف المتابعة' });
       await centre.getByRole('button', { name: 'الجمعيات المالية' }).click();
       const preview = page.getByRole('dialog', { name: 'معاينة كشف المتابعة' });

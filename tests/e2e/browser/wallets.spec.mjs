@@ -54,6 +54,7 @@ test('a USD wallet, a transfer to it and a new USD rate, followed by the dashboa
   await transfer.getByRole('button', { name: 'تنفيذ التحويل وتحويل العملة' }).click();
   await expect(view.getByRole('status')).toHaveText('تم التحويل بين المحفظتين وسُجّلت الحركة.');
   await expect(travel).toContainText('$ ٢٠٠');
+  await expectNoSeriousA11yViolations(page);
 
   await openView(page, 'الرئيسية');
   await expect(dashboardTotal(page)).toHaveText(await syp(page, 100000));
@@ -68,6 +69,8 @@ test('a USD wallet, a transfer to it and a new USD rate, followed by the dashboa
   await expect(rates.getByRole('region', { name: '$ USD / SYP' })).toContainText(
     'شراء: ١٥٠ ل.س | مبيع: ١٥٠ ل.س',
   );
+  await screenshot(page, 'exchange-rates-saved.png');
+  await expectNoSeriousA11yViolations(page);
   await rates.getByRole('button', { name: 'إغلاق' }).click();
   // 74,000 left in pounds and 200 dollars now at 150.
   await expect(dashboardTotal(page)).toHaveText(await syp(page, 74000 + 200 * 150));
@@ -108,12 +111,61 @@ test.describe('with the demonstration data', () => {
     await expectNoSeriousA11yViolations(page);
   });
 
+  test('the add form and a refusal in the status line pass axe', async ({ page }) => {
+    await openView(page, 'المحافظ والصناديق');
+    const view = page.getByRole('region', { name: 'المحافظ والصناديق المالية للأسرة' });
+    await view.getByRole('button', { name: 'إضافة محفظة جديدة' }).click();
+    await expect(
+      view.getByRole('form', { name: 'إضافة محفظة أونلاين أو صندوق كاش جديد' }),
+    ).toBeVisible();
+    // Every demonstration wallet has transactions.
+    await view
+      .getByRole('article', { name: 'صندوق البيت (ليرة سورية)' })
+      .getByRole('button', { name: 'حذف' })
+      .click();
+    await expect(view.getByRole('status')).toHaveText(
+      'لا يمكن حذف هذه المحفظة لوجود عمليات مالية مرتبطة بها.',
+    );
+    await screenshot(page, 'wallets-add-refusal.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+
   test('the rate dialog and its calculator pass axe', async ({ page }) => {
     await page.getByTitle('أسعار الصرف المعتمدة والتعديل اليدوي').click();
     const rates = page.getByRole('dialog', { name: 'أسعار الصرف والحاسبة الفورية' });
     await rates.getByRole('combobox', { name: 'إلى العملة' }).selectOption('TRY');
     await expect(rates.getByText('النتيجة المحسوبة:')).toBeVisible();
     await screenshot(page, 'exchange-rates-dialog.png');
+    await expectNoSeriousA11yViolations(page);
+  });
+});
+
+test.describe('on a narrow window', () => {
+  test.use({ viewport: { width: 380, height: 700 } });
+
+  test('the wallets view, its transfer form and the rate dialog', async ({ page }) => {
+    await openLayout(page);
+    await page.evaluate(async () => {
+      const store = window.__QELVO_HOUSEHOLD__.getState();
+      await store.loadDemoDataset();
+      store.setCurrentView('wallets');
+    });
+    const view = page.getByRole('region', { name: 'المحافظ والصناديق المالية للأسرة' });
+    await expect(view.getByRole('article')).toHaveCount(3);
+    await screenshot(page, 'wallets-view-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+
+    await view.getByRole('button', { name: 'تحويل بين المحافظ' }).click();
+    const transfer = view.getByRole('form', { name: 'تحويل رصيد من محفظة إلى أخرى' });
+    await transfer.getByRole('spinbutton', { name: 'المبلغ المراد تحويله' }).fill('50000');
+    await transfer.locator('.wallets-notice__warning').scrollIntoViewIfNeeded();
+    await expect(transfer.locator('.wallets-notice__warning')).toBeVisible();
+    await screenshot(page, 'wallets-transfer-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+
+    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().setIsExchangeModalOpen(true));
+    await expect(page.getByRole('dialog', { name: 'أسعار الصرف والحاسبة الفورية' })).toBeVisible();
+    await screenshot(page, 'exchange-rates-dialog-narrow.png');
     await expectNoSeriousA11yViolations(page);
   });
 });

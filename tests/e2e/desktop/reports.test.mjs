@@ -83,6 +83,48 @@ function pixelsNear(counts, hex) {
   return total;
 }
 
+// The category palette of the donut, in slice order.
+const palette = [
+  '#3b82f6',
+  '#f59e0b',
+  '#10b981',
+  '#ef4444',
+  '#8b5cf6',
+  '#ec4899',
+  '#06b6d4',
+  '#64748b',
+];
+
+// How many pixels of each palette colour a window picture (PNG) holds inside the donut's slices,
+// read back by the page itself.
+function donutColoursOn(session, shot) {
+  return session.runAsync(
+    `const [data, colours, done] = arguments;
+     const box = document.querySelector('.report-chart--donut .recharts-pie').getBoundingClientRect();
+     const image = new Image();
+     image.onload = () => {
+       const canvas = document.createElement('canvas');
+       canvas.width = image.width;
+       canvas.height = image.height;
+       const context = canvas.getContext('2d');
+       context.drawImage(image, 0, 0);
+       const pixels = context.getImageData(box.left, box.top, box.width, box.height).data;
+       const wanted = colours.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
+       const counts = wanted.map(() => 0);
+       for (let at = 0; at < pixels.length; at += 4) {
+         wanted.forEach((rgb, n) => {
+           if (rgb.every((value, i) => Math.abs(pixels[at + i] - value) <= 4)) counts[n] += 1;
+         });
+       }
+       done(counts);
+     };
+     image.onerror = () => done(colours.map(() => 0));
+     image.src = 'data:image/png;base64,' + data;`,
+    shot.toString('base64'),
+    palette,
+  );
+}
+
 test('reports and statements in the real program', async (t) => {
   const copy = makePortableCopy('reports', binary, roots);
   const dialogs = join(copy.root, 'dialogs');
@@ -128,38 +170,26 @@ test('reports and statements in the real program', async (t) => {
   };
 
   await t.test('draws the donut in the palette on the window', async () => {
-    await afterNextPaint(session);
-    const shot = await session.screenshot();
+    // The driver reads the picture the window last showed, which can lag what the page has
+    // drawn by a few frames: the picture is looked at again, frame by frame, until the donut is
+    // on it or the time is up.
+    const deadline = Date.now() + 20_000;
+    let shot;
+    let found;
+    do {
+      await afterNextPaint(session);
+      shot = await session.screenshot();
+      found = await donutColoursOn(session, shot);
+    } while (!found.every((count) => count > 30) && Date.now() < deadline);
     if (artifacts) {
       mkdirSync(artifacts, { recursive: true });
       writeFileSync(join(artifacts, 'reports-view.png'), shot);
     }
-    // The page reads the picture back: the first slice colours of the palette are on it.
-    const found = await session.runAsync(
-      `const [data, colours, done] = arguments;
-       const image = new Image();
-       image.onload = () => {
-         const canvas = document.createElement('canvas');
-         canvas.width = image.width;
-         canvas.height = image.height;
-         const context = canvas.getContext('2d');
-         context.drawImage(image, 0, 0);
-         const pixels = context.getImageData(0, 0, image.width, image.height).data;
-         const wanted = colours.map((hex) => [1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)));
-         const counts = wanted.map(() => 0);
-         for (let at = 0; at < pixels.length; at += 4) {
-           wanted.forEach((rgb, n) => {
-             if (rgb.every((value, i) => Math.abs(pixels[at + i] - value) <= 4)) counts[n] += 1;
-           });
-         }
-         done(counts);
-       };
-       image.onerror = () => done(null);
-       image.src = 'data:image/png;base64,' + data;`,
-      shot.toString('base64'),
-      ['#3b82f6', '#f59e0b', '#10b981', '#ef4444'],
+    // Every slice of the demonstration month in its palette colour, inside the donut's drawing.
+    assert.ok(
+      found.every((count) => count > 30),
+      JSON.stringify(Object.fromEntries(palette.map((hex, n) => [hex, found[n]]))),
     );
-    assert.ok(found && found.every((count) => count > 200), JSON.stringify(found));
   });
 
   await t.test('saves the financial report as a PDF file', async () => {
