@@ -104,6 +104,44 @@ describe('DashboardView', () => {
     expect(householdStore.getState().currentView).toBe('transactions');
   });
 
+  it.each([
+    [950_000, '95%', '95%', 'danger', 'تحذير: اقترب من الميزانية'],
+    [1_000_001, '100%', '100%', 'danger', 'تحذير: اقترب من الميزانية'],
+    [1_010_000, '101%', '100%', 'danger', 'تم تجاوز الحد المحدد!'],
+    [780_000, '78%', '78%', 'warning', 'الميزانية آمنة وفي الحدود'],
+  ])(
+    'a budget of 1,000,000 with %d spent shows %s, a bar of %s, %s, and the badge "%s"',
+    async (spent, usage, width, level, badge) => {
+      await loadHousehold((snapshot) => {
+        snapshot.budgets = [
+          {
+            id: 'bud-overall',
+            type: 'overall',
+            monthlyLimit: 1_000_000,
+            currency: 'SYP',
+            alertThresholdPercent: 80,
+          },
+        ];
+        snapshot.transactions = [storedTransaction({ amount: spent, amountInBase: spent })];
+      });
+      render(<DashboardView />);
+      const bar = document.querySelector<HTMLElement>('.dashboard-budget__bar')!;
+      expect([bar.className, bar.style.width]).toEqual([
+        `dashboard-budget__bar dashboard-budget__bar--${level}`,
+        width,
+      ]);
+      const shown = document.querySelector('.dashboard-budget__badge')!;
+      expect([shown.className, shown.textContent]).toEqual([
+        `dashboard-budget__badge dashboard-budget__badge--${level}`,
+        badge,
+      ]);
+      expect(screen.getByText(/^نسبة الاستهلاك:/).textContent).toBe(`نسبة الاستهلاك: ${usage}`);
+      expect(screen.getByText(/^الحد المحدد:/).textContent).toBe(
+        `الحد المحدد: ${formatMoney(1_000_000)}`,
+      );
+    },
+  );
+
   it('draws no bar below zero or past its track, whatever the stored amounts', async () => {
     await loadHousehold((snapshot) => {
       snapshot.budgets = [
