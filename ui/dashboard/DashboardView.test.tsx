@@ -165,6 +165,28 @@ describe('DashboardView', () => {
     expect(widths('.dashboard-top__bar')).toEqual(['0%', '100%']);
   });
 
+  it("paints a category's bar in its colour, a colour holding more than a colour not at all", async () => {
+    await loadHousehold((snapshot) => {
+      snapshot.categories = snapshot.categories.map((category) =>
+        category.id === 'cat-home'
+          ? { ...category, color: 'red; background-image: url(https://example.org/x)' }
+          : category.id === 'cat-health'
+            ? { ...category, color: '#10b981' }
+            : category,
+      );
+      snapshot.transactions = [
+        storedTransaction({ categoryId: 'cat-health', amountInBase: 300 }),
+        storedTransaction({ categoryId: 'cat-home', amountInBase: 100 }),
+      ];
+    });
+    render(<DashboardView />);
+    const bars = Array.from(document.querySelectorAll<HTMLElement>('.dashboard-top__bar'));
+    expect(bars.map((bar) => bar.getAttribute('style'))).toEqual([
+      'width: 75%; background-color: rgb(16, 185, 129);',
+      'width: 25%;',
+    ]);
+  });
+
   it('invites the first entry when there is none', async () => {
     await loadHousehold();
     render(<DashboardView />);
