@@ -2,6 +2,7 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore } from '../core/householdStore';
+import type { Budget } from '../core/model';
 import { formatMoney, formatRate } from '../core/money';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { DashboardView, walletChipName } from './DashboardView';
@@ -12,20 +13,21 @@ vi.mock('../core/householdStore', async (original) =>
 
 const eightDots = '••••••••';
 
+/** The household's overall budget of this many SYP a month. */
+const overallBudget = (monthlyLimit: number): Budget => ({
+  id: 'bud-overall',
+  type: 'overall',
+  monthlyLimit,
+  currency: 'SYP',
+  alertThresholdPercent: 80,
+});
+
 afterEach(cleanup);
 
 async function showWith(hidden: boolean) {
   await loadHousehold((snapshot) => {
     snapshot.security = { ...snapshot.security, hideAmountsOnHome: hidden };
-    snapshot.budgets = [
-      {
-        id: 'bud-overall',
-        type: 'overall',
-        monthlyLimit: 1000,
-        currency: 'SYP',
-        alertThresholdPercent: 80,
-      },
-    ];
+    snapshot.budgets = [overallBudget(1000)];
     snapshot.debtsPayable = [
       {
         id: 'debt-1',
@@ -113,15 +115,7 @@ describe('DashboardView', () => {
     'a budget of 1,000,000 with %d spent shows %s, a bar of %s, %s, and the badge "%s"',
     async (spent, usage, width, level, badge) => {
       await loadHousehold((snapshot) => {
-        snapshot.budgets = [
-          {
-            id: 'bud-overall',
-            type: 'overall',
-            monthlyLimit: 1_000_000,
-            currency: 'SYP',
-            alertThresholdPercent: 80,
-          },
-        ];
+        snapshot.budgets = [overallBudget(1_000_000)];
         snapshot.transactions = [storedTransaction({ amount: spent, amountInBase: spent })];
       });
       render(<DashboardView />);
@@ -144,15 +138,7 @@ describe('DashboardView', () => {
 
   it('draws no bar below zero or past its track, whatever the stored amounts', async () => {
     await loadHousehold((snapshot) => {
-      snapshot.budgets = [
-        {
-          id: 'bud-overall',
-          type: 'overall',
-          monthlyLimit: 100,
-          currency: 'SYP',
-          alertThresholdPercent: 80,
-        },
-      ];
+      snapshot.budgets = [overallBudget(100)];
       snapshot.transactions = [
         storedTransaction({ categoryId: 'cat-home', amountInBase: 500 }),
         storedTransaction({ categoryId: 'cat-health', amountInBase: -700 }),
