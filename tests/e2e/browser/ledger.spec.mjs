@@ -179,6 +179,7 @@ test.describe('on a narrow window', () => {
         '.dashboard-recent__title, .dashboard-recent__details, .dashboard-recent__amounts, .dashboard__chip',
       ),
     ).toEqual([]);
+    await page.locator('.dashboard-recent').scrollIntoViewIfNeeded();
     await screenshot(page, 'dashboard-narrow.png');
     await expectNoSeriousA11yViolations(page);
 
@@ -193,6 +194,7 @@ test.describe('on a narrow window', () => {
         ),
       )
       .toEqual([]);
+    await page.locator('.ledger-list').scrollIntoViewIfNeeded();
     await screenshot(page, 'transactions-narrow.png');
     await expectNoSeriousA11yViolations(page);
   });
