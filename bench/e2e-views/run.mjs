@@ -2,9 +2,9 @@
 // save benchmark's generator: the transaction log opened to its first rows painted, a filter
 // change and a search keystroke to the rows painted again, the dashboard drawn, the reports view
 // drawn with its charts (and switched to all time), a CSV export of every row to the file written
-// (save dialog scripted), the page's memory with the log open, and, with 2,000 transactions all
-// in the current month, the log's PDF and the reports view's financial report to the file
-// written.
+// (save dialog scripted), the program's memory with the log open (beside its memory on the
+// dashboard just before), and, with 2,000 transactions all in the current month, the log's PDF
+// and the reports view's financial report to the file written.
 //
 // Run by hand, never as a test, after building the program:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/e2e-views/run.mjs
@@ -119,6 +119,23 @@ async function largeHousehold() {
   await toLayout(opened);
   const { session } = opened;
   console.log('\n50,000 transactions');
+  // The program's memory on the dashboard, then with the log open, before anything else ran.
+  const onDashboard = processTree(opened.pid);
+  await inPage(
+    session,
+    `store.getState().setCurrentView('transactions');
+     await bench.painted(() => document.querySelector('.log-row'));`,
+  );
+  const withLog = processTree(opened.pid);
+  console.log('  memory with the log open (MB), and on the dashboard before it:');
+  for (const p of withLog) {
+    const before = onDashboard.find((q) => q.pid === p.pid);
+    console.log(
+      `    ${p.name.padEnd(22)} RSS ${fixed(p.rssMb).padStart(6)}  PSS ${fixed(p.pssMb).padStart(6)}` +
+        `   (dashboard: RSS ${fixed(before?.rssMb).padStart(6)}  PSS ${fixed(before?.pssMb).padStart(6)})`,
+    );
+  }
+  await inPage(session, `store.getState().setCurrentView('dashboard'); await bench.painted(() => true);`);
 
   const openLog = [];
   const dashboard = await repeat(runs, async () => {
@@ -225,11 +242,6 @@ async function largeHousehold() {
   });
   report('CSV of every row to the file written', exportCsv, 1500);
 
-  const tree = processTree(opened.pid);
-  console.log('  memory with the log open (MB):');
-  for (const p of tree) {
-    console.log(`    ${p.name.padEnd(22)} RSS ${fixed(p.rssMb).padStart(6)}  PSS ${fixed(p.pssMb).padStart(6)}`);
-  }
   await close(opened);
 }
 

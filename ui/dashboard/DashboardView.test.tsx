@@ -2,6 +2,7 @@
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore } from '../core/householdStore';
+import type { Budget } from '../core/model';
 import { formatMoney, formatRate } from '../core/money';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { DashboardView, walletChipName } from './DashboardView';
@@ -12,20 +13,21 @@ vi.mock('../core/householdStore', async (original) =>
 
 const eightDots = '••••••••';
 
+/** The household's overall budget of this many SYP a month. */
+const overallBudget = (monthlyLimit: number): Budget => ({
+  id: 'bud-overall',
+  type: 'overall',
+  monthlyLimit,
+  currency: 'SYP',
+  alertThresholdPercent: 80,
+});
+
 afterEach(cleanup);
 
 async function showWith(hidden: boolean) {
   await loadHousehold((snapshot) => {
     snapshot.security = { ...snapshot.security, hideAmountsOnHome: hidden };
-    snapshot.budgets = [
-      {
-        id: 'bud-overall',
-        type: 'overall',
-        monthlyLimit: 1000,
-        currency: 'SYP',
-        alertThresholdPercent: 80,
-      },
-    ];
+    snapshot.budgets = [overallBudget(1000)];
     snapshot.debtsPayable = [
       {
         id: 'debt-1',
@@ -104,17 +106,39 @@ describe('DashboardView', () => {
     expect(householdStore.getState().currentView).toBe('transactions');
   });
 
+  it.each([
+    [950_000, '95%', '95%', 'danger', 'تحذير: اقترب من الميزانية'],
+    [1_000_001, '100%', '100%', 'danger', 'تحذير: اقترب من الميزانية'],
+    [1_010_000, '101%', '100%', 'danger', 'تم تجاوز الحد المحدد!'],
+    [780_000, '78%', '78%', 'warning', 'الميزانية آمنة وفي الحدود'],
+  ])(
+    'a budget of 1,000,000 with %d spent shows %s, a bar of %s, %s, and the badge "%s"',
+    async (spent, usage, width, level, badge) => {
+      await loadHousehold((snapshot) => {
+        snapshot.budgets = [overallBudget(1_000_000)];
+        snapshot.transactions = [storedTransaction({ amount: spent, amountInBase: spent })];
+      });
+      render(<DashboardView />);
+      const bar = document.querySelector<HTMLElement>('.dashboard-budget__bar')!;
+      expect([bar.className, bar.style.width]).toEqual([
+        `dashboard-budget__bar dashboard-budget__bar--${level}`,
+        width,
+      ]);
+      const shown = document.querySelector('.dashboard-budget__badge')!;
+      expect([shown.className, shown.textContent]).toEqual([
+        `dashboard-budget__badge dashboard-budget__badge--${level}`,
+        badge,
+      ]);
+      expect(screen.getByText(/^نسبة الاستهلاك:/).textContent).toBe(`نسبة الاستهلاك: ${usage}`);
+      expect(screen.getByText(/^الحد المحدد:/).textContent).toBe(
+        `الحد المحدد: ${formatMoney(1_000_000)}`,
+      );
+    },
+  );
+
   it('draws no bar below zero or past its track, whatever the stored amounts', async () => {
     await loadHousehold((snapshot) => {
-      snapshot.budgets = [
-        {
-          id: 'bud-overall',
-          type: 'overall',
-          monthlyLimit: 100,
-          currency: 'SYP',
-          alertThresholdPercent: 80,
-        },
-      ];
+      snapshot.budgets = [overallBudget(100)];
       snapshot.transactions = [
         storedTransaction({ categoryId: 'cat-home', amountInBase: 500 }),
         storedTransaction({ categoryId: 'cat-health', amountInBase: -700 }),
@@ -125,6 +149,28 @@ describe('DashboardView', () => {
       Array.from(document.querySelectorAll<HTMLElement>(selector)).map((bar) => bar.style.width);
     expect(widths('.dashboard-budget__bar')).toEqual(['0%']);
     expect(widths('.dashboard-top__bar')).toEqual(['0%', '100%']);
+  });
+
+  it("paints a category's bar in its colour, a colour holding more than a colour not at all", async () => {
+    await loadHousehold((snapshot) => {
+      snapshot.categories = snapshot.categories.map((category) =>
+        category.id === 'cat-home'
+          ? { ...category, color: 'red; background-image: url(https://example.org/x)' }
+          : category.id === 'cat-health'
+            ? { ...category, color: '#10b981' }
+            : category,
+      );
+      snapshot.transactions = [
+        storedTransaction({ categoryId: 'cat-health', amountInBase: 300 }),
+        storedTransaction({ categoryId: 'cat-home', amountInBase: 100 }),
+      ];
+    });
+    render(<DashboardView />);
+    const bars = Array.from(document.querySelectorAll<HTMLElement>('.dashboard-top__bar'));
+    expect(bars.map((bar) => bar.getAttribute('style'))).toEqual([
+      'width: 75%; background-color: rgb(16, 185, 129);',
+      'width: 25%;',
+    ]);
   });
 
   it('invites the first entry when there is none', async () => {

@@ -63,12 +63,13 @@ export function DashboardView() {
   });
   const hidden = state.security.hideAmountsOnHome;
   const categoryNames = new Map(state.categories.map((c) => [c.id, c.name]));
-  const money = (amount: number, currency = 'SYP', className?: string) => (
+  const money = (amount: number, currency = 'SYP', className?: string, sign?: string) => (
     <Money
       amount={amount}
       currency={currency}
       hidden={hidden}
       mask={dashboardMaskedAmount}
+      sign={sign}
       className={className}
     />
   );
@@ -308,10 +309,7 @@ export function DashboardView() {
                   </div>
                   <div className="dashboard-recent__amounts">
                     <p className={`dashboard-recent__amount dashboard-recent__amount--${tone}`}>
-                      <bdi>
-                        {prefix}
-                        {money(row.amount, row.originalCurrency)}
-                      </bdi>
+                      {money(row.amount, row.originalCurrency, undefined, prefix)}
                     </p>
                     {row.originalCurrency !== 'SYP' && (
                       <p className="dashboard-recent__base">{money(row.amountInBase)}</p>

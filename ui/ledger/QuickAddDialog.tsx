@@ -60,12 +60,11 @@ export function QuickAddDialog() {
       dateTouched: current.dateTouched || 'dateTime' in patch,
     }));
 
-  const chooseType = (type: EntryType) =>
-    change({
-      type,
-      categoryId: type === 'expense' ? 'cat-home' : 'cat-inc-salary',
-      subcategory: '',
-    });
+  // Each type button sets its own category; only a category that changes clears the subcategory.
+  const chooseType = (type: EntryType) => {
+    const categoryId = type === 'expense' ? 'cat-home' : 'cat-inc-salary';
+    change(categoryId === values.categoryId ? { type } : { type, categoryId, subcategory: '' });
+  };
 
   const close = () => householdStore.getState().setIsQuickAddOpen(false);
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { householdStore } from '../core/householdStore';
+import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import { formatMoney } from '../core/money';
 import { invalidNumberMessage } from '../reports/transactionsCsv';
 import { busyOutputMessage } from '../reports/reportOutput';
@@ -216,6 +216,10 @@ describe('TransactionsView', () => {
     });
     expect(screen.getByRole('alertdialog')).toBeTruthy();
     expect(status()).toBe('REVISION_CONFLICT: stale');
+    expect(householdStore.getState().actionError).toBe(
+      `${saveFailureLeadIn}REVISION_CONFLICT: stale`,
+    );
+    expect(householdStore.getState().transactions).toHaveLength(4);
     fireEvent.click(screen.getByRole('button', { name: 'رجوع دون حذف' }));
     openFirst();
     expect((screen.getByLabelText('اكتب «احذف» لتأكيد العملية') as HTMLInputElement).value).toBe(

@@ -69,7 +69,8 @@ const exportButtons = [
 
 const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.';
 const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.';
-// Every row has the same height, so the list never has to measure its rows.
+// A row is at least this high; one whose texts wrap (a narrow window, a long payee) grows. Rows of
+// the least height measure as estimated, so only the taller ones make the list lay out again.
 const rowHeightPx = 92;
 
 /** The transaction log: filters, search, totals of what is shown, edits, deletions, exports. */
@@ -260,10 +261,12 @@ export function TransactionsView() {
               return (
                 <li
                   key={item.key}
+                  ref={virtualizer.measureElement}
+                  data-index={item.index}
                   className="ledger-list__item"
                   aria-setsize={rows.length}
                   aria-posinset={item.index + 1}
-                  style={{ height: rowHeightPx, transform: `translateY(${item.start}px)` }}
+                  style={{ minHeight: rowHeightPx, transform: `translateY(${item.start}px)` }}
                 >
                   <LogRow
                     row={row}
@@ -371,10 +374,12 @@ function LogRow({
       </div>
       <div className="log-row__amounts">
         <p className={`log-row__amount log-row__amount--${isIncome ? 'income' : 'expense'}`}>
-          <bdi>
-            {isIncome ? '+' : '-'}
-            <Money amount={row.amount} currency={row.originalCurrency} hidden={hidden} />
-          </bdi>
+          <Money
+            amount={row.amount}
+            currency={row.originalCurrency}
+            hidden={hidden}
+            sign={isIncome ? '+' : '-'}
+          />
         </p>
         {row.originalCurrency !== 'SYP' && (
           <p className="log-row__base">

@@ -153,6 +153,25 @@ describe('QuickAddDialog', () => {
     expect((screen.getByLabelText('المبلغ *') as HTMLInputElement).value).toBe('10');
   });
 
+  it('clears the subcategory only when a type button changes the category', async () => {
+    await loadHousehold();
+    render(<QuickAddDialog />);
+    act(() => state().setIsQuickAddOpen(true));
+    const category = () => field('التصنيف رئيسي وفرعي *') as HTMLSelectElement;
+    const subcategory = () => field('التصنيف الفرعي') as HTMLSelectElement;
+    const press = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
+    fireEvent.change(subcategory(), { target: { value: 'خبز' } });
+    press('تسجيل مصروف (-)');
+    expect([category().value, subcategory().value]).toEqual(['cat-home', 'خبز']);
+    fireEvent.change(category(), { target: { value: 'cat-health' } });
+    fireEvent.change(subcategory(), { target: { value: 'أدوية' } });
+    press('تسجيل مصروف (-)');
+    expect([category().value, subcategory().value]).toEqual(['cat-home', '']);
+    fireEvent.change(subcategory(), { target: { value: 'خبز' } });
+    press('تسجيل دخل (+)');
+    expect([category().value, subcategory().value]).toEqual(['cat-inc-salary', '']);
+  });
+
   it('gives an income the nature the expense choice last held, and shows the SYP value of dollars', async () => {
     const backend = await loadHousehold((snapshot) => {
       snapshot.exchangeRates = [rate('SYP', 1), rate('USD', 15000), rate('TRY', 400)];

@@ -39,7 +39,7 @@ function pages(container: HTMLElement) {
 describe('paginateTables', () => {
   it('cuts a long table into page-sized tables, each with the header, no row cut', () => {
     const container = tableAt(50, 10);
-    paginateTables(container, 500, null);
+    paginateTables(container, 500);
     expect(pages(container)).toEqual([
       { starts: false, head: 'H', cols: 1, rows: ['R0', 'R1', 'R2', 'R3'] },
       { starts: true, head: 'H', cols: 1, rows: ['R4', 'R5', 'R6', 'R7'] },
@@ -49,7 +49,7 @@ describe('paginateTables', () => {
 
   it('moves a table whose first row would not fit under its header to the next page', () => {
     const container = tableAt(450, 5);
-    paginateTables(container, 500, null);
+    paginateTables(container, 500);
     expect(pages(container)).toEqual([
       { starts: true, head: 'H', cols: 1, rows: ['R0', 'R1', 'R2', 'R3'] },
       { starts: true, head: 'H', cols: 1, rows: ['R4'] },
@@ -58,7 +58,7 @@ describe('paginateTables', () => {
 
   it('leaves a table that fits as it is', () => {
     const container = tableAt(0, 3);
-    paginateTables(container, 500, null);
+    paginateTables(container, 500);
     expect(pages(container)).toEqual([
       { starts: false, head: 'H', cols: 1, rows: ['R0', 'R1', 'R2'] },
     ]);

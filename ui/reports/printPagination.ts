@@ -25,24 +25,23 @@ function box(element: Element, origin: number): Box {
 }
 
 /**
+ * Lays the container out at the printed width, so that the rows measured on screen have their
+ * printed heights. Done before the article is first laid out: laying out a long report again at
+ * another width costs as much as the first time.
+ */
+export function layOutAtPrintedWidth(container: HTMLElement): void {
+  container.style.width = `${printedPage.width}px`;
+}
+
+/**
  * Cuts every table of the container into page-sized tables with repeated header rows. Rows are
- * never cut: a row that would cross the end of a page begins the next one.
+ * never cut: a row that would cross the end of a page begins the next one. The container is
+ * measured as it is laid out (see layOutAtPrintedWidth).
  */
 export function paginateTables(
   container: HTMLElement,
   pageHeight = printedPage.height - slackPx,
-  pageWidth: number | null = printedPage.width,
 ): void {
-  const width = container.style.width;
-  if (pageWidth !== null) container.style.width = `${pageWidth}px`;
-  try {
-    cutTables(container, pageHeight);
-  } finally {
-    container.style.width = width;
-  }
-}
-
-function cutTables(container: HTMLElement, pageHeight: number): void {
   const origin = container.getBoundingClientRect().top;
   // Where the page in progress begins, in the layout as measured before any cut.
   let pageTop = 0;

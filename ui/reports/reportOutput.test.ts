@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { productInfo } from '../core/productInfo';
+import { printedPage } from './printPagination';
 import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import {
   busyOutputMessage,
@@ -39,11 +40,14 @@ function expectPageRestored() {
 function heldPdfHost() {
   let answer: (value: unknown) => void = () => undefined;
   let fail: (error: unknown) => void = () => undefined;
-  const seen: { container: Element | null; title: string; classes: string }[] = [];
+  const seen: { container: HTMLElement | null; width: string; title: string; classes: string }[] =
+    [];
   const shell = installFakeShell({
     export_pdf: () => {
+      const container = document.getElementById(reportContainerId);
       seen.push({
-        container: document.getElementById(reportContainerId),
+        container,
+        width: container?.style.width ?? '',
         title: document.title,
         classes: document.body.className,
       });
@@ -69,6 +73,8 @@ describe('runReportOutput in the desktop shell', () => {
     expect(seen.container?.getAttribute('aria-hidden')).toBe('true');
     expect(seen.container?.parentElement).toBe(document.body);
     expect(seen.classes).toBe('printing-financial-report');
+    // Laid out at the printed width from the start, so the tables are cut as they print.
+    expect(seen.width).toBe(`${printedPage.width}px`);
     expect(seen.title).toBe(`تقرير - ${productInfo.headerNameAr}`);
     expect(host.shell.calls[0].args).toEqual({ defaultName: reportFileName() });
     host.answer('/home/u/r.pdf');

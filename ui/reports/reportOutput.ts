@@ -9,7 +9,7 @@ import { renderFinancialReport, type ReportMeta, type ReportTotals } from './fin
 import type { DeepReadonly, Transaction } from '../core/model';
 import type { Statement } from '../core/statements';
 import { renderStatementHtml } from './statementHtml';
-import { paginateTables } from './printPagination';
+import { layOutAtPrintedWidth, paginateTables } from './printPagination';
 import './financialReport.css';
 
 export type OutputMode = 'pdf' | 'print';
@@ -160,12 +160,15 @@ export async function runReportOutput(
     container.id = reportContainerId;
     container.setAttribute('aria-hidden', 'true');
     container.innerHTML = build();
+    // The shell's web view does not repeat header rows on printed pages: the tables are cut into
+    // pages here, measured at the printed width.
+    const paginate = isDesktopShell() && !isAndroid();
+    if (paginate) layOutAtPrintedWidth(container);
     body.appendChild(container);
     body.classList.add(printingClass);
     document.title = `${title} - ${productInfo.headerNameAr}`;
     await settle(container);
-    // The shell's web view does not repeat header rows on printed pages.
-    if (isDesktopShell()) paginateTables(container);
+    if (paginate) paginateTables(container);
 
     if (isAndroid()) {
       body.classList.add(printingAndroidClass);

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { formatDateTimeDmy } from '../core/dates';
 import type { Transaction } from '../core/model';
 import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import {
@@ -61,6 +62,22 @@ describe('csvField', () => {
   });
 });
 
+describe('the formula guard', () => {
+  // Every formula sign behind every kind of lead a spreadsheet skips: none, blanks, a no-break
+  // space, a right-to-left mark, a zero-width space, a byte-order mark, a tab, a line feed.
+  const leads = ['', '  ', '\u00a0', '\u200f', '\u200b', '\ufeff', '\t', '\n'];
+  it.each(['=', '+', '-', '@'].flatMap((sign) => leads.map((lead) => [lead, sign])))(
+    '%j before %s is guarded',
+    (lead, sign) => {
+      expect(csvField(`${lead}${sign}1`)).toBe(`"'${lead}${sign}1"`);
+    },
+  );
+
+  it.each(['1=2', 'x+1', 'a-b', 'me@home', ' 5', '\u200fنص'])('%j is left alone', (text) => {
+    expect(csvField(text)).toBe(`"${text}"`);
+  });
+});
+
 describe('csvNumber', () => {
   it.each([
     [130, '130'],
@@ -120,15 +137,27 @@ describe('buildTransactionsCsv', () => {
   });
 });
 
+// 01:00 on 1 January 2027 three hours ahead of UTC, which is 22:00 on 31 December in UTC, as the
+// rows of each zone the suite runs under show it.
+const newYearNight = '2027-01-01T01:00:00+03:00';
+const newYearNightShown: Readonly<Record<string, string>> = {
+  UTC: '31/12/2026 22:00',
+  'Asia/Damascus': '01/01/2027 01:00',
+  'America/New_York': '31/12/2026 17:00',
+};
+
 describe('exportTransactionsCsv', () => {
-  it('saves the text under the UTC date of the moment', async () => {
+  it('saves the text under the UTC date of the moment, its rows in local time', async () => {
+    vi.useFakeTimers({ now: new Date(newYearNight), toFake: ['Date'] });
     const shell = installFakeShell({ save_document: () => '/home/u/t.csv' });
-    await expect(exportTransactionsCsv([tx({})], names)).resolves.toBe('/home/u/t.csv');
-    expect(shell.calls[0].args).toEqual({
-      kind: 'csv',
-      content: buildTransactionsCsv([tx({})], names),
-      defaultName: transactionsCsvFileName(),
-    });
+    const row = tx({ date: new Date(newYearNight).toISOString() });
+    await expect(exportTransactionsCsv([row], names)).resolves.toBe('/home/u/t.csv');
+    const { content, ...rest } = shell.calls[0].args as { content: string };
+    expect(rest).toEqual({ kind: 'csv', defaultName: 'Qelvora_Transactions_2026-12-31.csv' });
+    const shown = newYearNightShown[process.env.TZ ?? ''] ?? formatDateTimeDmy(row.date);
+    expect(content).toBe(
+      '\uFEFF' + header + `\r\n"tx-1","مصروف",12.5,"USD",130,1625,"طعام","—","${shown}"`,
+    );
   });
 
   it('opens no dialog for a bad number', async () => {

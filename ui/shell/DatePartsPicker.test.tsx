@@ -74,6 +74,18 @@ describe('DatePartsPicker', () => {
     expect(yearChoices('2200', 2026).at(-1)).toBe(2200);
   });
 
+  it('offers every year from an old value to a hundred years ahead', () => {
+    vi.useFakeTimers({ now: new Date(2026, 7, 10), toFake: ['Date'] });
+    try {
+      render(<Held initial="1850-03-04" seen={() => {}} />);
+      const years = optionValues('السنة');
+      expect([years[0], years[1], years.at(-1), years.length]).toEqual(['', '1850', '2126', 278]);
+      expect(list('السنة').value).toBe('1850');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('takes a new value from outside, and labels each list', () => {
     const { rerender } = render(
       <DatePartsPicker label="التاريخ" value="2026-08-01" onChange={() => {}} />,

@@ -22,10 +22,19 @@ export interface MoneyProps {
   /** True while amounts are hidden. */
   hidden?: boolean;
   mask?: string;
+  /** Written in front of the amount ("+", "-"), inside the same isolate so that it stays beside the number. */
+  sign?: string;
   className?: string;
 }
 
 /** An amount kept whole inside right-to-left text (the sign and the currency stay with it). */
-export function Money({ amount, currency = 'SYP', hidden = false, mask, className }: MoneyProps) {
-  return <bdi className={className}>{moneyText(amount, currency, hidden, mask)}</bdi>;
+export function Money({
+  amount,
+  currency = 'SYP',
+  hidden = false,
+  mask,
+  sign = '',
+  className,
+}: MoneyProps) {
+  return <bdi className={className}>{sign + moneyText(amount, currency, hidden, mask)}</bdi>;
 }

@@ -80,20 +80,47 @@ test('quick add, edit, delete, filter and search, with the dashboard following',
   await expect(page.getByRole('status').filter({ hasText: 'تم حذف العملية.' })).toBeVisible();
   await expect(rows).toHaveCount(1);
 
+  await quickAdd(page, { income: true, amount: 700, payee: 'هدية العيد' });
   await quickAdd(page, { amount: 300, payee: 'صيدلية الشفاء' });
-  await page.getByRole('combobox', { name: 'نوع الحركة' }).selectOption('income');
+  const payees = rows.locator('.log-row__details');
+  const typeFilter = page.getByRole('combobox', { name: 'نوع الحركة' });
+  await typeFilter.selectOption('income');
+  await expect(payees).toHaveText([/^هدية العيد • /]);
+  await expect(page.locator('.ledger-total__value')).toHaveText([
+    pounds(700),
+    pounds(0),
+    pounds(700),
+  ]);
+  await typeFilter.selectOption('transfer');
   await expect(page.getByText('لا توجد عمليات تطابق خيارات التصفية المختارة.')).toBeVisible();
-  await page.getByRole('combobox', { name: 'نوع الحركة' }).selectOption('all');
-  await page.getByPlaceholder('بحث في المصاريف والديون...').fill('صيدلية');
-  await expect(rows).toHaveCount(1);
-  await expect(rows).toContainText('صيدلية الشفاء');
-  await page.getByPlaceholder('بحث في المصاريف والديون...').fill('');
-  await expect(rows).toHaveCount(2);
+  await typeFilter.selectOption('all');
+  const search = page.getByPlaceholder('بحث في المصاريف والديون...');
+  await search.fill('صيدلية');
+  await expect(payees).toHaveText([/^صيدلية الشفاء • /]);
+  await expect(page.locator('.ledger-total__value')).toHaveText([
+    pounds(0),
+    pounds(300),
+    pounds(-300),
+  ]);
+  // Blanks alone filter nothing; the newest entry comes first.
+  await search.fill('   ');
+  await expect(payees).toHaveText([/^صيدلية الشفاء • /, /^هدية العيد • /, /^سوبرماركت البركة • /]);
+  await search.fill('');
 
   await page.getByRole('button', { name: 'الرئيسية', exact: true }).click();
   await expect(card(page, 'مصروف الشهر الحالي')).toHaveText(pounds(1800));
-  await expect(card(page, 'دخل الشهر الحالي')).toHaveText(pounds(0));
-  await expect(page.locator('.dashboard-recent__row')).toHaveCount(2);
+  await expect(card(page, 'دخل الشهر الحالي')).toHaveText(pounds(700));
+  await expect(card(page, 'صافي الوفر الشهري')).toHaveText(pounds(-1100));
+  await expect(page.locator('.dashboard-recent__details')).toHaveText([
+    'صيدلية الشفاء • 10/09/2026',
+    'هدية العيد • 10/09/2026',
+    'سوبرماركت البركة • 10/09/2026',
+  ]);
+  await expect(page.locator('.dashboard-recent__amount')).toHaveText([
+    `-${pounds(300)}`,
+    `+${pounds(700)}`,
+    `-${pounds(1500)}`,
+  ]);
 });
 
 test('the dashboard and the log with the demonstration data', async ({ page }) => {
@@ -110,4 +137,65 @@ test('the dashboard and the log with the demonstration data', async ({ page }) =
   await page.getByRole('button', { name: 'إخفاء المبالغ المالية للحماية' }).click();
   await expect(page.locator('.ledger-total__value')).toHaveText(['••••', '••••', '••••']);
   await screenshot(page, 'transactions-hidden.png');
+});
+
+/**
+ * What does not fit on the screen: texts of the given elements wider than their own box or than
+ * the window, and consecutive rows of the log that overlap.
+ */
+function layoutFaults(page, selector) {
+  return page.evaluate((texts) => {
+    const faults = [];
+    const width = document.documentElement.clientWidth;
+    for (const element of document.querySelectorAll(texts)) {
+      const box = element.getBoundingClientRect();
+      if (element.scrollWidth > element.clientWidth + 1 || box.left < -1 || box.right > width + 1)
+        faults.push(`cut: ${element.textContent}`);
+    }
+    const items = [...document.querySelectorAll('.ledger-list__item')];
+    items.slice(1).forEach((item, i) => {
+      const above = items[i].getBoundingClientRect();
+      if (item.getBoundingClientRect().top < above.bottom - 1)
+        faults.push(`overlap: ${item.textContent}`);
+      if (items[i].scrollHeight > items[i].clientHeight + 1)
+        faults.push(`cut row: ${items[i].textContent}`);
+    });
+    return faults;
+  }, selector);
+}
+
+test.describe('on a narrow window', () => {
+  test.use({ viewport: { width: 380, height: 700 } });
+
+  test('the dashboard and the log wrap their rows, nothing cut or overlapping', async ({
+    page,
+  }) => {
+    await openLayout(page);
+    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+    await expect(page.locator('.dashboard-recent__row')).toHaveCount(5);
+    expect(
+      await layoutFaults(
+        page,
+        '.dashboard-recent__title, .dashboard-recent__details, .dashboard-recent__amounts, .dashboard__chip',
+      ),
+    ).toEqual([]);
+    await page.locator('.dashboard-recent').scrollIntoViewIfNeeded();
+    await screenshot(page, 'dashboard-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+
+    await page.locator('.bottom-nav').getByRole('button', { name: 'العمليات' }).click();
+    await expect(page.locator('.log-row').first()).toBeVisible();
+    // The rows are measured after they are drawn: wait until the list has placed them.
+    await expect
+      .poll(() =>
+        layoutFaults(
+          page,
+          '.log-row__title, .log-row__details, .log-row__protected, .log-row__amounts, .log-row__buttons',
+        ),
+      )
+      .toEqual([]);
+    await page.locator('.ledger-list').scrollIntoViewIfNeeded();
+    await screenshot(page, 'transactions-narrow.png');
+    await expectNoSeriousA11yViolations(page);
+  });
 });

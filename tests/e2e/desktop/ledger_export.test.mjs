@@ -5,7 +5,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, copyFileSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { appendFileSync, copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeHousehold } from '../../../bench/e2e-save/household.mjs';
 import { makePortableCopy, whenHouseholdSettled, whenPage } from './harness.mjs';
@@ -160,29 +160,46 @@ test('the log exports its rows as CSV and PDF through the host', async (t) => {
 
   await t.test('a cancelled save dialog writes nothing and says so', async () => {
     dialog('cancel');
+    const before = readdirSync(copy.out);
     assert.equal(await clickButton(session, 'تصدير CSV'), true);
     assert.equal(await statusAfter(session, 'تم إلغاء'), 'تم إلغاء الحفظ؛ لم يُحفظ أي ملف.');
+    assert.deepEqual(readdirSync(copy.out), before);
   });
 
   await t.test('the CSV holds exactly the rows shown', async () => {
     const target = join(copy.out, 'سجل.csv');
     dialog('path ' + target);
+    // The name carries the UTC date of the moment of the export, which lies between these two.
+    const utcDay = () => new Date().toISOString().slice(0, 10);
+    const before = utcDay();
     assert.equal(await clickButton(session, 'تصدير CSV'), true);
     assert.equal(await statusAfter(session, 'تم حفظ'), `تم حفظ ملف CSV في: ${target}`);
+    const after = utcDay();
     const names = new Map(household.categories.map((c) => [c.id, c.name]));
     const bytes = readFileSync(target);
     assert.deepEqual(bytes.subarray(0, 3), Buffer.from([0xef, 0xbb, 0xbf]));
     assert.equal(bytes.toString('utf8'), expectedCsv(household.transactions, names));
     const shown = JSON.parse(readFileSync(dialogs + '.log', 'utf8').trim().split('\n').at(-1));
-    assert.match(JSON.stringify(shown), /Qelvora_Transactions_\d{4}-\d{2}-\d{2}\.csv/);
+    assert.equal(shown.dialog, 'save');
+    assert.ok(
+      [before, after].map((day) => `Qelvora_Transactions_${day}.csv`).includes(shown.suggestedName),
+      shown.suggestedName,
+    );
   });
 
   await t.test('the PDF repeats the header row on every page and cuts no row', async () => {
     const target = join(copy.out, 'سجل.pdf');
     dialog('path ' + target);
     appendFileSync(prints, 'print\n');
+    const utcDay = () => new Date().toISOString().slice(0, 10);
+    const before = utcDay();
     assert.equal(await clickButton(session, 'طباعة PDF'), true);
     assert.equal(await statusAfter(session, 'تم حفظ'), `تم حفظ ملف PDF في: ${target}`);
+    const shown = JSON.parse(readFileSync(dialogs + '.log', 'utf8').trim().split('\n').at(-1));
+    assert.ok(
+      [before, utcDay()].map((day) => `Qelvora_Report_${day}.pdf`).includes(shown.suggestedName),
+      shown.suggestedName,
+    );
     assert.equal(readFileSync(target).subarray(0, 5).toString('latin1'), '%PDF-');
     if (artifacts) {
       mkdirSync(artifacts, { recursive: true });
