@@ -327,8 +327,10 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
 
 int run(const StartOptions& start) {
   const TestSwitches switches = read_test_switches();
-  // An inherited inspector address would open an unauthenticated debugging port to the page.
-  if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
+  // An inherited inspector setting (WEBKIT_INSPECTOR_SERVER, WEBKIT_INSPECTOR_HTTP_SERVER, …)
+  // would open an unauthenticated debugging port through which any local user could run script
+  // in the page and read the household's data.
+  if (!switches.automation) platform::unset_environment_with_prefix("WEBKIT_INSPECTOR_");
   if (switches.trace) write_trace("main", epoch_ms_now());
 
   auto context = build_configuration();

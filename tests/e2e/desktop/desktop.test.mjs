@@ -362,32 +362,47 @@ test('the page comes back when its web process dies', async (t) => {
   );
 });
 
-test('an inherited inspector address opens no port without the automation switch', async (t) => {
-  const copy = makeCopy({ portable: true });
-  const port = await freePort();
-  const child = spawn(copy.exe, [], {
-    env: { ...copy.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}`, QELVO_TEST_STARTUP_TRACE: '1' },
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
-  t.after(() => child.kill('SIGTERM'));
-  let output = '';
-  await new Promise((resolve, reject) => {
-    child.on('exit', () => reject(new Error(`ended early: ${output}`)));
-    child.stderr.on('data', (chunk) => {
-      output += chunk;
-      if (output.includes('qelvo-trace page-loaded')) resolve();
+// Each of these, inherited, opens an unauthenticated inspector that another local user could use
+// to run script in the page and read the household's data.
+for (const variable of ['WEBKIT_INSPECTOR_SERVER', 'WEBKIT_INSPECTOR_HTTP_SERVER']) {
+  test(`an inherited ${variable} opens no port without the automation switch`, async (t) => {
+    const copy = makeCopy({ portable: true });
+    const port = await freePort();
+    const child = spawn(copy.exe, [], {
+      env: { ...copy.env, [variable]: `127.0.0.1:${port}`, QELVO_TEST_STARTUP_TRACE: '1' },
+      stdio: ['ignore', 'ignore', 'pipe'],
     });
-  });
-  const refused = await new Promise((resolve) => {
-    const socket = connect(port, '127.0.0.1');
-    socket.on('connect', () => {
-      socket.destroy();
-      resolve(false);
+    t.after(() => child.kill('SIGTERM'));
+    let output = '';
+    await new Promise((resolve, reject) => {
+      child.on('exit', () => reject(new Error(`ended early: ${output}`)));
+      child.stderr.on('data', (chunk) => {
+        output += chunk;
+        if (output.includes('qelvo-trace page-loaded')) resolve();
+      });
     });
-    socket.on('error', (error) => resolve(error.code === 'ECONNREFUSED'));
+    const refused = await new Promise((resolve) => {
+      const socket = connect(port, '127.0.0.1');
+      socket.on('connect', () => {
+        socket.destroy();
+        resolve(false);
+      });
+      socket.on('error', (error) => resolve(error.code === 'ECONNREFUSED'));
+    });
+    assert.ok(refused, `something listens on ${port}`);
+    // Nor does the page's web process inherit it.
+    const web = readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, 'utf8')
+      .trim()
+      .split(/\s+/)
+      .filter((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'WebKitWebProces');
+    assert.equal(web.length, 1);
+    const environment = readFileSync(`/proc/${web[0]}/environ`, 'utf8').split('\0');
+    assert.deepEqual(
+      environment.filter((entry) => entry.startsWith('WEBKIT_INSPECTOR_')),
+      [],
+    );
   });
-  assert.ok(refused, `something listens on ${port}`);
-});
+}
 
 test('a data folder that cannot be created stops the program before any window', async () => {
   const copy = makeCopy({ portable: true });
