@@ -77,6 +77,8 @@ class ShellWindows final : public WindowControl {
     shell_.set_listening(window, event, false);
   }
   void destroy(std::string_view window) override { shell_.destroy_window(window); }
+  void hold(std::string_view window) override { shell_.hold_window(window); }
+  void release(std::string_view window) override { shell_.release_window(window); }
 
  private:
   desktop::DesktopShell& shell_;

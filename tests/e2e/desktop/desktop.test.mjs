@@ -276,6 +276,120 @@ test('portable copy', async (t) => {
   });
 });
 
+// What page code could try on its own, past the page script: posts to the command channel that
+// the host must not read, the key that lets a call be read, another local service, and another
+// letter case of the page's origin.
+test('page code gets past neither the bridge, the policy nor the guard', async (t) => {
+  const copy = makeCopy({ portable: true });
+  const driver = await Driver.start({
+    ...copy.env,
+    QELVO_TEST_AUTOMATION: '1',
+    QELVO_TEST_STARTUP_TRACE: '1',
+  });
+  t.after(() => driver.stop());
+  const session = await driver.session(copy.exe);
+  await session.loaded();
+  const pid = lockPid(copy.run);
+  t.after(() => process.kill(pid, 'SIGTERM'));
+
+  await t.test('a body that is not the page script\'s text is answered with a failure', async () => {
+    const wrongType = { status: 415, text: 'Command bodies must be text/plain;charset=UTF-8' };
+    const noKey = { status: 403, text: "the request does not come from the program's page script" };
+    const cases = [
+      ['no body', wrongType],
+      ['an empty Blob', wrongType],
+      ['a Blob', wrongType],
+      ['a File', wrongType],
+      ['a File typed as text', wrongType],
+      ['a form with a file', wrongType],
+      ['a form of texts', wrongType],
+      ['bytes', wrongType],
+      // The page script's content type set by hand: only the key is missing.
+      ['a Blob with the content type set by hand', noKey],
+      ['a text without the key', noKey],
+      // WebKit itself refuses to upload a stream; nothing reaches the host.
+      ['a stream', { error: 'NotSupportedError: ReadableStream uploading is not supported' }],
+    ];
+    const answers = await session.runAsync(
+      `const [kinds, done] = arguments;
+       const text = 'text/plain;charset=UTF-8';
+       const form = (value) => { const f = new FormData(); f.append('a', value); return f; };
+       const bodies = {
+         'no body': {},
+         'an empty Blob': { body: new Blob([]) },
+         'a Blob': { body: new Blob(['{}']) },
+         'a File': { body: new File(['{}'], 'arguments.json') },
+         'a File typed as text': { body: new File(['{}'], 'arguments.txt', { type: text }) },
+         'a form with a file': { body: form(new File(['{}'], 'arguments.json')) },
+         'a form of texts': { body: form('{}') },
+         'bytes': { body: new Uint8Array([123, 125]) },
+         'a Blob with the content type set by hand':
+           { body: new Blob(['{}']), headers: { 'Content-Type': text } },
+         'a text without the key': { body: '{}', headers: { 'Content-Type': text } },
+         'a stream': {
+           body: new ReadableStream({ start(c) { c.enqueue(new Uint8Array([123, 125])); c.close(); } }),
+           duplex: 'half',
+         },
+       };
+       const post = (kind) => fetch('ipc://localhost/get_is_portable', { method: 'POST', ...bodies[kind] })
+         .then(async (r) => ({ status: r.status, text: await r.text() }), (e) => ({ error: String(e) }));
+       Promise.all(kinds.map(post)).then(done);`,
+      cases.map(([kind]) => kind),
+    );
+    assert.deepEqual(
+      Object.fromEntries(cases.map(([kind], i) => [kind, answers[i]])),
+      Object.fromEntries(cases),
+    );
+    // Still running, and the page script's own calls are answered.
+    assert.ok(alive(pid));
+    assert.deepEqual(await session.invoke('get_is_portable', {}), { ok: true, value: true });
+  });
+
+  await t.test('the channel key is out of page code\'s reach, whatever it replaces', async () => {
+    const outcome = await session.runAsync(`const done = arguments[0];
+      const shell = window.__QELVO_SHELL__;
+      const seen = { key: '__QELVO_BRIDGE_KEY__' in window };
+      const kept = { fetch: window.fetch, stringify: JSON.stringify };
+      window.fetch = () => Promise.reject('replaced');
+      JSON.stringify = () => new Blob(['{}']);
+      shell.invoke('get_is_portable', {}).then((v) => ({ ok: v }), (e) => ({ failed: e }))
+        .then(async (invoked) => {
+          window.fetch = kept.fetch;
+          JSON.stringify = kept.stringify;
+          seen.invoked = invoked;
+          seen.notText = await shell.invokeText('get_is_portable', new Blob(['{}']))
+            .then(() => 'sent', (e) => e);
+          done(seen);
+        });`);
+    assert.deepEqual(outcome, {
+      key: false,
+      invoked: { ok: true },
+      notText: 'the arguments must be a JSON text',
+    });
+  });
+
+  await t.test('the policy lets the page reach no other local service', async () => {
+    const violation = await session.runAsync(`const done = arguments[0];
+      document.addEventListener('securitypolicyviolation',
+        (e) => done({ blocked: e.blockedURI, directive: e.effectiveDirective }), { once: true });
+      fetch('http://ipc.localhost/load_snapshot', { method: 'POST', body: '{}' }).catch(() => {});`);
+    assert.deepEqual(violation, {
+      blocked: 'http://ipc.localhost/load_snapshot',
+      directive: 'connect-src',
+    });
+  });
+
+  await t.test('another letter case of the origin is refused, not served as "Not Found"', async () => {
+    await session.run('window.__before = true; return true;');
+    const refusals = () => driver.log.split('qelvo-trace navigation-refused').length - 1;
+    const before = refusals();
+    await session.run(`location.href = 'qelvo://LOCALHOST/index.html'; return true;`);
+    await driver.output(() => refusals() > before);
+    assert.equal(await session.url(), 'qelvo://localhost/index.html');
+    assert.equal(await session.run('return window.__before === true;'), true);
+  });
+});
+
 test('installed copy', async (t) => {
   const copy = makeCopy({ portable: false });
   const xdgData = join(copy.root, 'xdg-data');
@@ -333,7 +447,7 @@ test('installed copy', async (t) => {
   });
 });
 
-test('the page comes back when its web process dies', async (t) => {
+test('the page comes back when its web process dies, later each time it keeps dying', async (t) => {
   const copy = makeCopy({ portable: true });
   const driver = await Driver.start({
     ...copy.env,
@@ -345,21 +459,33 @@ test('the page comes back when its web process dies', async (t) => {
   await session.loaded();
   const pid = lockPid(copy.run);
   t.after(() => process.kill(pid, 'SIGTERM'));
-  await driver.output((log) => log.includes('qelvo-trace page-loaded'));
+  const times = (event) =>
+    [...driver.log.matchAll(new RegExp(`qelvo-trace ${event} ([0-9.]+)`, 'g'))].map((m) =>
+      Number(m[1]),
+    );
+  const webProcesses = () =>
+    readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8')
+      .trim()
+      .split(/\s+/)
+      .filter((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces');
+  await driver.output(() => times('page-loaded').length === 1);
 
-  const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
-  const web = children.filter(
-    (child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces',
-  );
-  assert.equal(web.length, 1, `one web process among ${children}`);
-  process.kill(Number(web[0]), 'SIGKILL');
-  // The driver gives up on a crashed page; the program's own trace shows the page loading again.
-  await driver.output((log) => log.split('qelvo-trace page-loaded').length === 3);
-  assert.ok(alive(pid));
-  const now = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
-  assert.ok(
-    now.some((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces'),
-  );
+  for (const loads of [2, 3]) {
+    const web = webProcesses();
+    assert.equal(web.length, 1, `one web process among the children of ${pid}`);
+    process.kill(Number(web[0]), 'SIGKILL');
+    // The driver gives up on a crashed page; the program's own trace shows the page loading again.
+    await driver.output(() => times('page-loaded').length === loads, 60_000);
+    assert.ok(alive(pid));
+  }
+  assert.equal(webProcesses().length, 1);
+  const ended = times('web-process-ended');
+  const reloads = times('page-reload');
+  assert.equal(ended.length, 2);
+  assert.equal(reloads.length, 2);
+  // The first time at once, the second only after a second's wait.
+  assert.ok(reloads[0] - ended[0] < 1000, `first reload after ${reloads[0] - ended[0]} ms`);
+  assert.ok(reloads[1] - ended[1] >= 1000, `second reload after ${reloads[1] - ended[1]} ms`);
 });
 
 // Each of these, inherited, opens an unauthenticated inspector that another local user could use

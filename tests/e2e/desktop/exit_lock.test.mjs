@@ -4,7 +4,7 @@
 // QELVORA_BINARY and QELVO_SEND_CLOSE_REQUEST, like desktop.test.mjs.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import {
   chmodSync,
@@ -26,6 +26,7 @@ import {
   reloadWithHousehold,
   startProgram,
   stopProgram,
+  whenHouseholdSettled,
   whenPage,
   whenFolderSettles,
 } from './harness.mjs';
@@ -150,6 +151,64 @@ test('closing through the exit dialog', async (t) => {
     }
     assert.deepEqual(automaticBackups(copy), written.slice(2).sort());
   });
+});
+
+// When the page does not take the close request (it is loading again, or it stopped listening),
+// the window still does not go while a save runs: the close waits for the save's answer. Another
+// connection holds the database's write lock meanwhile, so the save cannot end on its own.
+test('a close that the page does not take waits for the running save', async (t) => {
+  const copy = portableCopy();
+  copy.env.QELVO_TEST_STARTUP_TRACE = '1';
+  const running = await startProgram(copy);
+  const { session, driver, pid } = running;
+  t.after(() => driver.stop());
+  await whenHouseholdSettled(session);
+  const stored = await storedSnapshot(session);
+  assert.deepEqual(await session.invoke('shell:event|unlisten', { event: 'close-requested' }), {
+    ok: true,
+    value: null,
+  });
+
+  const holder = spawn('sqlite3', [join(copy.data, 'qelvo.sqlite')], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  t.after(() => holder.kill());
+  let said = '';
+  holder.stdout.on('data', (chunk) => {
+    said += chunk;
+  });
+  holder.stdin.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+  await new Promise((resolve) => {
+    const look = () => (said.includes('held') ? resolve() : holder.stdout.once('data', look));
+    look();
+  });
+
+  // The earlier saves (the page's defaults) are in the trace already.
+  const count = (event) => driver.log.split(`qelvo-trace ${event} `).length - 1;
+  const received = count('save_snapshot-received');
+  const answered = count('save_snapshot-answered');
+  await session.run(
+    `window.__QELVO_SHELL__.invoke('save_snapshot', arguments[0]).catch(() => {}); return true;`,
+    { data: stored.data, expectedRevision: stored.revision },
+  );
+  await driver.output(() => count('save_snapshot-received') > received);
+  const asked = await runDirectly(closeRequester, copy.env, [String(pid)]);
+  assert.equal(asked.code, 0, asked.stderr);
+  await driver.output(() => count('close-waits') === 1);
+  // Still there, its page still running, while the save waits.
+  assert.equal(await session.run('return document.querySelector(".app-layout") !== null;'), true);
+  assert.equal(count('save_snapshot-answered'), answered);
+
+  holder.stdin.end('ROLLBACK;\n');
+  await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  await driver.stop();
+  // The save answered the page before the window went with it.
+  assert.equal(count('save_snapshot-answered'), answered + 1);
+  const revision = spawnSync('sqlite3', [
+    join(copy.data, 'qelvo.sqlite'),
+    'SELECT revision FROM meta;',
+  ]);
+  assert.equal(String(revision.stdout).trim(), String(stored.revision + 1));
 });
 
 test('a household with a PIN starts on the lock screen', async () => {
