@@ -3,7 +3,7 @@
 // own. Run under xvfb-run with QELVORA_BINARY naming the built program.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import {
   chmodSync,
@@ -530,13 +530,96 @@ for (const variable of ['WEBKIT_INSPECTOR_SERVER', 'WEBKIT_INSPECTOR_HTTP_SERVER
   });
 }
 
+// Started from a menu, nobody sees the standard error stream: a household database that cannot
+// be opened is also shown in a native dialog, with the data folder and the way back through the
+// automatic backups. The dialog is scripted (QELVO_TEST_ERROR_DIALOG): logged, pictured, and
+// closed by the key a user would press.
+const databaseDialog = (failure, folder) => ({
+  title: settings.productNameAr,
+  heading: 'تعذر فتح قاعدة بيانات الأسرة',
+  details:
+    // The left-to-right texts isolated inside right-to-left lines.
+    `\u200f\u2066${failure}\u2069\n\nمجلد البيانات: \u2066${folder}\u2069\n\n` +
+    'لم يُغيَّر الملف qelvo.sqlite. تُحفظ نسخة احتياطية تلقائية عند كل إغلاق في المجلد Backups ' +
+    'داخل مجلد البيانات، ويمكن استعادة إحداها: انقل الملف qelvo.sqlite إلى مكان آخر، ثم شغّل ' +
+    'البرنامج واختر «استعادة نسخة ملف JSON» في الإعدادات.',
+});
+
+const unopenable = [
+  {
+    name: 'a file that is not a database',
+    key: 'Return',
+    make: (file) => writeFileSync(file, 'household notes, not a database\n'.repeat(200)),
+    failure: 'file is not a database',
+    picture: 'damaged-database-dialog.png',
+  },
+  {
+    name: 'a database of a newer version',
+    key: 'Escape',
+    make: (file) => {
+      const made = spawnSync('sqlite3', [file, 'PRAGMA user_version=7;']);
+      assert.equal(made.status, 0, String(made.stderr));
+    },
+    failure: 'UNSUPPORTED_DATABASE: schema version 7; database was not reinitialized',
+  },
+];
+
+for (const { name, key, make, failure, picture } of unopenable) {
+  test(`${name} is shown in a dialog, left as it is, and ends the program`, async () => {
+    const copy = makeCopy({ portable: true });
+    mkdirSync(copy.data);
+    const database = join(copy.data, 'qelvo.sqlite');
+    make(database);
+    const bytes = readFileSync(database);
+    const script = join(copy.root, 'error-dialog');
+    writeFileSync(script, `${key}\n`);
+    const run = await runDirectly(copy.exe, {
+      ...copy.env,
+      QELVO_TEST_ERROR_DIALOG: script,
+      QELVO_TEST_STARTUP_TRACE: '1',
+    });
+    assert.equal(run.code, 1);
+    const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
+    assert.deepEqual(lines, [setupLead + failure, '']);
+    assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no main window was shown');
+    const shown = readFileSync(script + '.log', 'utf8').split('\n').filter(Boolean).map(JSON.parse);
+    assert.deepEqual(shown, [databaseDialog(failure, copy.data)]);
+    const png = readFileSync(script + '.png');
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    if (artifacts && picture) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, picture), png);
+    }
+    assert.deepEqual(readFileSync(database), bytes);
+  });
+}
+
 test('a data folder that cannot be created stops the program before any window', async () => {
   const copy = makeCopy({ portable: true });
   writeFileSync(copy.data, 'a file where the folder should be');
-  const run = await runDirectly(copy.exe, { ...copy.env, QELVO_TEST_STARTUP_TRACE: '1' });
+  const script = join(copy.root, 'error-dialog');
+  writeFileSync(script, 'Escape\n');
+  const run = await runDirectly(copy.exe, {
+    ...copy.env,
+    QELVO_TEST_ERROR_DIALOG: script,
+    QELVO_TEST_STARTUP_TRACE: '1',
+  });
   assert.notEqual(run.code, 0);
   const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
   assert.deepEqual(lines, [setupLead + 'File exists (os error 17)', '']);
   assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no window was shown');
   assert.equal(readFileSync(copy.data, 'utf8'), 'a file where the folder should be');
+  const shown = readFileSync(script + '.log', 'utf8').split('\n').filter(Boolean).map(JSON.parse);
+  assert.deepEqual(shown, [databaseDialog('File exists (os error 17)', copy.data)]);
+});
+
+test('without a display the program ends at once, with no dialog to wait for', async () => {
+  const copy = makeCopy({ portable: true });
+  mkdirSync(copy.data);
+  writeFileSync(join(copy.data, 'qelvo.sqlite'), 'not a database\n'.repeat(400));
+  const env = { ...copy.env };
+  delete env.DISPLAY;
+  const run = await runDirectly(copy.exe, env);
+  assert.equal(run.code, 1);
+  assert.deepEqual(run.stderr.split('\n'), [`Unable to run ${settings.productName}: cannot open display: `, '']);
 });
