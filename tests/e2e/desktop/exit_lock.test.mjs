@@ -21,6 +21,7 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
+  afterNextPaint,
   clickButton,
   makePortableCopy,
   reloadWithHousehold,
@@ -150,6 +151,57 @@ test('closing through the exit dialog', async (t) => {
       assert.equal(automaticBackups(copy).length, Math.min(run, 7), `after run ${run}`);
     }
     assert.deepEqual(automaticBackups(copy), written.slice(2).sort());
+  });
+});
+
+// The household's database was lost (or emptied) while its automatic backups stayed in Backups:
+// the program starts on a new, empty database, says where the backups are and how to restore
+// one, and its exit does not push any of them out of the seven kept for a household still empty.
+test('a new, empty database beside automatic backups', async (t) => {
+  const copy = portableCopy();
+  mkdirSync(copy.backups, { recursive: true });
+  const backupText = readFileSync(join(sourceDir, 'tests/fixtures/backup-valid.json'), 'utf8');
+  const earlier = Array.from({ length: 7 }, (_, i) => `qelvo_backup_${1788000000000 + i}.json`);
+  for (const name of earlier) writeFileSync(join(copy.backups, name), backupText);
+
+  await t.test('points to the restore in settings, and its exit keeps the seven backups', async () => {
+    const running = await startProgram(copy);
+    const text = await whenPage(
+      running.session,
+      `document.querySelector('.restore-notice [role="status"]')?.textContent`,
+    );
+    assert.equal(
+      text,
+      'بدأ البرنامج بقاعدة بيانات جديدة فارغة، وفي مجلد النسخ الاحتياطية التلقائية نسخ من ' +
+        `بياناتك السابقة: ${copy.backups}. لاستعادة إحداها افتح الإعدادات واختر «استعادة نسخة ملف JSON».`,
+    );
+    assert.deepEqual(await running.session.invoke('get_data_paths', {}), {
+      ok: true,
+      value: {
+        database: join(copy.data, 'qelvo.sqlite'),
+        backups: copy.backups,
+        cache: join(copy.data, 'cache'),
+        newDatabaseWithBackups: true,
+      },
+    });
+    if (artifacts) {
+      await afterNextPaint(running.session);
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, 'restore-notice.png'), await running.session.screenshot());
+    }
+    await closeWithoutManualCopy(copy, running);
+    assert.deepEqual(automaticBackups(copy), earlier);
+  });
+
+  await t.test('the next start, on the household it saved, says nothing of it', async () => {
+    const running = await startProgram(copy);
+    try {
+      const paths = await running.session.invoke('get_data_paths', {});
+      assert.equal(paths.ok, true);
+      assert.equal('newDatabaseWithBackups' in paths.value, false);
+    } finally {
+      await stopProgram(copy, running);
+    }
   });
 });
 
