@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { defaultSnapshot } from '../core/defaults';
 import { householdStore } from '../core/householdStore';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../core/testing/fakeShell';
 import { memoryStore } from '../core/testing/memoryStore';
@@ -71,6 +72,19 @@ describe('the notice of a new database beside automatic backups', () => {
       householdStore.getState().addFamilyMember({ name: 'سلمى', relation: 'ابنة', isActive: true }),
     );
     expect(notice()).toBeNull();
+  });
+
+  it('counts the new wallets as new whatever order their members were stored in', async () => {
+    const stored = defaultSnapshot();
+    stored.wallets = stored.wallets.map(
+      (wallet) => Object.fromEntries(Object.entries(wallet).reverse()) as typeof wallet,
+    );
+    freshHouseholdStore(memoryStore({ data: stored, revision: 2 }));
+    await householdStore.getState().initialize();
+    shellWith({ ...paths, newDatabaseWithBackups: true });
+    render(<RestoreNotice />);
+    await settle();
+    expect(notice()).not.toBeNull();
   });
 
   it('goes once a wallet differs from those a new household starts with', async () => {

@@ -18,7 +18,16 @@ const recordLists = [
   'reminders',
 ] as const;
 
-const newWallets = JSON.stringify(defaultSnapshot().wallets);
+/** JSON text with every object's keys sorted: the same records, whatever order they were written in. */
+function canonical(value: unknown): string {
+  return JSON.stringify(value, (_, member: unknown) =>
+    member !== null && typeof member === 'object' && !Array.isArray(member)
+      ? Object.fromEntries(Object.entries(member).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : member,
+  );
+}
+
+const newWallets = canonical(defaultSnapshot().wallets);
 
 /**
  * Nothing of the household's own yet: no records, and the wallets a new household starts with
@@ -26,8 +35,7 @@ const newWallets = JSON.stringify(defaultSnapshot().wallets);
  */
 function holdsNothingYet(state: PublishedSnapshot): boolean {
   return (
-    recordLists.every((key) => state[key].length === 0) &&
-    JSON.stringify(state.wallets) === newWallets
+    recordLists.every((key) => state[key].length === 0) && canonical(state.wallets) === newWallets
   );
 }
 

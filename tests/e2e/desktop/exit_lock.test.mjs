@@ -166,15 +166,20 @@ test('a new, empty database beside automatic backups', async (t) => {
 
   await t.test('points to the restore in settings, and its exit keeps the seven backups', async () => {
     const running = await startProgram(copy);
-    const text = await whenPage(
-      running.session,
-      `document.querySelector('.restore-notice [role="status"]')?.textContent`,
-    );
-    assert.equal(
-      text,
+    const notice = () =>
+      whenPage(
+        running.session,
+        `document.querySelector('.restore-notice [role="status"]')?.textContent`,
+      );
+    const expected =
       'بدأ البرنامج بقاعدة بيانات جديدة فارغة، وفي مجلد النسخ الاحتياطية التلقائية نسخ من ' +
-        `بياناتك السابقة: ${copy.backups}. لاستعادة إحداها افتح الإعدادات واختر «استعادة نسخة ملف JSON».`,
-    );
+      `بياناتك السابقة: ${copy.backups}. لاستعادة إحداها افتح الإعدادات واختر «استعادة نسخة ملف JSON».`;
+    assert.equal(await notice(), expected);
+    // First-run setup done: the household still holds nothing of its own, the notice stays.
+    await reloadWithHousehold(running.session, (data) => {
+      data.familyProfile = { ...data.familyProfile, name: 'عائلة سليم', isConfigured: true };
+    });
+    assert.equal(await notice(), expected);
     assert.deepEqual(await running.session.invoke('get_data_paths', {}), {
       ok: true,
       value: {
