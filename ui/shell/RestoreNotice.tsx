@@ -3,20 +3,14 @@ import { useEffect, useState } from 'react';
 import { defaultSnapshot } from '../core/defaults';
 import { readBackupsBesideNewDatabase } from '../core/fileCommands';
 import { householdStore, type PublishedSnapshot } from '../core/householdStore';
+import { arrayCollections } from '../core/model';
 import { useHouseholdStore } from './hooks';
 import './RestoreNotice.css';
 
-const recordLists = [
-  'familyMembers',
-  'transactions',
-  'recurringExpenses',
-  'annualExpenses',
-  'budgets',
-  'debtsPayable',
-  'receivables',
-  'associations',
-  'reminders',
-] as const;
+// The household's own records: every collection but those a new household starts with.
+const recordLists = arrayCollections.filter(
+  (key) => key !== 'wallets' && key !== 'exchangeRates' && key !== 'categories',
+);
 
 /** JSON text with every object's keys sorted: the same records, whatever order they were written in. */
 function canonical(value: unknown): string {

@@ -124,6 +124,23 @@ function fixture(name) {
   return JSON.parse(readFileSync(join(sourceDir, 'tests/fixtures', name), 'utf8'));
 }
 
+// A portable copy driven with its start-up trace on (the driver's log carries it), stopped when
+// the test `t` ends.
+async function startTraced(t) {
+  const copy = makeCopy({ portable: true });
+  const driver = await Driver.start({
+    ...copy.env,
+    QELVO_TEST_AUTOMATION: '1',
+    QELVO_TEST_STARTUP_TRACE: '1',
+  });
+  t.after(() => driver.stop());
+  const session = await driver.session(copy.exe);
+  await session.loaded();
+  const pid = lockPid(copy.run);
+  t.after(() => process.kill(pid, 'SIGTERM'));
+  return { copy, driver, session, pid };
+}
+
 test('portable copy', async (t) => {
   const copy = makeCopy({ portable: true });
   const driver = await Driver.start({ ...copy.env, QELVO_TEST_AUTOMATION: '1' });
@@ -280,17 +297,7 @@ test('portable copy', async (t) => {
 // the host must not read, the key that lets a call be read, another local service, and another
 // letter case of the page's origin.
 test('page code gets past neither the bridge, the policy nor the guard', async (t) => {
-  const copy = makeCopy({ portable: true });
-  const driver = await Driver.start({
-    ...copy.env,
-    QELVO_TEST_AUTOMATION: '1',
-    QELVO_TEST_STARTUP_TRACE: '1',
-  });
-  t.after(() => driver.stop());
-  const session = await driver.session(copy.exe);
-  await session.loaded();
-  const pid = lockPid(copy.run);
-  t.after(() => process.kill(pid, 'SIGTERM'));
+  const { driver, session, pid } = await startTraced(t);
 
   await t.test('a body that is not the page script\'s text is answered with a failure', async () => {
     const wrongType = { status: 415, text: 'Command bodies must be text/plain;charset=UTF-8' };
@@ -448,17 +455,7 @@ test('installed copy', async (t) => {
 });
 
 test('the page comes back when its web process dies, later each time it keeps dying', async (t) => {
-  const copy = makeCopy({ portable: true });
-  const driver = await Driver.start({
-    ...copy.env,
-    QELVO_TEST_AUTOMATION: '1',
-    QELVO_TEST_STARTUP_TRACE: '1',
-  });
-  t.after(() => driver.stop());
-  const session = await driver.session(copy.exe);
-  await session.loaded();
-  const pid = lockPid(copy.run);
-  t.after(() => process.kill(pid, 'SIGTERM'));
+  const { driver, session, pid } = await startTraced(t);
   const times = (event) =>
     [...driver.log.matchAll(new RegExp(`qelvo-trace ${event} ([0-9.]+)`, 'g'))].map((m) =>
       Number(m[1]),
@@ -545,6 +542,26 @@ const databaseDialog = (failure, folder) => ({
     'البرنامج واختر «استعادة نسخة ملف JSON» في الإعدادات.',
 });
 
+// Runs a copy whose start fails, its error dialog scripted to close with `key`: the exit status,
+// the standard error stream without the trace, whether the main window was shown, and the
+// dialogs shown (their texts) with the last one's picture.
+async function runFailingStart(copy, key) {
+  const script = join(copy.root, 'error-dialog');
+  writeFileSync(script, `${key}\n`);
+  const run = await runDirectly(copy.exe, {
+    ...copy.env,
+    QELVO_TEST_ERROR_DIALOG: script,
+    QELVO_TEST_STARTUP_TRACE: '1',
+  });
+  return {
+    code: run.code,
+    lines: run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace ')),
+    windowShown: run.stderr.includes('qelvo-trace window-shown'),
+    dialogs: readFileSync(script + '.log', 'utf8').split('\n').filter(Boolean).map(JSON.parse),
+    picture: readFileSync(script + '.png'),
+  };
+}
+
 const unopenable = [
   {
     name: 'a file that is not a database',
@@ -571,24 +588,15 @@ for (const { name, key, make, failure, picture } of unopenable) {
     const database = join(copy.data, 'qelvo.sqlite');
     make(database);
     const bytes = readFileSync(database);
-    const script = join(copy.root, 'error-dialog');
-    writeFileSync(script, `${key}\n`);
-    const run = await runDirectly(copy.exe, {
-      ...copy.env,
-      QELVO_TEST_ERROR_DIALOG: script,
-      QELVO_TEST_STARTUP_TRACE: '1',
-    });
+    const run = await runFailingStart(copy, key);
     assert.equal(run.code, 1);
-    const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
-    assert.deepEqual(lines, [setupLead + failure, '']);
-    assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no main window was shown');
-    const shown = readFileSync(script + '.log', 'utf8').split('\n').filter(Boolean).map(JSON.parse);
-    assert.deepEqual(shown, [databaseDialog(failure, copy.data)]);
-    const png = readFileSync(script + '.png');
-    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    assert.deepEqual(run.lines, [setupLead + failure, '']);
+    assert.equal(run.windowShown, false);
+    assert.deepEqual(run.dialogs, [databaseDialog(failure, copy.data)]);
+    assert.equal(run.picture.subarray(1, 4).toString(), 'PNG');
     if (artifacts && picture) {
       mkdirSync(artifacts, { recursive: true });
-      writeFileSync(join(artifacts, picture), png);
+      writeFileSync(join(artifacts, picture), run.picture);
     }
     assert.deepEqual(readFileSync(database), bytes);
   });
@@ -597,20 +605,12 @@ for (const { name, key, make, failure, picture } of unopenable) {
 test('a data folder that cannot be created stops the program before any window', async () => {
   const copy = makeCopy({ portable: true });
   writeFileSync(copy.data, 'a file where the folder should be');
-  const script = join(copy.root, 'error-dialog');
-  writeFileSync(script, 'Escape\n');
-  const run = await runDirectly(copy.exe, {
-    ...copy.env,
-    QELVO_TEST_ERROR_DIALOG: script,
-    QELVO_TEST_STARTUP_TRACE: '1',
-  });
-  assert.notEqual(run.code, 0);
-  const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
-  assert.deepEqual(lines, [setupLead + 'File exists (os error 17)', '']);
-  assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no window was shown');
+  const run = await runFailingStart(copy, 'Escape');
+  assert.equal(run.code, 1);
+  assert.deepEqual(run.lines, [setupLead + 'File exists (os error 17)', '']);
+  assert.equal(run.windowShown, false);
   assert.equal(readFileSync(copy.data, 'utf8'), 'a file where the folder should be');
-  const shown = readFileSync(script + '.log', 'utf8').split('\n').filter(Boolean).map(JSON.parse);
-  assert.deepEqual(shown, [databaseDialog('File exists (os error 17)', copy.data)]);
+  assert.deepEqual(run.dialogs, [databaseDialog('File exists (os error 17)', copy.data)]);
 });
 
 test('without a display the program ends at once, with no dialog to wait for', async () => {
