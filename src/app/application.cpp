@@ -10,6 +10,7 @@
 
 #include "commands/router.h"
 #include "desktop/desktop_dialogs.h"
+#include "desktop/error_dialog.h"
 #include "desktop/print_to_pdf.h"
 #include "documents/dialogs.h"
 #include "host/assets.h"
@@ -33,6 +34,8 @@ constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all 
 struct TestSwitches {
   bool automation = false;  // QELVO_TEST_AUTOMATION: WebKitWebDriver may drive the window
   bool trace = false;  // QELVO_TEST_STARTUP_TRACE: start-up milestones and save steps on stderr
+  // QELVO_TEST_ERROR_DIALOG: the file that scripts the start-up error dialog
+  std::string error_dialog;
 };
 
 bool switch_set(const char* name) {
@@ -41,7 +44,29 @@ bool switch_set(const char* name) {
 }
 
 TestSwitches read_test_switches() {
-  return {switch_set("QELVO_TEST_AUTOMATION"), switch_set("QELVO_TEST_STARTUP_TRACE")};
+  const char* error_dialog = std::getenv("QELVO_TEST_ERROR_DIALOG");
+  return {switch_set("QELVO_TEST_AUTOMATION"), switch_set("QELVO_TEST_STARTUP_TRACE"),
+          error_dialog ? error_dialog : ""};
+}
+
+// Started from a menu, nobody reads the standard error stream: a household database that
+// cannot be opened is also shown, with where it lies and the way back through the automatic
+// backups. The file itself is left as it is.
+desktop::ErrorDialog store_failure_dialog(const AppContext& context, const SetupFailure& failure) {
+  const std::string title =
+      context.windows.empty() ? context.identity.product_name : context.windows.front().title;
+  // The store's text and the folder are left to right inside right-to-left lines: isolated, so
+  // that their slashes and punctuation stay where they belong.
+  constexpr std::string_view kRightToLeft = "\u200F";
+  constexpr std::string_view kLeftToRight = "\u2066";
+  constexpr std::string_view kEndIsolate = "\u2069";
+  return {title, "تعذر فتح قاعدة بيانات الأسرة",
+          std::string(kRightToLeft) + std::string(kLeftToRight) + failure.text +
+              std::string(kEndIsolate) + "\n\nمجلد البيانات: " + std::string(kLeftToRight) +
+              failure.data_folder.value_or("") + std::string(kEndIsolate) +
+              "\n\nلم يُغيَّر الملف qelvo.sqlite. تُحفظ نسخة احتياطية تلقائية عند كل إغلاق في "
+              "المجلد Backups داخل مجلد البيانات، ويمكن استعادة إحداها: انقل الملف qelvo.sqlite "
+              "إلى مكان آخر، ثم شغّل البرنامج واختر «استعادة نسخة ملف JSON» في الإعدادات."};
 }
 
 // "qelvo-trace <event> <milliseconds since the epoch>", written without the C locale's help
@@ -77,6 +102,8 @@ class ShellWindows final : public WindowControl {
     shell_.set_listening(window, event, false);
   }
   void destroy(std::string_view window) override { shell_.destroy_window(window); }
+  void hold(std::string_view window) override { shell_.hold_window(window); }
+  void release(std::string_view window) override { shell_.release_window(window); }
 
  private:
   desktop::DesktopShell& shell_;
@@ -273,9 +300,9 @@ desktop::ShellOptions shell_options(const AppContext& context, const TestSwitche
 // Runs the main loop with the commands added, from setup until the last window is gone, and
 // answers setup's failure, if any. Leaving it waits for the tasks still running, so a save that
 // was accepted finishes.
-std::optional<std::string> run_main_loop(Application& app, platform::InstanceGuard& guard,
-                                         const TestSwitches& switches, const StartOptions& start,
-                                         PageCalls& calls) {
+std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGuard& guard,
+                                          const TestSwitches& switches, const StartOptions& start,
+                                          PageCalls& calls) {
   desktop::DesktopShell& shell = app.shell;
   const auto post = [&shell](std::function<void()> work) { shell.post(std::move(work)); };
   ShellWindows windows(shell);
@@ -310,10 +337,10 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
   shell.watch(guard.listen_fd(), [&app, &guard] {
     while (guard.accept_handover()) bring_main_window_forward(app);
   });
-  std::optional<std::string> setup_failure;
+  std::optional<SetupFailure> setup_failure;
   shell.at_start([&] {
     if (auto done = setup_application(app); !done) {
-      setup_failure = done.error();
+      setup_failure = std::move(done.error());
       shell.quit();
     }
   });
@@ -327,8 +354,10 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
 
 int run(const StartOptions& start) {
   const TestSwitches switches = read_test_switches();
-  // An inherited inspector address would open an unauthenticated debugging port to the page.
-  if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
+  // An inherited inspector setting (WEBKIT_INSPECTOR_SERVER, WEBKIT_INSPECTOR_HTTP_SERVER, …)
+  // would open an unauthenticated debugging port through which any local user could run script
+  // in the page and read the household's data.
+  if (!switches.automation) platform::unset_environment_with_prefix("WEBKIT_INSPECTOR_");
   if (switches.trace) write_trace("main", epoch_ms_now());
 
   auto context = build_configuration();
@@ -351,14 +380,18 @@ int run(const StartOptions& start) {
   }
   AppStateRegistry state;
   Application app{*context, **shell, state, platform::executable_path()};
-  const std::optional<std::string> setup_failure = run_main_loop(app, **guard, switches, start, calls);
-  (*guard)->release();
+  const std::optional<SetupFailure> setup_failure =
+      run_main_loop(app, **guard, switches, start, calls);
   if (setup_failure) {
-    std::cerr << "Failed to setup app: error encountered during setup hook: " << *setup_failure
-              << "\n";
-    return 1;
+    std::cerr << "Failed to setup app: error encountered during setup hook: " << setup_failure->text
+              << std::endl;
+    if (setup_failure->data_folder) {
+      desktop::show_error_dialog(store_failure_dialog(*context, *setup_failure),
+                                 switches.error_dialog);
+    }
   }
-  return 0;
+  (*guard)->release();
+  return setup_failure ? 1 : 0;
 }
 
 }  // namespace
@@ -369,21 +402,21 @@ void run_application(const StartOptions& start) {
   std::exit(status);
 }
 
-std::expected<void, std::string> setup_application(Application& app) {
+std::expected<void, SetupFailure> setup_application(Application& app) {
   auto location =
       locate_data(process_start_environment(app.executable_path), app.context.identity.identifier);
-  if (!location) return std::unexpected(location.error());
+  if (!location) return std::unexpected(SetupFailure{location.error(), std::nullopt});
 
   // The store creates the data folder, "Backups", "cache" and "qelvo.sqlite" as needed.
   auto opened = storage::open_snapshot_database(location->data_folder, location->legacy_file);
-  if (!opened) return std::unexpected(opened.error());
+  if (!opened) return std::unexpected(SetupFailure{opened.error(), location->data_folder});
   app.state.publish(make_app_state(std::move(*opened), location->portable));
 
   const WindowConfig* main = nullptr;
   for (const auto& window : app.context.windows) {
     if (window.label == "main") main = &window;
   }
-  if (!main) return std::unexpected("main window configuration missing");
+  if (!main) return std::unexpected(SetupFailure{"main window configuration missing", {}});
 
   desktop::WindowOptions window;
   window.label = main->label;
@@ -398,7 +431,10 @@ std::expected<void, std::string> setup_application(Application& app) {
   window.decorated = main->decorations;
   window.web_data_folder = location->web_data_folder;
   window.web_cache_folder = location->web_cache_folder;
-  return app.shell.create_window(window);
+  if (auto created = app.shell.create_window(window); !created) {
+    return std::unexpected(SetupFailure{created.error(), {}});
+  }
+  return {};
 }
 
 void bring_main_window_forward(Application& app) {

@@ -41,9 +41,15 @@ struct StartOptions {
 // main loop run, which calls setup first. Ends the process when the last window is gone.
 [[noreturn]] void run_application(const StartOptions& start = {});
 
+// Why setup failed: the text that follows "Failed to setup app: error encountered during setup
+// hook: ", and, when the household's database could not be opened, the data folder it is in.
+struct SetupFailure {
+  std::string text;
+  std::optional<std::string> data_folder;
+};
+
 // Decides the data folder, opens the store, publishes AppState and creates the window "main".
-// Its failure text follows "Failed to setup app: error encountered during setup hook: ".
-std::expected<void, std::string> setup_application(Application& app);
+std::expected<void, SetupFailure> setup_application(Application& app);
 
 // The running instance's answer to a second start: show, unminimise and focus "main".
 void bring_main_window_forward(Application& app);

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <set>
 
 #include "desktop/gobject_ref.h"
+#include "desktop/reload_backoff.h"
 
 namespace qelvo::desktop {
 namespace {
@@ -46,7 +48,54 @@ HttpResponse plain(int status, std::string text) {
   return {status, "text/plain; charset=utf-8", std::move(text), {}};
 }
 
-// The whole request body. Only our page script posts here, and only strings.
+// What the page script (page/bridge.js) sends with every call: this content type, and the
+// channel key in this header.
+constexpr std::string_view kCallContentType = "text/plain;charset=UTF-8";
+constexpr const char* kCallKeyHeader = "X-Qelvo-Key";
+constexpr std::size_t kCallKeyBytes = 32;
+
+// A fresh channel key: 64 hexadecimal digits from the system's random source.
+std::expected<std::string, std::string> make_call_key() {
+  unsigned char bytes[kCallKeyBytes];
+  std::size_t filled = 0;
+  while (filled < sizeof(bytes)) {
+    const ssize_t n = getrandom(bytes + filled, sizeof(bytes) - filled, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      return std::unexpected(std::string("cannot make the command channel's key: ") +
+                             std::strerror(error) + " (os error " + std::to_string(error) + ")");
+    }
+    filled += static_cast<std::size_t>(n);
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += kDigits[b >> 4];
+    key += kDigits[b & 0xf];
+  }
+  return key;
+}
+
+// Hands the key to the page script, which takes it away before any script of the page runs.
+std::string call_key_script(const std::string& key) {
+  return "Object.defineProperty(window, '__QELVO_BRIDGE_KEY__', { value: '" + key +
+         "', configurable: true, enumerable: false, writable: false });";
+}
+
+// Compares in a time that does not depend on where the texts differ.
+bool same_key(std::string_view given, std::string_view key) {
+  if (given.size() != key.size()) return false;
+  unsigned char difference = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    difference |= static_cast<unsigned char>(given[i] ^ key[i]);
+  }
+  return difference == 0;
+}
+
+// The whole request body. Called only for the page script's own calls, whose body is a string:
+// WebKit resolves a Blob or a File inside a body only in its network process, and reading such a
+// body here takes this process down.
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
@@ -98,10 +147,15 @@ struct Window {
   GObjectRef<WebKitWebContext> context;
   std::set<std::string, std::less<>> listening;
   bool first_paint_traced = false;
+  ReloadBackoff reload_backoff;
+  guint pending_reload = 0;  // the timeout of a reload that waits, or 0
+  int holds = 0;             // saves running for the page: the window must not go yet
+  bool close_waiting = false;
 };
 
 struct DesktopShell::Impl {
   ShellOptions options;
+  std::string call_key;  // of this run; known to the page script alone
   MainLoopRef loop;
   std::vector<std::unique_ptr<Window>> windows;
 
@@ -170,12 +224,26 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
 
+  // Page code can post anything here, bodies that this process cannot read among them (see
+  // read_body): only a call of the page script, in its exact content type and with the key that
+  // no page code sees, has its body read.
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* content_type =
+      headers ? soup_message_headers_get_one(headers, "Content-Type") : nullptr;
+  if (!content_type || content_type != kCallContentType) {
+    refuse(415, "Command bodies must be text/plain;charset=UTF-8");
+    return;
+  }
+  const char* key = soup_message_headers_get_one(headers, kCallKeyHeader);
+  if (!key || !same_key(key, impl->call_key)) {
+    refuse(403, "the request does not come from the program's page script");
+    return;
+  }
+
   PageCall call;
   const char* path = webkit_uri_scheme_request_get_path(request);
   call.path = path ? path : "";
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
-  }
+  if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
   if (const char* page = webkit_web_view_get_uri(window->view)) call.page_url = page;
   call.window = window->label;
   call.body = read_body(request);
@@ -208,6 +276,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
+        window->shell->trace("navigation-refused", now_epoch_ms());
       }
       return TRUE;
     }
@@ -247,12 +316,32 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       window);
 }
 
-gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+void reload_page(Window* window) {
+  window->shell->trace("page-reload", now_epoch_ms());
+  webkit_web_view_reload(window->view);
+}
+
+gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                    gpointer data) {
   auto* window = static_cast<Window*>(data);
   window->listening.clear();
-  // The data is safe in the host; a fresh page loads it again.
-  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) webkit_web_view_reload(view);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || window->pending_reload != 0) return FALSE;
+  window->shell->trace("web-process-ended", now_epoch_ms());
+  // The data is safe in the host; a fresh page loads it again, later each time it keeps dying.
+  const auto delay = window->reload_backoff.delay_after_end(ReloadBackoff::Clock::now());
+  if (delay.count() == 0) {
+    reload_page(window);
+  } else {
+    window->pending_reload = g_timeout_add(
+        static_cast<guint>(delay.count()),
+        [](gpointer data) -> gboolean {
+          auto* window = static_cast<Window*>(data);
+          window->pending_reload = 0;
+          reload_page(window);
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }
   return FALSE;
 }
 
@@ -274,15 +363,29 @@ bool dispatch_to_page(Window* window, std::string_view event, std::string_view p
   return true;
 }
 
+// Destroys the window now, or, while a save runs for its page, once the last one has answered.
+void close_when_free(Window* window) {
+  if (window->holds > 0) {
+    if (!window->close_waiting) window->shell->trace("close-waits", now_epoch_ms());
+    window->close_waiting = true;
+    return;
+  }
+  gtk_widget_destroy(window->window);
+}
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   // The page decides what closing means; it destroys the window when it is done. Without a
-  // listener the window closes.
-  return dispatch_to_page(static_cast<Window*>(data), kCloseRequested, "null") ? TRUE : FALSE;
+  // listener the window closes, once no save runs for it any more.
+  auto* window = static_cast<Window*>(data);
+  if (dispatch_to_page(window, kCloseRequested, "null")) return TRUE;
+  close_when_free(window);
+  return TRUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   Impl* impl = window->shell;
+  if (window->pending_reload != 0) g_source_remove(window->pending_reload);
   std::erase_if(impl->windows, [window](const auto& w) { return w.get() == window; });
   if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
 }
@@ -334,8 +437,11 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(std::string("cannot open display: ") + (display ? display : ""));
   }
+  auto key = make_call_key();
+  if (!key) return std::unexpected(key.error());
   auto impl = std::make_unique<Impl>();
   impl->options = std::move(options);
+  impl->call_key = std::move(*key);
   impl->loop.reset(g_main_loop_new(nullptr, FALSE));
   return std::unique_ptr<DesktopShell>(new DesktopShell(std::move(impl)));
 }
@@ -467,9 +573,13 @@ std::expected<void, std::string> DesktopShell::create_window(const WindowOptions
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   const std::string pages = shell.asset_origin + "/*";
   const char* const allow[] = {pages.c_str(), nullptr};
-  for (const std::string& source : shell.page_scripts) {
+  // The key first, so that the page script (the first of page_scripts) finds it.
+  const std::string key_script = call_key_script(impl_->call_key);
+  std::vector<const std::string*> scripts{&key_script};
+  for (const std::string& source : shell.page_scripts) scripts.push_back(&source);
+  for (const std::string* source : scripts) {
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
   }
@@ -545,9 +655,20 @@ bool DesktopShell::emit(std::string_view label, std::string_view event,
 void DesktopShell::destroy_window(std::string_view label) {
   std::string name(label);
   g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted, new Posted{[impl = impl_.get(), name] {
-                    if (Window* window = impl->find(name)) gtk_widget_destroy(window->window);
+                    if (Window* window = impl->find(name)) close_when_free(window);
                   }},
                   &delete_posted);
+}
+
+void DesktopShell::hold_window(std::string_view label) {
+  if (Window* window = impl_->find(label)) ++window->holds;
+}
+
+void DesktopShell::release_window(std::string_view label) {
+  Window* window = impl_->find(label);
+  if (!window || window->holds == 0 || --window->holds > 0 || !window->close_waiting) return;
+  // Soon, never inside the answer that released it.
+  destroy_window(label);
 }
 
 void DesktopShell::run() {

@@ -48,14 +48,20 @@ struct ShellOptions {
   std::function<void(PageCall, PageCallReply)> handle_call;
   // Asked before every navigation of a window's page, frames included.
   std::function<bool(std::string_view url)> allow_navigation;
-  // Injected at document start into the main frame of pages on the asset origin, in order.
+  // Injected at document start into the main frame of pages on the asset origin, in order. The
+  // first one is the bridge script: a script of the shell's own runs just before it and hands it
+  // this run's channel key in window.__QELVO_BRIDGE_KEY__, which it must take away. The bridge
+  // scheme reads only calls in "text/plain;charset=UTF-8" that carry the key in X-Qelvo-Key, and
+  // answers every other request with a failure text, without reading its body.
   std::vector<std::string> page_scripts;
   // Lets WebKitWebDriver drive the window (test builds of the environment only).
   bool automation = false;
   std::string application_name;
   int version_major = 0, version_minor = 0, version_micro = 0;
-  // When set, receives start-up milestones ("window-shown", "page-loaded", "first-paint") with
-  // their wall-clock time in milliseconds since the epoch.
+  // When set, receives start-up milestones ("window-shown", "page-loaded", "first-paint"), the
+  // page's returns after its web process ended ("web-process-ended", "page-reload"), refused
+  // navigations ("navigation-refused") and a close that waits for a held window ("close-waits"),
+  // with their wall-clock time in milliseconds since the epoch.
   std::function<void(std::string_view event, double epoch_ms)> trace;
   // The test build only: every https request of the web views goes through `https_proxy`
   // ("http://127.0.0.1:<port>"), and the certificate in `certificate_file` (PEM, the first one in
@@ -111,8 +117,14 @@ class DesktopShell {
   // Hands the page an event with a JSON payload, only while it listens for that event; true when
   // it was handed over. Main thread only.
   bool emit(std::string_view label, std::string_view event, std::string_view payload_json);
-  // Destroys the window soon (never inside the call that asked for it).
+  // Destroys the window soon (never inside the call that asked for it), and never while it is
+  // held: then once the last hold is released.
   void destroy_window(std::string_view label);
+  // Holds the window while work for its page runs (a save): neither destroy_window nor a close
+  // request that the page does not take destroys it until every hold is released. Main thread
+  // only.
+  void hold_window(std::string_view label);
+  void release_window(std::string_view label);
 
   // Runs the loop until the last window is gone or quit() is called.
   void run();

@@ -55,6 +55,13 @@ struct DirCloser {
 
 }  // namespace
 
+bool holds_automatic_backups(const std::string& folder, const FolderLister& list) {
+  auto entries = list(folder);
+  return entries && std::ranges::any_of(*entries, [](const FolderEntry& entry) {
+           return entry.regular_file && backup_stamp(entry.name).has_value();
+         });
+}
+
 std::shared_ptr<BackupLock> make_backup_lock() {
   return std::make_shared<BackupLock>(std::string(kBackupLockPoisoned));
 }

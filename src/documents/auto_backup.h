@@ -51,6 +51,10 @@ using FolderLister =
 // failure to open the folder or to read an entry is the system's text.
 std::expected<std::vector<FolderEntry>, std::string> list_folder(const std::string& folder);
 
+// Whether `folder` holds at least one automatic backup, as the rotation counts them. A folder
+// that cannot be listed holds none.
+bool holds_automatic_backups(const std::string& folder, const FolderLister& list = list_folder);
+
 // What the backups touch: tests swap in a fault-injecting file system, a fixed clock, or a lister
 // that reorders or fails.
 struct AutoBackupSeams {

@@ -159,6 +159,19 @@ TEST_F(AutoBackupTest, OnlyRegularFilesOfTheExactNameFormCount) {
   EXPECT_EQ(read_file(dir_ / "elsewhere.json"), "outside");
 }
 
+TEST_F(AutoBackupTest, AFolderHoldsAutomaticBackupsOnlyWithARegularFileOfTheNameForm) {
+  EXPECT_FALSE(holds_automatic_backups(folder_)) << "empty";
+  EXPECT_FALSE(holds_automatic_backups(folder_ + "/missing")) << "not there";
+  write_file(folder_ + "/qelvo_migration_1.json", "archived legacy file");
+  write_file(folder_ + "/qelvo_backup_latest.json", "other");
+  stdfs::create_directory(folder_ + "/qelvo_backup_6.json");
+  write_file(dir_ / "elsewhere.json", "outside");
+  stdfs::create_symlink(dir_ / "elsewhere.json", folder_ + "/qelvo_backup_7.json");
+  EXPECT_FALSE(holds_automatic_backups(folder_)) << "only look-alikes";
+  old_backups({1788000000000});
+  EXPECT_TRUE(holds_automatic_backups(folder_));
+}
+
 // Stamps are 128-bit numbers: the largest one counts, leading zeros do not make a name too long.
 TEST_F(AutoBackupTest, StampsAreUnsigned128BitNumbers) {
   const std::string largest = "qelvo_backup_340282366920938463463374607431768211455.json";

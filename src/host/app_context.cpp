@@ -60,7 +60,7 @@ std::string content_security_policy(std::string_view maker_host) {
       "style-src 'self' 'unsafe-inline'",
       "img-src 'self' data: blob: " + maker,
       "font-src 'self' data:",
-      "connect-src 'self' ipc: http://ipc.localhost " + maker,
+      "connect-src 'self' ipc: " + maker,
       "object-src 'none'",
       "base-uri 'self'",
       "frame-src 'none'",

@@ -15,18 +15,19 @@ TEST(ContentSecurityPolicy, ExactTextForAHost) {
   EXPECT_EQ(content_security_policy("example.org"),
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
             "img-src 'self' data: blob: https://example.org; font-src 'self' data:; "
-            "connect-src 'self' ipc: http://ipc.localhost https://example.org; "
+            "connect-src 'self' ipc: https://example.org; "
             "object-src 'none'; base-uri 'self'; frame-src 'none'; form-action 'none'");
 }
 
 TEST(ContentSecurityPolicy, LengthGrowsTwiceWithTheHost) {
   for (std::string_view host :
        {"a.b", "example.org", "www.trevanholm.com", "updates.example.net"}) {
-    EXPECT_EQ(content_security_policy(host).size(), 260 + 2 * host.size()) << host;
+    EXPECT_EQ(content_security_policy(host).size(), 239 + 2 * host.size()) << host;
   }
-  // The configured host gives the policy of 296 bytes.
+  // The configured host gives a policy of 275 bytes: the command channel is "ipc:" alone, since
+  // this build serves nothing on http://ipc.localhost (which would reach port 80 of this machine).
   EXPECT_EQ(build::kMakerHost.size(), 18u);
-  EXPECT_EQ(content_security_policy(build::kMakerHost).size(), 296u);
+  EXPECT_EQ(content_security_policy(build::kMakerHost).size(), 275u);
 }
 
 TEST(ContentSecurityPolicy, ServedFormAddsEachHashToScriptSrcOnly) {
@@ -36,9 +37,8 @@ TEST(ContentSecurityPolicy, ServedFormAddsEachHashToScriptSrcOnly) {
   EXPECT_EQ(served,
             "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB=' 'sha256-CCC='; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob: https://h.example; "
-            "font-src 'self' data:; connect-src 'self' ipc: http://ipc.localhost "
-            "https://h.example; object-src 'none'; base-uri 'self'; frame-src 'none'; "
-            "form-action 'none'");
+            "font-src 'self' data:; connect-src 'self' ipc: https://h.example; "
+            "object-src 'none'; base-uri 'self'; frame-src 'none'; form-action 'none'");
 }
 
 TEST(BuildAppContext, IdentityWindowAndUpdater) {

@@ -24,15 +24,22 @@ struct AppState {
   // The backup lock: it guards nothing but itself and serialises the automatic backups.
   std::shared_ptr<documents::BackupLock> backup_lock;
   bool portable = false;
+  // This run began on a database that holds no snapshot (and that no legacy import will fill)
+  // while "Backups" holds automatic backups: the household's database was most likely lost or
+  // emptied, and the interface points to the restore.
+  bool new_database_with_backups = false;
 };
 
-// The state of an opened store: its three paths copied, then the store moved behind the database
-// lock, and a new backup lock.
+// The state of an opened store: its three paths copied, whether it starts empty beside automatic
+// backups, then the store moved behind the database lock, and a new backup lock. Reads the
+// database and lists "Backups" on the calling thread.
 inline AppState make_app_state(storage::SnapshotDatabase opened, bool portable) {
   AppState state;
   state.database = opened.database_path();
   state.backups = opened.backups_path();
   state.cache = opened.cache_path();
+  state.new_database_with_backups = storage::awaits_first_snapshot(opened).value_or(false) &&
+                                    documents::holds_automatic_backups(state.backups);
   state.store = storage::make_database_lock(std::move(opened));
   state.backup_lock = documents::make_backup_lock();
   state.portable = portable;

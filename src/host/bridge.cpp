@@ -67,6 +67,14 @@ void handle_bridge_call(const AppContext& context, CommandRouter& router, Window
   }
   if (run_shell_operation(windows, call, reply)) return;
   const std::string name = call.command;
+  if (name == "save_snapshot") {
+    // The page learns whether its data was stored before its window can go.
+    windows.hold(call.window);
+    reply = [&windows, window = call.window, reply = std::move(reply)](CallResult result) {
+      reply(std::move(result));
+      windows.release(window);
+    };
+  }
   if (!router.dispatch_command(name, std::move(call.args_json), reply)) {
     reply(std::unexpected(refused(name, " not found")));
   }

@@ -6,6 +6,8 @@
 //   3. the shell's own operations (window events, closing the window) are answered here;
 //   4. every other granted name goes to the router; a name nobody takes fails with
 //      "Command <name> not found".
+// A save_snapshot holds its window from the moment the router takes it until its answer has been
+// sent, so that the window is not destroyed while the save runs (see WindowControl::hold).
 #pragma once
 
 #include <string>
@@ -32,6 +34,10 @@ class WindowControl {
   virtual void listen(std::string_view window, std::string_view event) = 0;
   virtual void unlisten(std::string_view window, std::string_view event) = 0;
   virtual void destroy(std::string_view window) = 0;
+  // While a window is held, it is not destroyed: closing it, by the page or by a close request
+  // the page does not take, waits until every hold is released.
+  virtual void hold(std::string_view window) = 0;
+  virtual void release(std::string_view window) = 0;
 };
 
 // The command name in the path of a bridge request ("/<name>", percent-escaped).

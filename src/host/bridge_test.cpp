@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <vector>
 
 #include "testing/calls.h"
@@ -23,6 +26,10 @@ class RecordingWindows final : public WindowControl {
   }
   void destroy(std::string_view window) override {
     calls.push_back("destroy " + std::string(window));
+  }
+  void hold(std::string_view window) override { calls.push_back("hold " + std::string(window)); }
+  void release(std::string_view window) override {
+    calls.push_back("release " + std::string(window));
   }
   std::vector<std::string> calls;
 };
@@ -136,6 +143,47 @@ TEST_F(BridgeTest, WindowEventsAndClosingAreTheShellsOwn) {
             (std::vector<std::string>{"listen main close-requested",
                                       "unlisten main close-requested", "destroy main"}));
   EXPECT_EQ(host_runs_, 0);
+}
+
+TEST_F(BridgeTest, ASaveHoldsItsWindowFromItsStartUntilItsAnswerIsSent) {
+  std::promise<void> let_go;
+  std::shared_future<void> gate = let_go.get_future().share();
+  std::mutex mutex;
+  std::condition_variable posted;
+  std::vector<std::function<void()>> main_thread;
+  WorkerPool pool(1);
+  CommandRouter router(pool, [&](std::function<void()> work) {
+    std::lock_guard<std::mutex> hold(mutex);
+    main_thread.push_back(std::move(work));
+    posted.notify_all();
+  });
+  router.add("save_snapshot", Runs::kTask, [gate](const json::Value&) -> Answer {
+    gate.wait();
+    return json::Value::integer(2);
+  });
+  router.add("load_snapshot", Runs::kQuick,
+             [](const json::Value&) -> Answer { return json::Value::boolean(true); });
+  auto send = [&](const char* command) {
+    handle_bridge_call(context_, router, windows_,
+                       {command, "{}", "qelvo://localhost", "qelvo://localhost/", "main"},
+                       [this](CallResult result) {
+                         windows_.calls.push_back("answer " + result.value_or(result.error()));
+                       });
+  };
+
+  send("save_snapshot");
+  send("load_snapshot");
+  // Held while the save runs; other commands neither hold nor release.
+  EXPECT_EQ(windows_.calls, (std::vector<std::string>{"hold main", "answer true"}));
+
+  let_go.set_value();
+  {
+    std::unique_lock<std::mutex> wait(mutex);
+    posted.wait(wait, [&] { return main_thread.size() == 1; });
+  }
+  main_thread.front()();
+  EXPECT_EQ(windows_.calls,
+            (std::vector<std::string>{"hold main", "answer true", "answer 2", "release main"}));
 }
 
 TEST(CommandFromRequestPath, DecodesTheEscapesOfThePageScript) {

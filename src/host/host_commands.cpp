@@ -15,9 +15,13 @@ Answer get_data_paths(const AppState& state) {
   for (const std::string* path : {&state.database, &state.backups, &state.cache}) {
     if (!text::is_utf8(*path)) return std::unexpected(std::string(kPathNotUtf8));
   }
-  return json::Value::object({{"database", json::Value::string(state.database)},
-                              {"backups", json::Value::string(state.backups)},
-                              {"cache", json::Value::string(state.cache)}});
+  json::Object paths{{"database", json::Value::string(state.database)},
+                     {"backups", json::Value::string(state.backups)},
+                     {"cache", json::Value::string(state.cache)}};
+  if (state.new_database_with_backups) {
+    paths.emplace_back("newDatabaseWithBackups", json::Value::boolean(true));
+  }
+  return json::Value::object(std::move(paths));
 }
 
 Answer get_is_portable(const AppState& state) {

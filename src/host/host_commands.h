@@ -15,7 +15,9 @@
 namespace qelvo {
 
 // {"database":"…","backups":"…","cache":"…"} from the state; kPathNotUtf8 when a path cannot be
-// written as JSON text.
+// written as JSON text. When this run began on a new, empty database beside automatic backups
+// (AppState::new_database_with_backups), a fourth member "newDatabaseWithBackups": true follows;
+// otherwise the answer has the three members alone.
 Answer get_data_paths(const AppState& state);
 Answer get_is_portable(const AppState& state);
 

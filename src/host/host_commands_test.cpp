@@ -172,6 +172,47 @@ TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
   EXPECT_EQ(restarts, 1);
 }
 
+// A database lost or emptied beside the automatic backups of the household it held: the data
+// paths say so, for the interface to point to the restore; in every other case they are the
+// three paths alone.
+TEST(HostCommands, ANewDatabaseBesideAutomaticBackupsIsSaidInTheDataPaths) {
+  struct Case {
+    const char* name;
+    bool backup;   // "Backups" holds an automatic backup
+    bool written;  // the database holds a snapshot
+    bool said;
+  };
+  const Case cases[] = {
+      {"a new database beside a backup", true, false, true},
+      {"a new database, no backup", false, false, false},
+      {"a written database beside a backup", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestFolder folder;
+    const std::string data = folder / "Data";
+    if (c.backup) {
+      std::filesystem::create_directories(data + "/Backups");
+      std::ofstream(data + "/Backups/qelvo_backup_1788000000000.json") << "{}";
+    }
+    if (c.written) {
+      auto db = storage::open_snapshot_database(data, folder / "legacy.json");
+      ASSERT_TRUE(db) << db.error();
+      ASSERT_TRUE(storage::save_snapshot_checked(
+          *db, *json::parse(fixture_text("snapshot-minimal.json")), 0));
+    }
+    auto db = storage::open_snapshot_database(data, folder / "legacy.json");
+    ASSERT_TRUE(db) << db.error();
+    const AppState state = make_app_state(std::move(*db), false);
+    EXPECT_EQ(state.new_database_with_backups, c.said);
+    const std::string paths = R"({"database":")" + data + R"(/qelvo.sqlite","backups":")" + data +
+                              R"(/Backups","cache":")" + data + R"(/cache")";
+    auto answer = get_data_paths(state);
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(json::write(*answer), paths + (c.said ? R"(,"newDatabaseWithBackups":true})" : "}"));
+  }
+}
+
 TEST(HostCommands, APathThatIsNotUtf8CannotBeAnswered) {
   AppState state;
   state.database = "/data/qelvo.sqlite";

@@ -25,14 +25,11 @@ bool has_blank_or_control(std::string_view url) {
 
 bool is_asset_origin_url(std::string_view url) {
   if (has_blank_or_control(url)) return false;
-  const std::size_t scheme_end = kAssetScheme.size();
-  if (url.size() < scheme_end + 3 + kAssetHost.size()) return false;
-  if (!equals_ignoring_case(url.substr(0, scheme_end), kAssetScheme)) return false;
-  if (url.substr(scheme_end, 3) != "://") return false;
-  if (!equals_ignoring_case(url.substr(scheme_end + 3, kAssetHost.size()), kAssetHost)) {
-    return false;
-  }
-  const std::string_view rest = url.substr(scheme_end + 3 + kAssetHost.size());
+  // Byte for byte: WebKit keeps the letter case of a host under a scheme of its own (only
+  // http-like schemes have their hosts lowered), so "qelvo://LOCALHOST/" is another origin, one
+  // that the asset scheme does not serve and the bridge does not answer.
+  if (!url.starts_with(kAssetOrigin)) return false;
+  const std::string_view rest = url.substr(kAssetOrigin.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 

@@ -10,8 +10,9 @@ inline constexpr std::string_view kAssetScheme = "qelvo";
 inline constexpr std::string_view kAssetHost = "localhost";
 inline constexpr std::string_view kAssetOrigin = "qelvo://localhost";
 
-// True when `url` lies on the asset origin: the scheme and host exactly (in any letter case),
-// no user name, no port, followed by nothing or by a path, query or fragment.
+// True when `url` lies on the asset origin: exactly "qelvo://localhost" (the letter case too, as
+// the asset scheme serves it), no user name, no port, followed by nothing or by a path, query or
+// fragment. The shell's asset scheme serves exactly these addresses.
 bool is_asset_origin_url(std::string_view url);
 
 // The navigation guard: allows the asset origin, "about:blank" and "about:srcdoc" (frames pass

@@ -19,7 +19,10 @@ TEST(IsAllowedNavigation, AllowsOnlyTheAssetOriginAndTheTwoBlankPages) {
       {"qelvo://localhost/settings?tab=2#pin", true},
       {"qelvo://localhost?x", true},
       {"qelvo://localhost#top", true},
-      {"QELVO://LOCALHOST/index.html", true},
+      // Another letter case is another origin under our own scheme, which nothing serves.
+      {"qelvo://LOCALHOST/index.html", false},
+      {"qelvo://Localhost/", false},
+      {"QELVO://localhost/index.html", false},
       // Frames.
       {"about:blank", true},
       {"about:srcdoc", true},

@@ -39,6 +39,17 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
   return true;
 }
 
+void unset_environment_with_prefix(std::string_view prefix) {
+  // Names first: unsetenv changes the array being walked.
+  std::vector<std::string> names;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (name.starts_with(prefix)) names.emplace_back(name);
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
 std::vector<std::string> command_line_arguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
   const std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

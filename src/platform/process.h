@@ -1,5 +1,5 @@
 // The process-level services of the start-up: the executable's path, the start-up thread with a
-// large stack, and starting the program again.
+// large stack, the environment, and starting the program again.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qelvo::platform {
@@ -18,6 +19,10 @@ std::optional<std::string> executable_path();
 // Runs `work` on a new thread with a stack of `stack_bytes` and waits for it; fails only when
 // the thread cannot be created.
 bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
+
+// Removes from this process's environment every variable whose name begins with `prefix`. Call it
+// before any other thread runs: the environment is not thread-safe.
+void unset_environment_with_prefix(std::string_view prefix);
 
 // This process's command-line arguments after the program name.
 std::vector<std::string> command_line_arguments();

@@ -98,6 +98,16 @@ std::expected<void, std::string> take_over_file(SnapshotDatabase& db,
 
 }  // namespace
 
+std::expected<bool, std::string> awaits_first_snapshot(SnapshotDatabase& db) {
+  auto state = read_import_state(db.connection());
+  if (!state) return std::unexpected(std::move(state.error()));
+  if (state->initialized || state->legacy_error) return false;
+  if (state->legacy_checked) return true;
+  // A file that may be there (or that cannot be looked at) may still be imported.
+  auto legacy = db.file_system().exists(db.legacy_path());
+  return legacy && !*legacy;
+}
+
 std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db) {
   sqlite3* connection = db.connection();
   auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");

@@ -159,6 +159,38 @@ TEST(LegacyImportTest, AValidFileIsStoredAtRevisionOneWithAnExactArchiveCopy) {
   EXPECT_EQ(archives(db.backups_path()).size(), 1u);
 }
 
+TEST(LegacyImportTest, AwaitsAFirstSnapshotOnlyWhenNoneWasWrittenAndNoImportCanBringOne) {
+  {
+    Legacy t;
+    SnapshotDatabase db = t.open();
+    EXPECT_EQ(awaits_first_snapshot(db), true) << "a new database, no legacy file";
+    ASSERT_TRUE(load_stored_snapshot(db));
+    t.write_legacy(fixture_text("backup-valid.json"));
+    EXPECT_EQ(awaits_first_snapshot(db), true) << "decided before the file came";
+    ASSERT_TRUE(save_snapshot_checked(db, make_household(1), 0));
+    EXPECT_EQ(awaits_first_snapshot(db), false) << "written";
+  }
+  {
+    Legacy t;
+    t.write_legacy(fixture_text("backup-valid.json"));
+    SnapshotDatabase db = t.open();
+    EXPECT_EQ(awaits_first_snapshot(db), false) << "the first load will import the file";
+  }
+  {
+    Legacy t;
+    t.write_legacy("not JSON");
+    SnapshotDatabase db = t.open();
+    ASSERT_FALSE(load_stored_snapshot(db));
+    EXPECT_EQ(awaits_first_snapshot(db), false) << "every load fails with the recorded text";
+  }
+  {
+    Legacy t;
+    SnapshotDatabase db = t.open();
+    t.fs.fail(FsOp::kExists, EACCES);
+    EXPECT_EQ(awaits_first_snapshot(db), false) << "a file that cannot be looked at may be there";
+  }
+}
+
 TEST(LegacyImportTest, ASaveBeforeAnyLoadImportsFirstAndThenConflicts) {
   Legacy t;
   t.write_legacy(fixture_text("backup-valid.json"));

@@ -174,6 +174,11 @@ std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection
 // and on engine failures.
 std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db);
 
+// Whether the first load will find no snapshot: none was ever written and no legacy import is
+// left to bring one (it was decided already, or no legacy file is there). Read at start-up,
+// before the store is shared: it runs on the calling thread without the database lock.
+std::expected<bool, std::string> awaits_first_snapshot(SnapshotDatabase& db);
+
 // Checks that `bytes` are UTF-8, failing with "invalid utf-8 sequence of N bytes from index I"
 // (N the length of the longest start of a valid sequence there, at least 1) or, when the bytes
 // end inside a character, "incomplete utf-8 byte sequence from index I".

@@ -86,3 +86,24 @@ export async function saveAutoBackup(content: string): Promise<void> {
   if (!isDesktopShell()) return;
   await invokeCommand<string>('save_auto_backup', { content, keep: autoBackupsKept });
 }
+
+/**
+ * The host's data paths. `newDatabaseWithBackups` is there only when this run began on a new,
+ * empty database while its Backups folder held automatic backups from before.
+ */
+export interface DataPaths {
+  database: string;
+  backups: string;
+  cache: string;
+  newDatabaseWithBackups?: true;
+}
+
+/**
+ * The Backups folder when this run began on a new, empty database beside automatic backups from
+ * before (the household's database was lost or emptied); otherwise, and outside the shell, null.
+ */
+export async function readBackupsBesideNewDatabase(): Promise<string | null> {
+  if (!isDesktopShell()) return null;
+  const paths = await invokeCommand<DataPaths>('get_data_paths');
+  return paths.newDatabaseWithBackups === true ? paths.backups : null;
+}

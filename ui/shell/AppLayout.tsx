@@ -11,6 +11,7 @@ import { isAndroid } from '../core/shellBridge';
 import { AppHeader } from './AppHeader';
 import { BottomNav } from './BottomNav';
 import { readNavMode, writeNavMode, type NavMode } from './navMode';
+import { RestoreNotice } from './RestoreNotice';
 import { noChannels, type ShellChannels } from './shellChannels';
 import { Sidebar } from './Sidebar';
 import { useHouseholdStore } from './hooks';
@@ -76,6 +77,7 @@ function Banners({ banners }: { banners: BannerList }) {
           </button>
         </div>
       )}
+      <RestoreNotice />
       {banners.map((render, index) => (
         <Fragment key={index}>{render()}</Fragment>
       ))}

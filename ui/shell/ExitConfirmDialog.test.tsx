@@ -9,6 +9,7 @@ import { removeFakeShell, type ShellCall } from '../core/testing/fakeShell';
 import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
 import { AppRoot } from './AppRoot';
 import { ExitConfirmDialog } from './ExitConfirmDialog';
+import { RestoreNotice } from './RestoreNotice';
 import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
 import { freshHouseholdStore } from './testing/swappableStore';
 import { installWindowShell, type WindowShell } from './testing/windowShell';
@@ -491,4 +492,45 @@ describe('close procedure', () => {
       expect(callNames(shell)).toEqual(['shell:event|listen', 'shell:window|destroy']);
     },
   );
+});
+
+describe('the exit backup of a household that holds nothing yet, beside backups from before', () => {
+  const paths = { database: '/d/qelvo.sqlite', backups: '/d/Backups', cache: '/d/cache' };
+
+  it.each<[string, Record<string, unknown>, boolean, boolean]>([
+    ['holds nothing of its own', { ...paths, newDatabaseWithBackups: true }, false, false],
+    ['holds a family member', { ...paths, newDatabaseWithBackups: true }, true, true],
+    ['is new, but no backups lie beside it', paths, false, true],
+  ])('a household that %s', async (_, answer, addMember, written) => {
+    backend = memoryStore();
+    freshHouseholdStore(backend);
+    await householdStore.getState().initialize();
+    const shell = installWindowShell({
+      get_data_paths: () => answer,
+      save_auto_backup: () => '/d/Backups/qelvo_backup_1.json',
+    });
+    render(
+      <>
+        <RestoreNotice />
+        <ExitConfirmDialog />
+      </>,
+    );
+    await settle();
+    if (addMember) {
+      await act(() =>
+        householdStore
+          .getState()
+          .addFamilyMember({ name: 'سلمى', relation: 'ابنة', isActive: true }),
+      );
+    }
+    expect(shell.requestClose()).toBe(true);
+    await settle();
+    fireEvent.click(button(choice2));
+    await settle();
+    expect(callNames(shell).filter((name) => name !== 'shell:event|listen')).toEqual([
+      'get_data_paths',
+      ...(written ? ['save_auto_backup'] : []),
+      'shell:window|destroy',
+    ]);
+  });
 });

@@ -9,6 +9,7 @@ import { isDesktopShell } from '../core/shellBridge';
 import { DialogFrame } from './DialogFrame';
 import { useHouseholdStore } from './hooks';
 import { layers } from './layers';
+import { isEmptyHouseholdBesideBackups } from './RestoreNotice';
 import { destroyCurrentWindow, listenForCloseRequest } from './shellWindow';
 import './ExitConfirmDialog.css';
 
@@ -94,7 +95,11 @@ export function ExitConfirmDialog() {
         const saved = await exportBackupFile(committedSnapshot());
         if (!saved) return;
       }
-      if (wasLoaded) await writeAutomaticBackup(committedSnapshot(), exitBackupFailureLog);
+      // A household that holds nothing yet, beside automatic backups from before (its database
+      // was lost): its backup would push a real one out of the kept seven.
+      if (wasLoaded && !isEmptyHouseholdBesideBackups()) {
+        await writeAutomaticBackup(committedSnapshot(), exitBackupFailureLog);
+      }
       await destroyCurrentWindow();
     } catch (failure) {
       setError(errorText(failure));

@@ -5,32 +5,42 @@
 (() => {
   'use strict';
   const channel = 'ipc://localhost/';
+  // The host reads only calls that carry this run's key, handed over by the shell just before
+  // this script runs; taken away here, before any script of the page can see it. What page code
+  // could post itself (a Blob, a File, a form) never reaches the host's reader.
+  const key = window.__QELVO_BRIDGE_KEY__;
+  delete window.__QELVO_BRIDGE_KEY__;
+  // Kept as they are now: page code that replaces them later must not change what is sent.
+  const post = window.fetch.bind(window);
+  const stringify = JSON.stringify;
+  const encode = encodeURIComponent;
+  const toText = String;
   // A page under remote control (the save benchmark) marks when each call's text was made and
   // when its answer was read.
   const mark = navigator.webdriver === true ? (step) => performance.mark(step) : () => {};
 
   function invoke(name, args) {
-    return send(name, JSON.stringify(args === undefined ? {} : args));
+    return send(name, stringify(args === undefined ? {} : args));
   }
 
   // The arguments object already written as JSON text by the caller.
   function invokeText(name, argsText) {
-    if (typeof argsText !== 'string') return Promise.reject('the arguments must be a JSON text');
     return send(name, argsText);
   }
 
   async function send(name, body) {
+    if (typeof body !== 'string') throw 'the arguments must be a JSON text';
     mark(`qelvo-${name}-serialised`);
     let response;
     try {
-      response = await fetch(channel + encodeURIComponent(String(name)), {
+      response = await post(channel + encode(toText(name)), {
         method: 'POST',
         body,
-        headers: { 'Content-Type': 'text/plain;charset=UTF-8' },
+        headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Qelvo-Key': key },
         cache: 'no-store',
       });
     } catch (error) {
-      throw String(error && error.message ? error.message : error);
+      throw toText(error && error.message ? error.message : error);
     }
     const text = await response.text();
     mark(`qelvo-${name}-received`);

@@ -3,7 +3,7 @@
 // own. Run under xvfb-run with QELVORA_BINARY naming the built program.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import {
   chmodSync,
@@ -122,6 +122,23 @@ function tree(folder, except = []) {
 
 function fixture(name) {
   return JSON.parse(readFileSync(join(sourceDir, 'tests/fixtures', name), 'utf8'));
+}
+
+// A portable copy driven with its start-up trace on (the driver's log carries it), stopped when
+// the test `t` ends.
+async function startTraced(t) {
+  const copy = makeCopy({ portable: true });
+  const driver = await Driver.start({
+    ...copy.env,
+    QELVO_TEST_AUTOMATION: '1',
+    QELVO_TEST_STARTUP_TRACE: '1',
+  });
+  t.after(() => driver.stop());
+  const session = await driver.session(copy.exe);
+  await session.loaded();
+  const pid = lockPid(copy.run);
+  t.after(() => process.kill(pid, 'SIGTERM'));
+  return { copy, driver, session, pid };
 }
 
 test('portable copy', async (t) => {
@@ -276,6 +293,110 @@ test('portable copy', async (t) => {
   });
 });
 
+// What page code could try on its own, past the page script: posts to the command channel that
+// the host must not read, the key that lets a call be read, another local service, and another
+// letter case of the page's origin.
+test('page code gets past neither the bridge, the policy nor the guard', async (t) => {
+  const { driver, session, pid } = await startTraced(t);
+
+  await t.test('a body that is not the page script\'s text is answered with a failure', async () => {
+    const wrongType = { status: 415, text: 'Command bodies must be text/plain;charset=UTF-8' };
+    const noKey = { status: 403, text: "the request does not come from the program's page script" };
+    const cases = [
+      ['no body', wrongType],
+      ['an empty Blob', wrongType],
+      ['a Blob', wrongType],
+      ['a File', wrongType],
+      ['a File typed as text', wrongType],
+      ['a form with a file', wrongType],
+      ['a form of texts', wrongType],
+      ['bytes', wrongType],
+      // The page script's content type set by hand: only the key is missing.
+      ['a Blob with the content type set by hand', noKey],
+      ['a text without the key', noKey],
+      // WebKit itself refuses to upload a stream; nothing reaches the host.
+      ['a stream', { error: 'NotSupportedError: ReadableStream uploading is not supported' }],
+    ];
+    const answers = await session.runAsync(
+      `const [kinds, done] = arguments;
+       const text = 'text/plain;charset=UTF-8';
+       const form = (value) => { const f = new FormData(); f.append('a', value); return f; };
+       const bodies = {
+         'no body': {},
+         'an empty Blob': { body: new Blob([]) },
+         'a Blob': { body: new Blob(['{}']) },
+         'a File': { body: new File(['{}'], 'arguments.json') },
+         'a File typed as text': { body: new File(['{}'], 'arguments.txt', { type: text }) },
+         'a form with a file': { body: form(new File(['{}'], 'arguments.json')) },
+         'a form of texts': { body: form('{}') },
+         'bytes': { body: new Uint8Array([123, 125]) },
+         'a Blob with the content type set by hand':
+           { body: new Blob(['{}']), headers: { 'Content-Type': text } },
+         'a text without the key': { body: '{}', headers: { 'Content-Type': text } },
+         'a stream': {
+           body: new ReadableStream({ start(c) { c.enqueue(new Uint8Array([123, 125])); c.close(); } }),
+           duplex: 'half',
+         },
+       };
+       const post = (kind) => fetch('ipc://localhost/get_is_portable', { method: 'POST', ...bodies[kind] })
+         .then(async (r) => ({ status: r.status, text: await r.text() }), (e) => ({ error: String(e) }));
+       Promise.all(kinds.map(post)).then(done);`,
+      cases.map(([kind]) => kind),
+    );
+    assert.deepEqual(
+      Object.fromEntries(cases.map(([kind], i) => [kind, answers[i]])),
+      Object.fromEntries(cases),
+    );
+    // Still running, and the page script's own calls are answered.
+    assert.ok(alive(pid));
+    assert.deepEqual(await session.invoke('get_is_portable', {}), { ok: true, value: true });
+  });
+
+  await t.test('the channel key is out of page code\'s reach, whatever it replaces', async () => {
+    const outcome = await session.runAsync(`const done = arguments[0];
+      const shell = window.__QELVO_SHELL__;
+      const seen = { key: '__QELVO_BRIDGE_KEY__' in window };
+      const kept = { fetch: window.fetch, stringify: JSON.stringify };
+      window.fetch = () => Promise.reject('replaced');
+      JSON.stringify = () => new Blob(['{}']);
+      shell.invoke('get_is_portable', {}).then((v) => ({ ok: v }), (e) => ({ failed: e }))
+        .then(async (invoked) => {
+          window.fetch = kept.fetch;
+          JSON.stringify = kept.stringify;
+          seen.invoked = invoked;
+          seen.notText = await shell.invokeText('get_is_portable', new Blob(['{}']))
+            .then(() => 'sent', (e) => e);
+          done(seen);
+        });`);
+    assert.deepEqual(outcome, {
+      key: false,
+      invoked: { ok: true },
+      notText: 'the arguments must be a JSON text',
+    });
+  });
+
+  await t.test('the policy lets the page reach no other local service', async () => {
+    const violation = await session.runAsync(`const done = arguments[0];
+      document.addEventListener('securitypolicyviolation',
+        (e) => done({ blocked: e.blockedURI, directive: e.effectiveDirective }), { once: true });
+      fetch('http://ipc.localhost/load_snapshot', { method: 'POST', body: '{}' }).catch(() => {});`);
+    assert.deepEqual(violation, {
+      blocked: 'http://ipc.localhost/load_snapshot',
+      directive: 'connect-src',
+    });
+  });
+
+  await t.test('another letter case of the origin is refused, not served as "Not Found"', async () => {
+    await session.run('window.__before = true; return true;');
+    const refusals = () => driver.log.split('qelvo-trace navigation-refused').length - 1;
+    const before = refusals();
+    await session.run(`location.href = 'qelvo://LOCALHOST/index.html'; return true;`);
+    await driver.output(() => refusals() > before);
+    assert.equal(await session.url(), 'qelvo://localhost/index.html');
+    assert.equal(await session.run('return window.__before === true;'), true);
+  });
+});
+
 test('installed copy', async (t) => {
   const copy = makeCopy({ portable: false });
   const xdgData = join(copy.root, 'xdg-data');
@@ -333,69 +454,172 @@ test('installed copy', async (t) => {
   });
 });
 
-test('the page comes back when its web process dies', async (t) => {
-  const copy = makeCopy({ portable: true });
-  const driver = await Driver.start({
+test('the page comes back when its web process dies, later each time it keeps dying', async (t) => {
+  const { driver, session, pid } = await startTraced(t);
+  const times = (event) =>
+    [...driver.log.matchAll(new RegExp(`qelvo-trace ${event} ([0-9.]+)`, 'g'))].map((m) =>
+      Number(m[1]),
+    );
+  const webProcesses = () =>
+    readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8')
+      .trim()
+      .split(/\s+/)
+      .filter((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces');
+  await driver.output(() => times('page-loaded').length === 1);
+
+  for (const loads of [2, 3]) {
+    const web = webProcesses();
+    assert.equal(web.length, 1, `one web process among the children of ${pid}`);
+    process.kill(Number(web[0]), 'SIGKILL');
+    // The driver gives up on a crashed page; the program's own trace shows the page loading again.
+    await driver.output(() => times('page-loaded').length === loads, 60_000);
+    assert.ok(alive(pid));
+  }
+  assert.equal(webProcesses().length, 1);
+  const ended = times('web-process-ended');
+  const reloads = times('page-reload');
+  assert.equal(ended.length, 2);
+  assert.equal(reloads.length, 2);
+  // The first time at once, the second only after a second's wait.
+  assert.ok(reloads[0] - ended[0] < 1000, `first reload after ${reloads[0] - ended[0]} ms`);
+  assert.ok(reloads[1] - ended[1] >= 1000, `second reload after ${reloads[1] - ended[1]} ms`);
+});
+
+// Each of these, inherited, opens an unauthenticated inspector that another local user could use
+// to run script in the page and read the household's data.
+for (const variable of ['WEBKIT_INSPECTOR_SERVER', 'WEBKIT_INSPECTOR_HTTP_SERVER']) {
+  test(`an inherited ${variable} opens no port without the automation switch`, async (t) => {
+    const copy = makeCopy({ portable: true });
+    const port = await freePort();
+    const child = spawn(copy.exe, [], {
+      env: { ...copy.env, [variable]: `127.0.0.1:${port}`, QELVO_TEST_STARTUP_TRACE: '1' },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    t.after(() => child.kill('SIGTERM'));
+    let output = '';
+    await new Promise((resolve, reject) => {
+      child.on('exit', () => reject(new Error(`ended early: ${output}`)));
+      child.stderr.on('data', (chunk) => {
+        output += chunk;
+        if (output.includes('qelvo-trace page-loaded')) resolve();
+      });
+    });
+    const refused = await new Promise((resolve) => {
+      const socket = connect(port, '127.0.0.1');
+      socket.on('connect', () => {
+        socket.destroy();
+        resolve(false);
+      });
+      socket.on('error', (error) => resolve(error.code === 'ECONNREFUSED'));
+    });
+    assert.ok(refused, `something listens on ${port}`);
+    // Nor does the page's web process inherit it.
+    const web = readFileSync(`/proc/${child.pid}/task/${child.pid}/children`, 'utf8')
+      .trim()
+      .split(/\s+/)
+      .filter((pid) => readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'WebKitWebProces');
+    assert.equal(web.length, 1);
+    const environment = readFileSync(`/proc/${web[0]}/environ`, 'utf8').split('\0');
+    assert.deepEqual(
+      environment.filter((entry) => entry.startsWith('WEBKIT_INSPECTOR_')),
+      [],
+    );
+  });
+}
+
+// Started from a menu, nobody sees the standard error stream: a household database that cannot
+// be opened is also shown in a native dialog, with the data folder and the way back through the
+// automatic backups. The dialog is scripted (QELVO_TEST_ERROR_DIALOG): logged, pictured, and
+// closed by the key a user would press.
+const databaseDialog = (failure, folder) => ({
+  title: settings.productNameAr,
+  heading: 'تعذر فتح قاعدة بيانات الأسرة',
+  details:
+    // The left-to-right texts isolated inside right-to-left lines.
+    `\u200f\u2066${failure}\u2069\n\nمجلد البيانات: \u2066${folder}\u2069\n\n` +
+    'لم يُغيَّر الملف qelvo.sqlite. تُحفظ نسخة احتياطية تلقائية عند كل إغلاق في المجلد Backups ' +
+    'داخل مجلد البيانات، ويمكن استعادة إحداها: انقل الملف qelvo.sqlite إلى مكان آخر، ثم شغّل ' +
+    'البرنامج واختر «استعادة نسخة ملف JSON» في الإعدادات.',
+});
+
+// Runs a copy whose start fails, its error dialog scripted to close with `key`: the exit status,
+// the standard error stream without the trace, whether the main window was shown, and the
+// dialogs shown (their texts) with the last one's picture.
+async function runFailingStart(copy, key) {
+  const script = join(copy.root, 'error-dialog');
+  writeFileSync(script, `${key}\n`);
+  const run = await runDirectly(copy.exe, {
     ...copy.env,
-    QELVO_TEST_AUTOMATION: '1',
+    QELVO_TEST_ERROR_DIALOG: script,
     QELVO_TEST_STARTUP_TRACE: '1',
   });
-  t.after(() => driver.stop());
-  const session = await driver.session(copy.exe);
-  await session.loaded();
-  const pid = lockPid(copy.run);
-  t.after(() => process.kill(pid, 'SIGTERM'));
-  await driver.output((log) => log.includes('qelvo-trace page-loaded'));
+  return {
+    code: run.code,
+    lines: run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace ')),
+    windowShown: run.stderr.includes('qelvo-trace window-shown'),
+    dialogs: readFileSync(script + '.log', 'utf8').split('\n').filter(Boolean).map(JSON.parse),
+    picture: readFileSync(script + '.png'),
+  };
+}
 
-  const children = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
-  const web = children.filter(
-    (child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces',
-  );
-  assert.equal(web.length, 1, `one web process among ${children}`);
-  process.kill(Number(web[0]), 'SIGKILL');
-  // The driver gives up on a crashed page; the program's own trace shows the page loading again.
-  await driver.output((log) => log.split('qelvo-trace page-loaded').length === 3);
-  assert.ok(alive(pid));
-  const now = readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/);
-  assert.ok(
-    now.some((child) => readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'WebKitWebProces'),
-  );
-});
+const unopenable = [
+  {
+    name: 'a file that is not a database',
+    key: 'Return',
+    make: (file) => writeFileSync(file, 'household notes, not a database\n'.repeat(200)),
+    failure: 'file is not a database',
+    picture: 'damaged-database-dialog.png',
+  },
+  {
+    name: 'a database of a newer version',
+    key: 'Escape',
+    make: (file) => {
+      const made = spawnSync('sqlite3', [file, 'PRAGMA user_version=7;']);
+      assert.equal(made.status, 0, String(made.stderr));
+    },
+    failure: 'UNSUPPORTED_DATABASE: schema version 7; database was not reinitialized',
+  },
+];
 
-test('an inherited inspector address opens no port without the automation switch', async (t) => {
-  const copy = makeCopy({ portable: true });
-  const port = await freePort();
-  const child = spawn(copy.exe, [], {
-    env: { ...copy.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}`, QELVO_TEST_STARTUP_TRACE: '1' },
-    stdio: ['ignore', 'ignore', 'pipe'],
+for (const { name, key, make, failure, picture } of unopenable) {
+  test(`${name} is shown in a dialog, left as it is, and ends the program`, async () => {
+    const copy = makeCopy({ portable: true });
+    mkdirSync(copy.data);
+    const database = join(copy.data, 'qelvo.sqlite');
+    make(database);
+    const bytes = readFileSync(database);
+    const run = await runFailingStart(copy, key);
+    assert.equal(run.code, 1);
+    assert.deepEqual(run.lines, [setupLead + failure, '']);
+    assert.equal(run.windowShown, false);
+    assert.deepEqual(run.dialogs, [databaseDialog(failure, copy.data)]);
+    assert.equal(run.picture.subarray(1, 4).toString(), 'PNG');
+    if (artifacts && picture) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, picture), run.picture);
+    }
+    assert.deepEqual(readFileSync(database), bytes);
   });
-  t.after(() => child.kill('SIGTERM'));
-  let output = '';
-  await new Promise((resolve, reject) => {
-    child.on('exit', () => reject(new Error(`ended early: ${output}`)));
-    child.stderr.on('data', (chunk) => {
-      output += chunk;
-      if (output.includes('qelvo-trace page-loaded')) resolve();
-    });
-  });
-  const refused = await new Promise((resolve) => {
-    const socket = connect(port, '127.0.0.1');
-    socket.on('connect', () => {
-      socket.destroy();
-      resolve(false);
-    });
-    socket.on('error', (error) => resolve(error.code === 'ECONNREFUSED'));
-  });
-  assert.ok(refused, `something listens on ${port}`);
-});
+}
 
 test('a data folder that cannot be created stops the program before any window', async () => {
   const copy = makeCopy({ portable: true });
   writeFileSync(copy.data, 'a file where the folder should be');
-  const run = await runDirectly(copy.exe, { ...copy.env, QELVO_TEST_STARTUP_TRACE: '1' });
-  assert.notEqual(run.code, 0);
-  const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
-  assert.deepEqual(lines, [setupLead + 'File exists (os error 17)', '']);
-  assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no window was shown');
+  const run = await runFailingStart(copy, 'Escape');
+  assert.equal(run.code, 1);
+  assert.deepEqual(run.lines, [setupLead + 'File exists (os error 17)', '']);
+  assert.equal(run.windowShown, false);
   assert.equal(readFileSync(copy.data, 'utf8'), 'a file where the folder should be');
+  assert.deepEqual(run.dialogs, [databaseDialog('File exists (os error 17)', copy.data)]);
+});
+
+test('without a display the program ends at once, with no dialog to wait for', async () => {
+  const copy = makeCopy({ portable: true });
+  mkdirSync(copy.data);
+  writeFileSync(join(copy.data, 'qelvo.sqlite'), 'not a database\n'.repeat(400));
+  const env = { ...copy.env };
+  delete env.DISPLAY;
+  const run = await runDirectly(copy.exe, env);
+  assert.equal(run.code, 1);
+  assert.deepEqual(run.stderr.split('\n'), [`Unable to run ${settings.productName}: cannot open display: `, '']);
 });

@@ -4,7 +4,7 @@
 // QELVORA_BINARY and QELVO_SEND_CLOSE_REQUEST, like desktop.test.mjs.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
 import {
   chmodSync,
@@ -21,11 +21,13 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
+  afterNextPaint,
   clickButton,
   makePortableCopy,
   reloadWithHousehold,
   startProgram,
   stopProgram,
+  whenHouseholdSettled,
   whenPage,
   whenFolderSettles,
 } from './harness.mjs';
@@ -150,6 +152,120 @@ test('closing through the exit dialog', async (t) => {
     }
     assert.deepEqual(automaticBackups(copy), written.slice(2).sort());
   });
+});
+
+// The household's database was lost (or emptied) while its automatic backups stayed in Backups:
+// the program starts on a new, empty database, says where the backups are and how to restore
+// one, and its exit does not push any of them out of the seven kept for a household still empty.
+test('a new, empty database beside automatic backups', async (t) => {
+  const copy = portableCopy();
+  mkdirSync(copy.backups, { recursive: true });
+  const backupText = readFileSync(join(sourceDir, 'tests/fixtures/backup-valid.json'), 'utf8');
+  const earlier = Array.from({ length: 7 }, (_, i) => `qelvo_backup_${1788000000000 + i}.json`);
+  for (const name of earlier) writeFileSync(join(copy.backups, name), backupText);
+
+  await t.test('points to the restore in settings, and its exit keeps the seven backups', async () => {
+    const running = await startProgram(copy);
+    const notice = () =>
+      whenPage(
+        running.session,
+        `document.querySelector('.restore-notice [role="status"]')?.textContent`,
+      );
+    const expected =
+      'بدأ البرنامج بقاعدة بيانات جديدة فارغة، وفي مجلد النسخ الاحتياطية التلقائية نسخ من ' +
+      `بياناتك السابقة: ${copy.backups}. لاستعادة إحداها افتح الإعدادات واختر «استعادة نسخة ملف JSON».`;
+    assert.equal(await notice(), expected);
+    // First-run setup done: the household still holds nothing of its own, the notice stays.
+    await reloadWithHousehold(running.session, (data) => {
+      data.familyProfile = { ...data.familyProfile, name: 'عائلة سليم', isConfigured: true };
+    });
+    assert.equal(await notice(), expected);
+    assert.deepEqual(await running.session.invoke('get_data_paths', {}), {
+      ok: true,
+      value: {
+        database: join(copy.data, 'qelvo.sqlite'),
+        backups: copy.backups,
+        cache: join(copy.data, 'cache'),
+        newDatabaseWithBackups: true,
+      },
+    });
+    if (artifacts) {
+      await afterNextPaint(running.session);
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, 'restore-notice.png'), await running.session.screenshot());
+    }
+    await closeWithoutManualCopy(copy, running);
+    assert.deepEqual(automaticBackups(copy), earlier);
+  });
+
+  await t.test('the next start, on the household it saved, says nothing of it', async () => {
+    const running = await startProgram(copy);
+    try {
+      const paths = await running.session.invoke('get_data_paths', {});
+      assert.equal(paths.ok, true);
+      assert.equal('newDatabaseWithBackups' in paths.value, false);
+    } finally {
+      await stopProgram(copy, running);
+    }
+  });
+});
+
+// When the page does not take the close request (it is loading again, or it stopped listening),
+// the window still does not go while a save runs: the close waits for the save's answer. Another
+// connection holds the database's write lock meanwhile, so the save cannot end on its own.
+test('a close that the page does not take waits for the running save', async (t) => {
+  const copy = portableCopy();
+  copy.env.QELVO_TEST_STARTUP_TRACE = '1';
+  const running = await startProgram(copy);
+  const { session, driver, pid } = running;
+  t.after(() => driver.stop());
+  await whenHouseholdSettled(session);
+  const stored = await storedSnapshot(session);
+  assert.deepEqual(await session.invoke('shell:event|unlisten', { event: 'close-requested' }), {
+    ok: true,
+    value: null,
+  });
+
+  const holder = spawn('sqlite3', [join(copy.data, 'qelvo.sqlite')], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  t.after(() => holder.kill());
+  let said = '';
+  holder.stdout.on('data', (chunk) => {
+    said += chunk;
+  });
+  holder.stdin.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+  await new Promise((resolve) => {
+    const look = () => (said.includes('held') ? resolve() : holder.stdout.once('data', look));
+    look();
+  });
+
+  // The earlier saves (the page's defaults) are in the trace already.
+  const count = (event) => driver.log.split(`qelvo-trace ${event} `).length - 1;
+  const received = count('save_snapshot-received');
+  const answered = count('save_snapshot-answered');
+  await session.run(
+    `window.__QELVO_SHELL__.invoke('save_snapshot', arguments[0]).catch(() => {}); return true;`,
+    { data: stored.data, expectedRevision: stored.revision },
+  );
+  await driver.output(() => count('save_snapshot-received') > received);
+  const asked = await runDirectly(closeRequester, copy.env, [String(pid)]);
+  assert.equal(asked.code, 0, asked.stderr);
+  await driver.output(() => count('close-waits') === 1);
+  // Still there, its page still running, while the save waits.
+  assert.equal(await session.run('return document.querySelector(".app-layout") !== null;'), true);
+  assert.equal(count('save_snapshot-answered'), answered);
+
+  holder.stdin.end('ROLLBACK;\n');
+  await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+  await driver.stop();
+  // The save answered the page before the window went with it.
+  assert.equal(count('save_snapshot-answered'), answered + 1);
+  const revision = spawnSync('sqlite3', [
+    join(copy.data, 'qelvo.sqlite'),
+    'SELECT revision FROM meta;',
+  ]);
+  assert.equal(String(revision.stdout).trim(), String(stored.revision + 1));
 });
 
 test('a household with a PIN starts on the lock screen', async () => {
