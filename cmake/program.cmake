@@ -86,10 +86,12 @@ if(QELVO_BUILD_TESTS)
 
   # The real program under Xvfb, driven by WebKitWebDriver (both installed by scripts/bootstrap).
   # Every *.test.mjs of the folder, one after another (each starts real program instances).
+  # -noreset: an X server resets when its last client leaves, and a program starting in that
+  # moment cannot open the display; the tests end one program and start the next all the time.
   file(GLOB QELVO_DESKTOP_E2E CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/e2e/desktop/*.test.mjs")
   list(SORT QELVO_DESKTOP_E2E)
   add_test(NAME desktop_e2e
-           COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" "${QELVO_NODE}" --test
+           COMMAND xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "${QELVO_NODE}" --test
                    --test-concurrency=1 --test-reporter=spec ${QELVO_DESKTOP_E2E})
   # Alone, so that the real program instances it starts do not compete with the other suites.
   set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 600 RUN_SERIAL TRUE ENVIRONMENT
