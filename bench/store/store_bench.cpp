@@ -154,9 +154,8 @@ storage::SnapshotDatabase store_with(int transactions) {
 void BM_Load(benchmark::State& state) {
   auto lock = storage::make_database_lock(store_with(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    auto loaded = storage::load_snapshot(*lock);
-    if (!loaded) die(loaded.error());
-    std::string answer = json::write(*loaded);
+    auto answer = storage::load_snapshot_text(*lock);
+    if (!answer) die(answer.error());
     benchmark::DoNotOptimize(answer);
   }
 }

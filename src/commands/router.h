@@ -33,6 +33,8 @@ using CallResult = std::expected<std::string, std::string>;
 using Reply = std::function<void(CallResult)>;
 // The command's body, given its arguments object.
 using CommandBody = std::function<Answer(const json::Value& args)>;
+// A body that writes its answer's JSON text itself (a large answer whose parts it has as text).
+using TextCommandBody = std::function<CallResult(const json::Value& args)>;
 // Runs a function on the main thread, later; callable from any thread.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
@@ -70,6 +72,19 @@ class CommandRouter {
     add(std::move(name), runs, std::move(decoding), std::move(afterwards));
   }
 
+  // The same for a body that answers its JSON text itself, which is sent as it is.
+  template <class... Decoders, class Body>
+  void add_text(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
+                std::function<void()> afterwards = {}) {
+    TextCommandBody decoding = [command = name, decoders = std::move(arguments.decoders),
+                                body = std::move(body)](const json::Value& json) -> CallResult {
+      return detail::decode_and_call<CallResult>(CommandArgs(command, json), decoders, body);
+    };
+    CommandBody unused;
+    commands_.push_back(
+        {std::move(name), runs, std::move(unused), std::move(afterwards), std::move(decoding)});
+  }
+
   // Takes the call when `name` matches an added command byte for byte, and answers it through
   // `reply`; answers false (and leaves `reply` alone) for every other name.
   bool dispatch_command(std::string_view name, std::string args_json, Reply reply);
@@ -80,6 +95,7 @@ class CommandRouter {
     Runs runs;
     CommandBody body;
     std::function<void()> afterwards;
+    TextCommandBody text_body;  // instead of `body`, when set
   };
 
   WorkerPool& pool_;
@@ -93,6 +109,8 @@ std::expected<json::Value, std::string> parse_command_args(std::string_view comm
 
 // Runs `body` on the parsed arguments and writes its answer; catches whatever it throws.
 CallResult run_command_body(std::string_view command, const CommandBody& body,
+                            std::string_view args_json);
+CallResult run_command_body(std::string_view command, const TextCommandBody& body,
                             std::string_view args_json);
 
 }  // namespace qelvo

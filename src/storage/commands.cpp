@@ -2,12 +2,17 @@
 
 #include <string>
 
+#include "platform/process.h"
+
 namespace qelvo::storage {
 
 void add_commands(CommandRouter& router, Supplied<DatabaseLock*> store,
                   std::function<void(std::string_view event)> trace) {
-  router.add("load_snapshot", Runs::kTask, Arguments{store},
-             [](DatabaseLock* lock) { return load_snapshot(*lock); });
+  router.add_text(
+      "load_snapshot", Runs::kTask, Arguments{store},
+      [](DatabaseLock* lock) { return load_snapshot_text(*lock); },
+      // The household's text and values passed through the heap; their pages go back.
+      [] { platform::release_free_memory(); });
   router.add(
       "save_snapshot", Runs::kTask,
       Arguments{store, arg::any("data"), arg::int64("expectedRevision")},
@@ -22,6 +27,7 @@ void add_commands(CommandRouter& router, Supplied<DatabaseLock*> store,
       // The log is folded back into the file once the answer is on its way.
       [store] {
         if (auto lock = store.find("save_snapshot")) checkpoint_snapshot_log(**lock);
+        platform::release_free_memory();
       });
 }
 
