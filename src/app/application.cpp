@@ -28,6 +28,10 @@ namespace {
 
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all are busy
+// Each thread that allocates while the others hold theirs gets a heap arena of its own, which
+// keeps what was freed into it: with a household's texts passing through the workers that is
+// hundreds of megabytes kept for nothing.
+constexpr int kHeapArenas = 2;
 
 // Switches that only the test harnesses set, read once at start.
 struct TestSwitches {
@@ -326,6 +330,8 @@ std::optional<std::string> run_main_loop(Application& app, platform::InstanceGua
 }
 
 int run(const StartOptions& start) {
+  // Before any thread starts; a MALLOC_ARENA_MAX of the environment still has the last word.
+  if (!std::getenv("MALLOC_ARENA_MAX")) platform::limit_heap_arenas(kHeapArenas);
   const TestSwitches switches = read_test_switches();
   // An inherited inspector address would open an unauthenticated debugging port to the page.
   if (!switches.automation) unsetenv("WEBKIT_INSPECTOR_SERVER");
