@@ -69,6 +69,28 @@ function alive(pid) {
   return existsSync(`/proc/${pid}`);
 }
 
+// The milestones of a start, in milliseconds from the launch to the data committed in the page.
+async function startSteps(session, started, loadedAt) {
+  const marks = await session.run(`
+    const at = (name) => {
+      const entry = performance.getEntriesByName(name)[0];
+      return entry ? performance.timeOrigin + entry.startTime : NaN;
+    };
+    return {
+      page: performance.timeOrigin,
+      asked: at('qelvo-load_snapshot-serialised'),
+      received: at('qelvo-load_snapshot-received'),
+      parsed: at('qelvo-load_snapshot-parsed'),
+    };`);
+  return {
+    'to the page': marks.page - started,
+    'page to the load call': marks.asked - marks.page,
+    'load by the host': marks.received - marks.asked,
+    'answer parsed': marks.parsed - marks.received,
+    'page commit': loadedAt - marks.parsed,
+  };
+}
+
 // One start of the program through the driver, up to the data loaded in the page.
 export async function open(copy) {
   const driver = await Driver.start(copy.env);
@@ -84,25 +106,7 @@ export async function open(copy) {
     }).observe({ type: 'mark', buffered: true });`);
   const pid = programPid(copy);
   const started = startedAt(copy);
-  // The milestones of the start, in milliseconds from the launch.
-  const marks = await session.run(`
-    const at = (name) => {
-      const entry = performance.getEntriesByName(name)[0];
-      return entry ? performance.timeOrigin + entry.startTime : NaN;
-    };
-    return {
-      page: performance.timeOrigin,
-      asked: at('qelvo-load_snapshot-serialised'),
-      received: at('qelvo-load_snapshot-received'),
-      parsed: at('qelvo-load_snapshot-parsed'),
-    };`);
-  const steps = {
-    'to the page': marks.page - started,
-    'page to the load call': marks.asked - marks.page,
-    'load by the host': marks.received - marks.asked,
-    'answer parsed': marks.parsed - marks.received,
-    'page commit': loadedAt - marks.parsed,
-  };
+  const steps = await startSteps(session, started, loadedAt);
   return { driver, session, pid, loadedMs: loadedAt - started, steps };
 }
 
@@ -112,6 +116,15 @@ export async function open(copy) {
 // on this device by the first start, so later starts show the dashboard alone.
 export async function openToView(copy) {
   const driver = await Driver.start(copy.env);
+  try {
+    return await viewOpened(driver, copy);
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
+
+async function viewOpened(driver, copy) {
   const session = await driver.session(copy.launcher);
   await session.runAsync(`
     const done = arguments[arguments.length - 1];
@@ -141,6 +154,8 @@ export async function openToView(copy) {
     const entry = performance.getEntriesByName('qelvo-loaded')[0];
     return entry ? performance.timeOrigin + entry.startTime : NaN;`);
   const started = startedAt(copy);
+  const steps = await startSteps(session, started, loaded);
+  steps['to the view painted'] = paintedAt - loaded;
   await session.run(`window.__QELVO_HOUSEHOLD__.getState().setIsTourOpen(false); return true;`);
   return {
     driver,
@@ -148,6 +163,7 @@ export async function openToView(copy) {
     pid,
     loadedMs: loaded - started,
     viewPaintedMs: paintedAt - started,
+    steps,
   };
 }
 

@@ -222,6 +222,7 @@ async function measureSize(size) {
 
   const viewTimes = [];
   const loadTimes = [];
+  const startSteps = [];
   const figures = {};
   const clickFigures = {};
   const memory = {};
@@ -231,6 +232,7 @@ async function measureSize(size) {
       // The first start warms the caches.
       viewTimes.push(opened.viewPaintedMs);
       loadTimes.push(opened.loadedMs);
+      startSteps.push(opened.steps);
     }
     if (start === starts) {
       const transactions = await opened.session.run(
@@ -269,7 +271,7 @@ async function measureSize(size) {
     }
     await close(opened);
   }
-  return { size, viewTimes, loadTimes, figures, clickFigures, memory };
+  return { size, viewTimes, loadTimes, startSteps, figures, clickFigures, memory };
 }
 
 const worst = (values) => Math.max(...values);
@@ -283,6 +285,10 @@ for (const size of sizes) {
       `${fixed(median(result.viewTimes))} ms (worst ${fixed(worst(result.viewTimes))}), ` +
       `to the data loaded in the page ${fixed(median(result.loadTimes))} ms`,
   );
+  for (const step of Object.keys(result.startSteps[0])) {
+    const values = result.startSteps.map((m) => m[step]);
+    console.log(`    ${step.padEnd(22)} ${fixed(median(values), 1).padStart(8)}`);
+  }
   console.log(`  a click to the view repainted, median of ${runs} after ${warmUps} warm-ups (ms):`);
   for (const [name, times] of Object.entries(result.clickFigures)) {
     console.log(
