@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../median_reporter.h"
 #include "json/json.h"
 #include "testing/test_household.h"
 
@@ -150,37 +151,19 @@ void BM_SimdjsonTapeOnly(benchmark::State& state) {
   }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The medians against their baselines.
+void print_ratios(const bench::MedianReporter& reporter) {
+  std::printf("\n%-13s %10s %16s %10s %16s %10s\n", "transactions", "today ms", "simdjson values",
+              "/today", "simdjson tape", "/today");
+  for (int size : kSizes) {
+    const std::string n = std::to_string(size);
+    const double today = reporter.median("BM_Today/" + n),
+                 values = reporter.median("BM_SimdjsonValues/" + n),
+                 tape = reporter.median("BM_SimdjsonTapeOnly/" + n);
+    std::printf("%-13d %10.1f %16.1f %10.2f %16.1f %10.2f\n", size, today, values, values / today,
+                tape, tape / today);
   }
-  void print_ratios() const {
-    std::printf("\n%-13s %10s %16s %10s %16s %10s\n", "transactions", "today ms", "simdjson values",
-                "/today", "simdjson tape", "/today");
-    for (int size : kSizes) {
-      const std::string n = std::to_string(size);
-      const double today = find("BM_Today/" + n), values = find("BM_SimdjsonValues/" + n),
-                   tape = find("BM_SimdjsonTapeOnly/" + n);
-      std::printf("%-13d %10.1f %16.1f %10.2f %16.1f %10.2f\n", size, today, values, values / today,
-                  tape, tape / today);
-    }
-  }
-
- private:
-  double find(const std::string& prefix) const {
-    for (const auto& [name, time] : medians_) {
-      if (name.starts_with(prefix)) return time;
-    }
-    return 0;
-  }
-  std::map<std::string, double> medians_;
-};
+}
 
 }  // namespace
 
@@ -192,9 +175,9 @@ int main(int argc, char** argv) {
     bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  print_ratios(reporter);
   benchmark::Shutdown();
   return 0;
 }

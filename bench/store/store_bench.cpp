@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../median_reporter.h"
 #include "storage/storage.h"
 #include "testing/test_household.h"
 
@@ -253,41 +254,22 @@ void BM_Baseline(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-// Keeps the median of every benchmark for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The medians against their baselines.
+void print_ratios(const bench::MedianReporter& reporter) {
+  std::printf("\n%-13s %12s %14s %10s %12s %10s %10s %10s %8s\n", "transactions", "baseline ms",
+              "save new ms", "/baseline", "one change ms", "/baseline", "read ms", "load ms",
+              "/read");
+  for (int size : kSizes) {
+    const std::string n = std::to_string(size);
+    const double base = reporter.median("BM_Baseline/" + n),
+                 save = reporter.median("BM_SaveNew/" + n),
+                 change = reporter.median("BM_SaveOneChange/" + n),
+                 read = reporter.median("BM_PlainRead/" + n),
+                 load = reporter.median("BM_Load/" + n);
+    std::printf("%-13d %12.1f %14.1f %10.2f %12.1f %10.2f %10.1f %10.1f %8.2f\n", size, base, save,
+                save / base, change, change / base, read, load, load / read);
   }
-
-  void print_ratios() const {
-    std::printf("\n%-13s %12s %14s %10s %12s %10s %10s %10s %8s\n", "transactions", "baseline ms",
-                "save new ms", "/baseline", "one change ms", "/baseline", "read ms", "load ms",
-                "/read");
-    for (int size : kSizes) {
-      const std::string n = std::to_string(size);
-      const double base = find("BM_Baseline/" + n), save = find("BM_SaveNew/" + n),
-                   change = find("BM_SaveOneChange/" + n), read = find("BM_PlainRead/" + n),
-                   load = find("BM_Load/" + n);
-      std::printf("%-13d %12.1f %14.1f %10.2f %12.1f %10.2f %10.1f %10.1f %8.2f\n", size, base,
-                  save, save / base, change, change / base, read, load, load / read);
-    }
-  }
-
- private:
-  double find(const std::string& prefix) const {
-    for (const auto& [name, time] : medians_) {
-      if (name.starts_with(prefix)) return time;
-    }
-    return 0;
-  }
-  std::map<std::string, double> medians_;
-};
+}
 
 }  // namespace
 
@@ -301,9 +283,9 @@ int main(int argc, char** argv) {
     bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
   }
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
+  print_ratios(reporter);
   benchmark::Shutdown();
   return 0;
 }

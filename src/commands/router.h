@@ -65,10 +65,7 @@ class CommandRouter {
   template <class... Decoders, class Body>
   void add(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
            std::function<void()> afterwards = {}) {
-    CommandBody decoding = [command = name, decoders = std::move(arguments.decoders),
-                            body = std::move(body)](const json::Value& json) -> Answer {
-      return detail::decode_and_call<Answer>(CommandArgs(command, json), decoders, body);
-    };
+    CommandBody decoding = decoded<Answer>(name, std::move(arguments), std::move(body));
     add(std::move(name), runs, std::move(decoding), std::move(afterwards));
   }
 
@@ -76,13 +73,8 @@ class CommandRouter {
   template <class... Decoders, class Body>
   void add_text(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
                 std::function<void()> afterwards = {}) {
-    TextCommandBody decoding = [command = name, decoders = std::move(arguments.decoders),
-                                body = std::move(body)](const json::Value& json) -> CallResult {
-      return detail::decode_and_call<CallResult>(CommandArgs(command, json), decoders, body);
-    };
-    CommandBody unused;
-    commands_.push_back(
-        {std::move(name), runs, std::move(unused), std::move(afterwards), std::move(decoding)});
+    TextCommandBody decoding = decoded<CallResult>(name, std::move(arguments), std::move(body));
+    commands_.push_back({std::move(name), runs, {}, std::move(afterwards), std::move(decoding)});
   }
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through
@@ -90,6 +82,17 @@ class CommandRouter {
   bool dispatch_command(std::string_view name, std::string args_json, Reply reply);
 
  private:
+  // `body` behind the decoding of its arguments, answering a `Result`.
+  template <class Result, class... Decoders, class Body>
+  static std::function<Result(const json::Value&)> decoded(const std::string& command,
+                                                           Arguments<Decoders...> arguments,
+                                                           Body body) {
+    return [command, decoders = std::move(arguments.decoders),
+            body = std::move(body)](const json::Value& json) -> Result {
+      return detail::decode_and_call<Result>(CommandArgs(command, json), decoders, body);
+    };
+  }
+
   struct Command {
     std::string name;
     Runs runs;

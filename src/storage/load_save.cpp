@@ -14,19 +14,33 @@ std::expected<json::Value, std::string> parse_stored(std::string_view text) {
   return json::parse(text);
 }
 
+// The meta row: whether a snapshot was written, the revision, and the further keys' text.
+struct MetaRow {
+  bool initialized = false;
+  std::int64_t revision = 0;
+  std::string extra_payload;
+};
+
+std::expected<MetaRow, std::string> read_meta(sqlite3* db) {
+  auto meta =
+      sql::prepare(db, "SELECT initialized,revision,extra_payload FROM meta WHERE singleton=1");
+  if (!meta) return std::unexpected(std::move(meta.error()));
+  auto row = meta->step();
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row) return std::unexpected(std::string(sql::kNoRows));
+  return MetaRow{meta->column_int64(0) != 0, meta->column_int64(1),
+                 std::string(meta->column_text(2))};
+}
+
 // Inside the load's read transaction: the whole snapshot, or null before the first write.
 std::expected<RevisionedSnapshot, std::string> read_snapshot(sqlite3* db) {
   RevisionedSnapshot result;
   {
-    auto meta =
-        sql::prepare(db, "SELECT initialized,revision,extra_payload FROM meta WHERE singleton=1");
+    auto meta = read_meta(db);
     if (!meta) return std::unexpected(std::move(meta.error()));
-    auto row = meta->step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return std::unexpected(std::string(sql::kNoRows));
-    result.revision = meta->column_int64(1);
-    if (meta->column_int64(0) == 0) return result;
-    auto extra = parse_stored(meta->column_text(2));
+    result.revision = meta->revision;
+    if (!meta->initialized) return result;
+    auto extra = parse_stored(meta->extra_payload);
     if (!extra) return std::unexpected(std::move(extra.error()));
     if (!extra->is_object()) return std::unexpected(std::string("Snapshot must be an object"));
     result.data = std::move(*extra);
@@ -186,17 +200,13 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
   std::string out = "{\"data\":";
   std::int64_t revision = 0;
   {
-    auto meta =
-        sql::prepare(db, "SELECT initialized,revision,extra_payload FROM meta WHERE singleton=1");
+    auto meta = read_meta(db);
     if (!meta) return Failed(std::move(meta.error()));
-    auto row = meta->step();
-    if (!row) return Failed(std::move(row.error()));
-    if (!*row) return Failed(std::string(sql::kNoRows));
-    revision = meta->column_int64(1);
-    if (meta->column_int64(0) == 0) {
+    revision = meta->revision;
+    if (!meta->initialized) {
       return json::write(to_json(RevisionedSnapshot{json::Value(), revision}));
     }
-    auto extra = parser.parse(meta->column_text(2));
+    auto extra = parser.parse(meta->extra_payload);
     if (!extra) return Failed(std::move(extra.error()));
     if (!extra->is_object()) return Failed(std::string("Snapshot must be an object"));
     out += '{';

@@ -1,0 +1,37 @@
+// The console reporter of the host benchmarks, keeping the median of every benchmark run with
+// repetitions, so that a benchmark can print its figures against a baseline measured in the same
+// run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qelvo::bench {
+
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        medians_[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // The median of the first benchmark whose name starts with `prefix`, or 0.
+  double median(const std::string& prefix) const {
+    for (const auto& [name, time] : medians_) {
+      if (name.starts_with(prefix)) return time;
+    }
+    return 0;
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace qelvo::bench
