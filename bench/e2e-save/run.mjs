@@ -10,8 +10,9 @@
 // - one domain operation called in the page, step by step, from its call to its committed
 //   revision (where the time goes);
 // - the memory of the program's three processes (resident and proportional, each and together)
-//   just loaded, after 50 operations and after an idle spell (ten minutes; --idle=SECONDS for a
-//   shorter one while developing, --idle-sizes=50000 for the sizes that wait).
+//   just loaded, after 50 operations (3 s after the last, --settle=SECONDS) and after an idle
+//   spell (ten minutes; --idle=SECONDS for a shorter one while developing, --idle-sizes=50000
+//   for the sizes that wait).
 //
 // Run by hand, never as a test (it takes a few minutes plus the idle spell), after building:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/e2e-save/run.mjs
@@ -46,6 +47,10 @@ const starts = Math.max(7, Number(option('starts', '7')));
 const idleSeconds = Number(option('idle', '600'));
 const idleSizes = option('idle-sizes', String(Math.max(...sizes))).split(',').map(Number);
 const operationsBeforeMemory = 50;
+// Seconds between the last operation and the memory taken after the operations: the host folds
+// its log back and hands freed memory back after each save has answered, the page collects its
+// garbage when it can.
+const settleSeconds = Number(option('settle', '3'));
 
 checkSetting();
 
@@ -263,6 +268,7 @@ async function measureSize(size) {
         await runOperation(opened.session, operations['switch hidden amounts']);
         operationsRun += 1;
       }
+      await new Promise((resolve) => setTimeout(resolve, settleSeconds * 1000));
       memory[`after ${operationsRun} operations`] = memoryOf(opened.pid);
       if (idleSizes.includes(size) && idleSeconds > 0) {
         await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
