@@ -12,6 +12,7 @@
 //   commands.h (storage/commands.h, cache/commands.h, ...), and host/host_commands.h joins them.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -75,6 +76,11 @@ class CommandRouter {
                 std::function<void()> afterwards = {}) {
     TextCommandBody decoding = decoded<CallResult>(name, std::move(arguments), std::move(body));
     commands_.push_back({std::move(name), runs, {}, std::move(afterwards), std::move(decoding)});
+  }
+
+  // Housekeeping for the pool's quiet time (WorkerPool::run_when_quiet).
+  void run_when_quiet(std::chrono::milliseconds quiet, std::function<void()> work) {
+    pool_.run_when_quiet(quiet, std::move(work));
   }
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through
