@@ -2,7 +2,8 @@
 // transactions, as the page sends it), against simdjson (Debian's libsimdjson) building the same
 // values: its On-Demand reader walks the text and the values are made with the public factories
 // of json.h, number texts taken as written. And simdjson's own parse alone (the tape, no values),
-// the floor of any reader built on it. Prints the medians and the ratios to today's reader.
+// the floor of any reader built on it. Prints the medians and the ratios to today's reader. And
+// today's reader right after the heap gave its free pages back (what that costs the next save).
 //
 // simdjson's refusals are not this program's texts: a reader built on it would go back to
 // today's reader for every text it refuses, to give that text. This measures the accepted path.
@@ -16,6 +17,7 @@
 
 #include "../median_reporter.h"
 #include "json/json.h"
+#include "platform/process.h"
 #include "testing/test_household.h"
 
 namespace {
@@ -118,6 +120,23 @@ void BM_Today(benchmark::State& state) {
   }
 }
 
+// The same after the heap has handed the pages of the last parse's values back to the system
+// (as the host does once saves pause): the parse then faults them in again.
+void BM_TodayAfterGiveBack(benchmark::State& state) {
+  const std::string& text = save_text(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    platform::release_free_memory();
+    state.ResumeTiming();
+    auto parsed = json::parse(text);
+    if (!parsed) die(parsed.error());
+    benchmark::DoNotOptimize(parsed);
+    state.PauseTiming();
+    parsed = {};
+    state.ResumeTiming();
+  }
+}
+
 void BM_SimdjsonValues(benchmark::State& state) {
   const std::string& text = save_text(static_cast<int>(state.range(0)));
   simdjson::ondemand::parser parser;
@@ -153,15 +172,16 @@ void BM_SimdjsonTapeOnly(benchmark::State& state) {
 
 // The medians against their baselines.
 void print_ratios(const bench::MedianReporter& reporter) {
-  std::printf("\n%-13s %10s %16s %10s %16s %10s\n", "transactions", "today ms", "simdjson values",
-              "/today", "simdjson tape", "/today");
+  std::printf("\n%-13s %10s %12s %16s %10s %16s %10s\n", "transactions", "today ms", "given back",
+              "simdjson values", "/today", "simdjson tape", "/today");
   for (int size : kSizes) {
     const std::string n = std::to_string(size);
     const double today = reporter.median("BM_Today/" + n),
+                 given_back = reporter.median("BM_TodayAfterGiveBack/" + n),
                  values = reporter.median("BM_SimdjsonValues/" + n),
                  tape = reporter.median("BM_SimdjsonTapeOnly/" + n);
-    std::printf("%-13d %10.1f %16.1f %10.2f %16.1f %10.2f\n", size, today, values, values / today,
-                tape, tape / today);
+    std::printf("%-13d %10.1f %12.1f %16.1f %10.2f %16.1f %10.2f\n", size, today, given_back,
+                values, values / today, tape, tape / today);
   }
 }
 
@@ -169,6 +189,7 @@ void print_ratios(const bench::MedianReporter& reporter) {
 
 int main(int argc, char** argv) {
   for (auto* bench : {benchmark::RegisterBenchmark("BM_Today", BM_Today),
+                      benchmark::RegisterBenchmark("BM_TodayAfterGiveBack", BM_TodayAfterGiveBack),
                       benchmark::RegisterBenchmark("BM_SimdjsonValues", BM_SimdjsonValues),
                       benchmark::RegisterBenchmark("BM_SimdjsonTapeOnly", BM_SimdjsonTapeOnly)}) {
     for (int size : kSizes) bench->Arg(size);
