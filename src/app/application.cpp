@@ -30,7 +30,8 @@ constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all are busy
 // Each thread that allocates while the others hold theirs gets a heap arena of its own, which
 // keeps what was freed into it: with a household's texts passing through the workers that is
-// hundreds of megabytes kept for nothing.
+// hundreds of megabytes kept for nothing. One arena measured slower: the main thread, taking in
+// the next save's text, then waits for the worker's allocations.
 constexpr int kHeapArenas = 2;
 
 // Switches that only the test harnesses set, read once at start.
