@@ -6,7 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qelvo::bench {
@@ -33,5 +35,26 @@ class MedianReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> medians_;
 };
+
+using Benchmark = void (*)(benchmark::State&);
+
+// Registers each benchmark at every size (7 repetitions, their aggregates reported), runs them and
+// hands the medians to `report`; the main function of a host benchmark.
+template <class Report>
+int run_with_medians(int argc, char** argv,
+                     const std::vector<std::pair<const char*, Benchmark>>& benchmarks,
+                     std::span<const int> sizes, Report report) {
+  for (const auto& [name, function] : benchmarks) {
+    auto* registered = benchmark::RegisterBenchmark(name, function);
+    for (int size : sizes) registered->Arg(size);
+    registered->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+  }
+  benchmark::Initialize(&argc, argv);
+  MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  report(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace qelvo::bench

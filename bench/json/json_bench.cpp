@@ -188,17 +188,10 @@ void print_ratios(const bench::MedianReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (auto* bench : {benchmark::RegisterBenchmark("BM_Today", BM_Today),
-                      benchmark::RegisterBenchmark("BM_TodayAfterGiveBack", BM_TodayAfterGiveBack),
-                      benchmark::RegisterBenchmark("BM_SimdjsonValues", BM_SimdjsonValues),
-                      benchmark::RegisterBenchmark("BM_SimdjsonTapeOnly", BM_SimdjsonTapeOnly)}) {
-    for (int size : kSizes) bench->Arg(size);
-    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-  }
-  benchmark::Initialize(&argc, argv);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return qelvo::bench::run_with_medians(argc, argv,
+                                        {{"BM_Today", BM_Today},
+                                         {"BM_TodayAfterGiveBack", BM_TodayAfterGiveBack},
+                                         {"BM_SimdjsonValues", BM_SimdjsonValues},
+                                         {"BM_SimdjsonTapeOnly", BM_SimdjsonTapeOnly}},
+                                        kSizes, print_ratios);
 }

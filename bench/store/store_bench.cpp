@@ -274,18 +274,11 @@ void print_ratios(const bench::MedianReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (auto* bench : {benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline),
-                      benchmark::RegisterBenchmark("BM_SaveNew", BM_SaveNew),
-                      benchmark::RegisterBenchmark("BM_SaveOneChange", BM_SaveOneChange),
-                      benchmark::RegisterBenchmark("BM_PlainRead", BM_PlainRead),
-                      benchmark::RegisterBenchmark("BM_Load", BM_Load)}) {
-    for (int size : kSizes) bench->Arg(size);
-    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-  }
-  benchmark::Initialize(&argc, argv);
-  bench::MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  print_ratios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return qelvo::bench::run_with_medians(argc, argv,
+                                        {{"BM_Baseline", BM_Baseline},
+                                         {"BM_SaveNew", BM_SaveNew},
+                                         {"BM_SaveOneChange", BM_SaveOneChange},
+                                         {"BM_PlainRead", BM_PlainRead},
+                                         {"BM_Load", BM_Load}},
+                                        kSizes, print_ratios);
 }
