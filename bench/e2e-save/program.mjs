@@ -37,10 +37,18 @@ export function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
+// Whatever the program honours from its environment (MALLOC_*, GLIBC_TUNABLES, WEBKIT_*, GTK's and
+// GLib's own variables, a QELVO_TEST_ switch) reaches it from the benchmark's; the copy's own
+// folders, display and switches take precedence.
+function passedThrough(own) {
+  return { ...process.env, ...own };
+}
+
 // A portable copy with a launcher that notes the moment it starts the program, so that the
 // start-up time counts the loading of the program and its libraries.
 export function portableCopy(tag = 'save') {
-  const copy = makePortableCopy(tag, binary, roots);
+  const made = makePortableCopy(tag, binary, roots);
+  const copy = { ...made, env: passedThrough(made.env) };
   const startedFile = join(copy.root, 'started');
   const launcher = join(copy.root, 'launch');
   writeFileSync(launcher, `#!/bin/sh\ndate +%s%N > '${startedFile}'\nexec '${copy.exe}' "$@"\n`);
@@ -61,6 +69,28 @@ function alive(pid) {
   return existsSync(`/proc/${pid}`);
 }
 
+// The milestones of a start, in milliseconds from the launch to the data committed in the page.
+async function startSteps(session, started, loadedAt) {
+  const marks = await session.run(`
+    const at = (name) => {
+      const entry = performance.getEntriesByName(name)[0];
+      return entry ? performance.timeOrigin + entry.startTime : NaN;
+    };
+    return {
+      page: performance.timeOrigin,
+      asked: at('qelvo-load_snapshot-serialised'),
+      received: at('qelvo-load_snapshot-received'),
+      parsed: at('qelvo-load_snapshot-parsed'),
+    };`);
+  return {
+    'to the page': marks.page - started,
+    'page to the load call': marks.asked - marks.page,
+    'load by the host': marks.received - marks.asked,
+    'answer parsed': marks.parsed - marks.received,
+    'page commit': loadedAt - marks.parsed,
+  };
+}
+
 // One start of the program through the driver, up to the data loaded in the page.
 export async function open(copy) {
   const driver = await Driver.start(copy.env);
@@ -76,26 +106,65 @@ export async function open(copy) {
     }).observe({ type: 'mark', buffered: true });`);
   const pid = programPid(copy);
   const started = startedAt(copy);
-  // The milestones of the start, in milliseconds from the launch.
-  const marks = await session.run(`
-    const at = (name) => {
-      const entry = performance.getEntriesByName(name)[0];
-      return entry ? performance.timeOrigin + entry.startTime : NaN;
-    };
-    return {
-      page: performance.timeOrigin,
-      asked: at('qelvo-load_snapshot-serialised'),
-      received: at('qelvo-load_snapshot-received'),
-      parsed: at('qelvo-load_snapshot-parsed'),
-    };`);
-  const steps = {
-    'to the page': marks.page - started,
-    'page to the load call': marks.asked - marks.page,
-    'load by the host': marks.received - marks.asked,
-    'answer parsed': marks.parsed - marks.received,
-    'page commit': loadedAt - marks.parsed,
-  };
+  const steps = await startSteps(session, started, loadedAt);
   return { driver, session, pid, loadedMs: loadedAt - started, steps };
+}
+
+// One start up to the first view painted with the household's data: the splash is clicked away
+// through the driver as soon as it shows (a click while loading counts), and the time runs from
+// the launch to two animation frames after the dashboard holds the data. The tour is marked seen
+// on this device by the first start, so later starts show the dashboard alone.
+export async function openToView(copy) {
+  const driver = await Driver.start(copy.env);
+  try {
+    return await viewOpened(driver, copy);
+  } catch (error) {
+    await driver.stop();
+    throw error;
+  }
+}
+
+async function viewOpened(driver, copy) {
+  const session = await driver.session(copy.launcher);
+  await session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    const found = () => document.querySelector('.splash');
+    if (found()) { done(true); return; }
+    const observer = new MutationObserver(() => {
+      if (found()) { observer.disconnect(); done(true); }
+    });
+    observer.observe(document, { subtree: true, childList: true });`);
+  await session.click('.splash').catch(() => {}); // gone already when the data came first
+  const paintedAt = await session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    localStorage.setItem('qelvo_tour_seen', '1');
+    const ready = () => window.__QELVO_HOUSEHOLD__?.getState().isInitialized &&
+      document.querySelector('.dashboard');
+    const frames = () => requestAnimationFrame(() => requestAnimationFrame(() =>
+      done(performance.timeOrigin + performance.now())));
+    if (ready()) { frames(); return; }
+    const observer = new MutationObserver(() => {
+      if (!ready()) return;
+      observer.disconnect();
+      frames();
+    });
+    observer.observe(document, { subtree: true, childList: true });`);
+  const pid = programPid(copy);
+  const loaded = await session.run(`
+    const entry = performance.getEntriesByName('qelvo-loaded')[0];
+    return entry ? performance.timeOrigin + entry.startTime : NaN;`);
+  const started = startedAt(copy);
+  const steps = await startSteps(session, started, loaded);
+  steps['to the view painted'] = paintedAt - loaded;
+  await session.run(`window.__QELVO_HOUSEHOLD__.getState().setIsTourOpen(false); return true;`);
+  return {
+    driver,
+    session,
+    pid,
+    loadedMs: loaded - started,
+    viewPaintedMs: paintedAt - started,
+    steps,
+  };
 }
 
 export async function close({ driver, session, pid }) {
@@ -167,6 +236,13 @@ export function processTree(root) {
     rssMb: readKb(pid, 'smaps_rollup', 'Rss') / 1024,
     pssMb: readKb(pid, 'smaps_rollup', 'Pss') / 1024,
   }));
+}
+
+/** The memory of a process tree, and its sums. */
+export function memoryOf(pid) {
+  const tree = processTree(pid);
+  const sum = (key) => tree.reduce((total, p) => total + p[key], 0);
+  return { tree, rssMb: sum('rssMb'), pssMb: sum('pssMb') };
 }
 
 export const fixed = (value, digits = 0) => (Number.isFinite(value) ? value.toFixed(digits) : '-');

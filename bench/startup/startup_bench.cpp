@@ -3,6 +3,8 @@
 // - FirstStart: a new data folder (the store creates the database, the interface saves its
 //   default snapshot);
 // - ExistingData: the same copy started again, as a user starts it every day;
+// - Household/N: a copy whose store holds a household of N transactions (1,000, 10,000, 50,000),
+//   written through the store before the first start;
 // - HandOver (the baseline): a second start while one runs, which loads the program and its
 //   libraries and ends at once.
 // Times are from just before the process is started to the program's own trace lines
@@ -28,6 +30,11 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "storage/storage.h"
+#include "testing/test_household.h"
+
+extern char** environ;
 
 namespace {
 
@@ -79,6 +86,19 @@ Copy make_copy() {
   return copy;
 }
 
+// A copy whose store already holds a household of `transactions` transactions, at revision 1.
+Copy make_copy_with_household(std::size_t transactions) {
+  Copy copy = make_copy();
+  const fs::path data = copy.root / "app" / "Data";
+  auto db = qelvo::storage::open_snapshot_database(data.string(),
+                                                   (data / "legacy" / "none.json").string());
+  if (!db) die(db.error());
+  const auto saved =
+      qelvo::storage::save_snapshot_checked(*db, qelvo::testing::make_household(transactions), 0);
+  if (!saved) die(saved.error());
+  return copy;
+}
+
 struct Running {
   pid_t pid = -1;
   int stderr_fd = -1;
@@ -93,8 +113,14 @@ Running start(const Copy& copy) {
       "NO_AT_BRIDGE=1",
       "QELVO_TEST_STARTUP_TRACE=1",
   };
-  for (const char* name : {"PATH", "DISPLAY", "XAUTHORITY"}) {
-    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  const std::size_t own = env.size();
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    const bool overridden = std::any_of(env.begin(), env.begin() + own, [&](const std::string& e) {
+      return std::string_view(e).substr(0, e.find('=')) == name;
+    });
+    if (!overridden) env.emplace_back(variable);
   }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
@@ -180,6 +206,21 @@ void BM_ExistingData(benchmark::State& state) {
   for (auto _ : state) measure_start(state, copy, "ExistingData");
 }
 
+void BM_Household(benchmark::State& state) {
+  static std::map<std::int64_t, Copy> copies;
+  const std::int64_t transactions = state.range(0);
+  auto made = copies.find(transactions);
+  if (made == copies.end()) {
+    made = copies.emplace(transactions, make_copy_with_household(transactions)).first;
+    Running first = start(made->second);  // warms the caches and the web view's own folders
+    wait_for(first, "load_snapshot-answered");
+    stop(first);
+  }
+  for (auto _ : state) {
+    measure_start(state, made->second, "Household/" + std::to_string(transactions));
+  }
+}
+
 void BM_HandOver(benchmark::State& state) {
   static const Copy copy = make_copy();
   static Running primary = [] {
@@ -213,6 +254,15 @@ BENCHMARK(BM_FirstStart)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExistingData)
+    ->Iterations(1)
+    ->Repetitions(kRuns)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Household)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
     ->Iterations(1)
     ->Repetitions(kRuns)
     ->ReportAggregatesOnly(true)

@@ -3,8 +3,10 @@
 // indexes, texts already written) in one transaction, on a file with the store's pragmas.
 // Two saves: a new snapshot (every row differs from the stored one: the store alternates
 // between two households of the same size) and the save after one change (a transaction added
-// at the front, which moves every stored transaction by one place). Prints the medians and the
-// ratios of each to the baseline.
+// at the front, which moves every stored transaction by one place). The load (the command's
+// whole work, up to its answer's text) is measured against another baseline: a plain read of the
+// same rows from the store's file (every payload text and settings row, in position order, with
+// no parsing). Prints the medians and the ratios of each to its baseline.
 //
 // The store folds its write-ahead log back into the file after a save has answered, not inside
 // it; so the baseline's connection does the same (no automatic checkpoint), and every writer
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "../median_reporter.h"
 #include "storage/storage.h"
 #include "testing/test_household.h"
 
@@ -132,22 +135,63 @@ void BM_SaveOneChange(benchmark::State& state) {
   }
 }
 
-void BM_Load(benchmark::State& state) {
-  const json::Value& data = household(static_cast<int>(state.range(0)));
+void exec(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+}
+
+// A store holding the household of `transactions`, as after its first save.
+storage::SnapshotDatabase store_with(int transactions) {
   auto db = storage::open_snapshot_database(fresh_folder(), "/nonexistent/legacy.json");
   if (!db) die(db.error());
-  if (auto saved = storage::save_snapshot_checked(*db, data, 0); !saved) die(saved.error());
+  if (auto saved = storage::save_snapshot_checked(*db, household(transactions), 0); !saved) {
+    die(saved.error());
+  }
   sqlite3_wal_checkpoint_v2(db->connection(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   quiet_disk();
+  return std::move(*db);
+}
+
+// What the load command does up to the text of its answer, which the page receives.
+void BM_Load(benchmark::State& state) {
+  auto lock = storage::make_database_lock(store_with(static_cast<int>(state.range(0))));
   for (auto _ : state) {
-    auto loaded = storage::load_stored_snapshot(*db);
-    if (!loaded) die(loaded.error());
-    benchmark::DoNotOptimize(loaded->data);
+    auto answer = storage::load_snapshot_text(*lock);
+    if (!answer) die(answer.error());
+    benchmark::DoNotOptimize(answer);
   }
 }
 
-void exec(sqlite3* db, const char* sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) die(sqlite3_errmsg(db));
+// The load's baseline: the same rows read plainly, each text looked at once.
+void BM_PlainRead(benchmark::State& state) {
+  storage::SnapshotDatabase db = store_with(static_cast<int>(state.range(0)));
+  sqlite3* connection = db.connection();
+  std::vector<sqlite3_stmt*> reads;
+  auto prepare = [&](const std::string& text) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, text.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      die(sqlite3_errmsg(connection));
+    }
+    reads.push_back(statement);
+  };
+  prepare("SELECT extra_payload FROM meta");
+  prepare("SELECT payload FROM settings");
+  for (std::string_view name : storage::kCollections) {
+    prepare("SELECT payload FROM \"" + std::string(name) + "\" ORDER BY position");
+  }
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    exec(connection, "BEGIN DEFERRED");
+    for (sqlite3_stmt* read : reads) {
+      while (sqlite3_step(read) == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(read, 0);
+        bytes += static_cast<std::size_t>(sqlite3_column_bytes(read, 0)) + (text ? text[0] : 0);
+      }
+      sqlite3_reset(read);
+    }
+    exec(connection, "COMMIT");
+    benchmark::DoNotOptimize(bytes);
+  }
+  for (sqlite3_stmt* read : reads) sqlite3_finalize(read);
 }
 
 void BM_Baseline(benchmark::State& state) {
@@ -210,54 +254,31 @@ void BM_Baseline(benchmark::State& state) {
   sqlite3_close(db);
 }
 
-// Keeps the median of every benchmark for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        medians_[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
+// The medians against their baselines.
+void print_ratios(const bench::MedianReporter& reporter) {
+  std::printf("\n%-13s %12s %14s %10s %12s %10s %10s %10s %8s\n", "transactions", "baseline ms",
+              "save new ms", "/baseline", "one change ms", "/baseline", "read ms", "load ms",
+              "/read");
+  for (int size : kSizes) {
+    const std::string n = std::to_string(size);
+    const double base = reporter.median("BM_Baseline/" + n),
+                 save = reporter.median("BM_SaveNew/" + n),
+                 change = reporter.median("BM_SaveOneChange/" + n),
+                 read = reporter.median("BM_PlainRead/" + n),
+                 load = reporter.median("BM_Load/" + n);
+    std::printf("%-13d %12.1f %14.1f %10.2f %12.1f %10.2f %10.1f %10.1f %8.2f\n", size, base, save,
+                save / base, change, change / base, read, load, load / read);
   }
-
-  void print_ratios() const {
-    std::printf("\n%-13s %12s %14s %10s %12s %10s %12s %10s\n", "transactions", "baseline ms",
-                "save new ms", "/baseline", "one change ms", "/baseline", "load ms", "/baseline");
-    for (int size : kSizes) {
-      const std::string n = std::to_string(size);
-      const double base = find("BM_Baseline/" + n), save = find("BM_SaveNew/" + n),
-                   change = find("BM_SaveOneChange/" + n), load = find("BM_Load/" + n);
-      std::printf("%-13d %12.1f %14.1f %10.2f %12.1f %10.2f %12.1f %10.2f\n", size, base, save,
-                  save / base, change, change / base, load, load / base);
-    }
-  }
-
- private:
-  double find(const std::string& prefix) const {
-    for (const auto& [name, time] : medians_) {
-      if (name.starts_with(prefix)) return time;
-    }
-    return 0;
-  }
-  std::map<std::string, double> medians_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (auto* bench : {benchmark::RegisterBenchmark("BM_Baseline", BM_Baseline),
-                      benchmark::RegisterBenchmark("BM_SaveNew", BM_SaveNew),
-                      benchmark::RegisterBenchmark("BM_SaveOneChange", BM_SaveOneChange),
-                      benchmark::RegisterBenchmark("BM_Load", BM_Load)}) {
-    for (int size : kSizes) bench->Arg(size);
-    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-  }
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratios();
-  benchmark::Shutdown();
-  return 0;
+  return qelvo::bench::run_with_medians(argc, argv,
+                                        {{"BM_Baseline", BM_Baseline},
+                                         {"BM_SaveNew", BM_SaveNew},
+                                         {"BM_SaveOneChange", BM_SaveOneChange},
+                                         {"BM_PlainRead", BM_PlainRead},
+                                         {"BM_Load", BM_Load}},
+                                        kSizes, print_ratios);
 }

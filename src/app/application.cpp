@@ -29,6 +29,11 @@ namespace {
 
 constexpr std::size_t kStartupStackBytes = 8 * 1024 * 1024;
 constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all are busy
+// Each thread that allocates while the others hold theirs gets a heap arena of its own, which
+// keeps what was freed into it: with a household's texts passing through the workers that is
+// hundreds of megabytes kept for nothing. One arena measured slower: the main thread, taking in
+// the next save's text, then waits for the worker's allocations.
+constexpr int kHeapArenas = 2;
 
 // Switches that only the test harnesses set, read once at start.
 struct TestSwitches {
@@ -353,6 +358,8 @@ std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGu
 }
 
 int run(const StartOptions& start) {
+  // Before any thread starts; a MALLOC_ARENA_MAX of the environment still has the last word.
+  if (!std::getenv("MALLOC_ARENA_MAX")) platform::limit_heap_arenas(kHeapArenas);
   const TestSwitches switches = read_test_switches();
   // An inherited inspector setting (WEBKIT_INSPECTOR_SERVER, WEBKIT_INSPECTOR_HTTP_SERVER, …)
   // would open an unauthenticated debugging port through which any local user could run script

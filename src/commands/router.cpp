@@ -28,12 +28,14 @@ struct CallValues {
   Answer answer;
 };
 
-CallResult run_body(std::string_view command, const CommandBody& body, std::string_view args_json,
+CallResult run_body(std::string_view command, const CommandBody& body,
+                    const TextCommandBody& text_body, std::string_view args_json,
                     CallValues& values) {
   try {
     auto args = parse_command_args(command, args_json);
     if (!args) return std::unexpected(args.error());
     values.args = std::move(*args);
+    if (text_body) return text_body(values.args);
     values.answer = body(values.args);
     if (!values.answer) return std::unexpected(values.answer.error());
     return json::write(*values.answer);
@@ -50,7 +52,13 @@ CallResult run_body(std::string_view command, const CommandBody& body, std::stri
 CallResult run_command_body(std::string_view command, const CommandBody& body,
                             std::string_view args_json) {
   CallValues values;
-  return run_body(command, body, args_json, values);
+  return run_body(command, body, {}, args_json, values);
+}
+
+CallResult run_command_body(std::string_view command, const TextCommandBody& body,
+                            std::string_view args_json) {
+  CallValues values;
+  return run_body(command, {}, body, args_json, values);
 }
 
 Answer to_answer(std::expected<void, std::string> done) {
@@ -71,7 +79,7 @@ Answer to_answer(std::expected<std::optional<std::string>, std::string> text) {
 
 void CommandRouter::add(std::string name, Runs runs, CommandBody body,
                         std::function<void()> afterwards) {
-  commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards)});
+  commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards), {}});
 }
 
 bool CommandRouter::dispatch_command(std::string_view name, std::string args_json, Reply reply) {
@@ -85,16 +93,18 @@ bool CommandRouter::dispatch_command(std::string_view name, std::string args_jso
   if (!command) return false;
 
   if (command->runs == Runs::kQuick) {
-    reply(run_command_body(command->name, command->body, args_json));
+    CallValues values;
+    reply(run_body(command->name, command->body, command->text_body, args_json, values));
     return true;
   }
   // The task holds its own copies: the call outlives this function.
   auto call =
       std::make_shared<std::pair<std::string, std::string>>(command->name, std::move(args_json));
-  pool_.submit([call, body = command->body, afterwards = command->afterwards,
-                reply = std::move(reply), post = post_to_main_] {
+  pool_.submit([call, body = command->body, text_body = command->text_body,
+                afterwards = command->afterwards, reply = std::move(reply), post = post_to_main_] {
     CallValues values;
-    auto result = std::make_shared<CallResult>(run_body(call->first, body, call->second, values));
+    auto result =
+        std::make_shared<CallResult>(run_body(call->first, body, text_body, call->second, values));
     post([reply, result] { reply(std::move(*result)); });
     values = {};
     if (afterwards) afterwards();

@@ -12,6 +12,7 @@
 //   commands.h (storage/commands.h, cache/commands.h, ...), and host/host_commands.h joins them.
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -33,6 +34,8 @@ using CallResult = std::expected<std::string, std::string>;
 using Reply = std::function<void(CallResult)>;
 // The command's body, given its arguments object.
 using CommandBody = std::function<Answer(const json::Value& args)>;
+// A body that writes its answer's JSON text itself (a large answer whose parts it has as text).
+using TextCommandBody = std::function<CallResult(const json::Value& args)>;
 // Runs a function on the main thread, later; callable from any thread.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
@@ -63,11 +66,21 @@ class CommandRouter {
   template <class... Decoders, class Body>
   void add(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
            std::function<void()> afterwards = {}) {
-    CommandBody decoding = [command = name, decoders = std::move(arguments.decoders),
-                            body = std::move(body)](const json::Value& json) -> Answer {
-      return detail::decode_and_call<Answer>(CommandArgs(command, json), decoders, body);
-    };
+    CommandBody decoding = decoded<Answer>(name, std::move(arguments), std::move(body));
     add(std::move(name), runs, std::move(decoding), std::move(afterwards));
+  }
+
+  // The same for a body that answers its JSON text itself, which is sent as it is.
+  template <class... Decoders, class Body>
+  void add_text(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
+                std::function<void()> afterwards = {}) {
+    TextCommandBody decoding = decoded<CallResult>(name, std::move(arguments), std::move(body));
+    commands_.push_back({std::move(name), runs, {}, std::move(afterwards), std::move(decoding)});
+  }
+
+  // Housekeeping for the pool's quiet time (WorkerPool::run_when_quiet).
+  void run_when_quiet(std::chrono::milliseconds quiet, std::function<void()> work) {
+    pool_.run_when_quiet(quiet, std::move(work));
   }
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through
@@ -75,11 +88,23 @@ class CommandRouter {
   bool dispatch_command(std::string_view name, std::string args_json, Reply reply);
 
  private:
+  // `body` behind the decoding of its arguments, answering a `Result`.
+  template <class Result, class... Decoders, class Body>
+  static std::function<Result(const json::Value&)> decoded(const std::string& command,
+                                                           Arguments<Decoders...> arguments,
+                                                           Body body) {
+    return [command, decoders = std::move(arguments.decoders),
+            body = std::move(body)](const json::Value& json) -> Result {
+      return detail::decode_and_call<Result>(CommandArgs(command, json), decoders, body);
+    };
+  }
+
   struct Command {
     std::string name;
     Runs runs;
     CommandBody body;
     std::function<void()> afterwards;
+    TextCommandBody text_body;  // instead of `body`, when set
   };
 
   WorkerPool& pool_;
@@ -93,6 +118,8 @@ std::expected<json::Value, std::string> parse_command_args(std::string_view comm
 
 // Runs `body` on the parsed arguments and writes its answer; catches whatever it throws.
 CallResult run_command_body(std::string_view command, const CommandBody& body,
+                            std::string_view args_json);
+CallResult run_command_body(std::string_view command, const TextCommandBody& body,
                             std::string_view args_json);
 
 }  // namespace qelvo

@@ -92,6 +92,25 @@ TEST_F(RouterTest, ATasksFollowUpRunsOnItsWorkerOnceTheAnswerIsOnItsWay) {
   EXPECT_NE(follow_up_thread, std::this_thread::get_id());
 }
 
+// A body that has its answer as text already: the text is sent as it is, after the same
+// argument decoding, and a throw is stopped the same way.
+TEST_F(RouterTest, ATextBodysAnswerIsSentAsItIs) {
+  router_.add_text("load_snapshot", Runs::kTask, Arguments{arg::text("name")},
+                   [](std::string name) -> CallResult {
+                     if (name == "throw") throw std::runtime_error("disk on fire");
+                     if (name == "fail") return std::unexpected("refused");
+                     return R"({"data": null ,"revision":0})";
+                   });
+  EXPECT_EQ(call("load_snapshot", R"({"name":"x"})"), Result(R"({"data": null ,"revision":0})"));
+  EXPECT_EQ(call("load_snapshot", R"({"name":"fail"})"), Result(std::unexpect, "refused"));
+  EXPECT_EQ(call("load_snapshot", R"({"name":"throw"})"),
+            Result(std::unexpect, "command `load_snapshot` ended abnormally: disk on fire"));
+  EXPECT_EQ(call("load_snapshot", "{}"),
+            Result(std::unexpect,
+                   "invalid args `name` for command `load_snapshot`: command load_snapshot "
+                   "missing required key name"));
+}
+
 TEST_F(RouterTest, AThrowingBodyGivesATextNotAHang) {
   router_.add("load_snapshot", Runs::kTask,
               [](const json::Value&) -> Answer { throw std::runtime_error("disk on fire"); });

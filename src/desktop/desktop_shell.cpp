@@ -587,6 +587,10 @@ std::expected<void, std::string> DesktopShell::create_window(const WindowOptions
   window->view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
                    "is-controlled-by-automation", shell.automation ? TRUE : FALSE, nullptr));
+  // Compositing draws through GL, which keeps some hundred megabytes in the web process (more
+  // after each redraw of a large view) for pages that look the same without it.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(window->view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Dropped files would reach the page or open as file addresses; neither is wanted.
   gtk_drag_dest_unset(GTK_WIDGET(window->view));
 

@@ -139,22 +139,46 @@ NumberParts split_number(std::string_view t) {
 // Why a handler call stopped the reader.
 enum class Stop { kNone, kDepth, kSurrogate };
 
+// The stacks of a Builder, kept between texts by a Parser.
+struct Stacks {
+  std::vector<Value> values;
+  std::vector<std::string> keys;
+};
+
 // Builds values on one flat stack; a closing bracket moves its items into a container reserved
 // to the exact size, so no container grows while reading.
+//
+// It also tells whether the text is exactly what write() makes of its value (compact, no escape,
+// no repeated key): each token must start right after the one before and its separator. The
+// stream's position shows where: the reader calls the handler with the position at the start of
+// the token, except for the literals null, true and false, where it is at their end. A string
+// with an escape takes more bytes than it holds, so any escape counts as not canonical (the
+// caller then writes the value itself).
 class Builder {
  public:
   Builder(const char* buffer, std::string_view original, std::size_t max_depth,
-          bool check_surrogates)
+          bool check_surrogates, rapidjson::InsituStringStream& stream, Stacks& stacks)
       : buffer_(buffer),
         original_(original),
         max_depth_(max_depth),
-        check_surrogates_(check_surrogates) {
+        check_surrogates_(check_surrogates),
+        stream_(stream),
+        values_(stacks.values),
+        keys_(stacks.keys) {
+    values_.clear();
+    keys_.clear();
     values_.reserve(64);
     keys_.reserve(64);
   }
 
-  bool Null() { return push(Storage()); }
-  bool Bool(bool b) { return push(Storage(b)); }
+  bool Null() {
+    literal(4);
+    return push(Storage());
+  }
+  bool Bool(bool b) {
+    literal(b ? 4 : 5);
+    return push(Storage(b));
+  }
   // Numbers arrive as text only (kParseNumbersAsStringsFlag).
   bool Int(int) { return false; }
   bool Uint(unsigned) { return false; }
@@ -165,20 +189,30 @@ class Builder {
     // In-place reading hands out pointers into the buffer; the text comes from the original,
     // which differs from the buffer where a number had to be masked (see parse()).
     const std::size_t offset = static_cast<std::size_t>(str - buffer_);
+    token(length, After::kValue);
     return push(Storage(Number{std::string(original_.substr(offset, length))}));
   }
   bool String(const char* str, rapidjson::SizeType length, bool) {
     if (check_surrogates_ && has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
+    token(std::size_t{length} + 2, After::kValue);
     return push(Storage(std::string(str, length)));
   }
   bool Key(const char* str, rapidjson::SizeType length, bool) {
     if (check_surrogates_ && has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
+    token(std::size_t{length} + 2, After::kKey);
     keys_.emplace_back(str, length);
     return true;
   }
-  bool StartObject() { return open(); }
-  bool StartArray() { return open(); }
+  bool StartObject() {
+    token(1, After::kOpen);
+    return open();
+  }
+  bool StartArray() {
+    token(1, After::kOpen);
+    return open();
+  }
   bool EndArray(rapidjson::SizeType count) {
+    token(1, After::kValue, true);
     --depth_;
     Array items;
     items.reserve(count);
@@ -188,11 +222,14 @@ class Builder {
     return push(Storage(std::move(items)));
   }
   bool EndObject(rapidjson::SizeType count) {
+    token(1, After::kValue, true);
     --depth_;
     Object members;
     const auto first_value = values_.end() - count;
     const auto first_key = keys_.end() - count;
-    if (!has_repeated_key(first_key, count)) {
+    const bool repeated = has_repeated_key(first_key, count);
+    if (repeated) canonical_ = false;
+    if (!repeated) {
       members.reserve(count);
       for (std::size_t i = 0; i < count; ++i) {
         members.emplace_back(std::move(first_key[i]), std::move(first_value[i]));
@@ -221,8 +258,30 @@ class Builder {
 
   Stop stopped() const { return stopped_; }
   Value take_result() { return std::move(values_.back()); }
+  // Whether the whole text, `size` bytes, was read as written by write().
+  bool canonical(std::size_t size) const { return canonical_ && end_ == size; }
 
  private:
+  enum class After { kOpen, kKey, kValue };
+
+  // A token of `length` bytes starting at `start` has been read: it is canonical when it starts
+  // right after the token before and its one separator (',' between values, ':' after a key,
+  // none after an opening bracket or before a closing one).
+  void token(std::size_t length, After after, bool closing = false) {
+    at(stream_.Tell(), length, after, closing);
+  }
+  void literal(std::size_t length) {
+    const std::size_t end = stream_.Tell();
+    at(end >= length ? end - length : 0, length, After::kValue, false);
+  }
+  void at(std::size_t start, std::size_t length, After after, bool closing) {
+    if (!canonical_) return;
+    const std::size_t separator = !closing && after_ != After::kOpen ? 1 : 0;
+    if (start != end_ + separator) canonical_ = false;
+    end_ = start + length;
+    after_ = after;
+  }
+
   bool push(Storage storage) {
     values_.push_back(Access::make(std::move(storage)));
     return true;
@@ -286,10 +345,14 @@ class Builder {
   std::string_view original_;
   std::size_t max_depth_;
   bool check_surrogates_;
+  rapidjson::InsituStringStream& stream_;
   std::size_t depth_ = 0;
   Stop stopped_ = Stop::kNone;
-  std::vector<Value> values_;
-  std::vector<std::string> keys_;
+  std::vector<Value>& values_;
+  std::vector<std::string>& keys_;
+  bool canonical_ = true;
+  std::size_t end_ = 0;  // where the last token ended
+  After after_ = After::kOpen;
 };
 
 // For texts that contain a number the reader refuses although it is valid JSON: RapidJSON 1.1
@@ -741,16 +804,27 @@ bool is_number_text(std::string_view text) {
 // ---------------------------------------------------------------------------------------------
 // parse
 
-std::expected<Value, std::string> parse(std::string_view text, ParseOptions options) {
+struct Parser::State {
+  std::string buffer;
+  Stacks stacks;
+};
+
+Parser::Parser(ParseOptions options) : options_(options), state_(std::make_unique<State>()) {}
+Parser::~Parser() = default;
+Parser::Parser(Parser&&) noexcept = default;
+Parser& Parser::operator=(Parser&&) noexcept = default;
+
+std::expected<Value, std::string> Parser::parse(std::string_view text) {
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
                               rapidjson::kParseIterativeFlag |
                               rapidjson::kParseValidateEncodingFlag;
+  canonical_ = false;
   // In-place reading needs a writable, zero-terminated buffer; it is also the fastest mode, as
   // strings and numbers are handed out without an extra copy. The reader's UTF-8 check takes
   // every byte a lead byte announces (up to three) before it judges them, also past the end of
   // the text, so three zero bytes follow the text (the first ends it for the reader).
   constexpr std::size_t kPadding = 3;
-  std::string buffer;
+  std::string& buffer = state_->buffer;
   const auto fill = [&](std::string_view source) {
     buffer.reserve(source.size() + kPadding);
     buffer.assign(source);
@@ -760,13 +834,15 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
   const bool check_surrogates = has_low_surrogate_escape(text);
   for (int attempt = 0;; ++attempt) {
     rapidjson::InsituStringStream stream(buffer.data());
-    Builder builder(buffer.data(), text, options.max_depth, check_surrogates);
+    Builder builder(buffer.data(), text, options_.max_depth, check_surrogates, stream,
+                    state_->stacks);
     rapidjson::Reader reader;
     const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (!result.IsError()) {
       // The reader stops at a zero byte as at the end of the text.
       if (stream.Tell() < text.size())
         return std::unexpected(located("trailing characters", text, stream.Tell()));
+      canonical_ = builder.canonical(text.size());
       return builder.take_result();
     }
     const std::size_t offset = result.Offset();
@@ -788,6 +864,10 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
     }
     return std::unexpected(located(describe(result.Code(), text, offset), text, offset));
   }
+}
+
+std::expected<Value, std::string> parse(std::string_view text, ParseOptions options) {
+  return Parser(options).parse(text);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -142,6 +142,27 @@ struct ParseOptions {
 // "control character in string", "invalid UTF-8 in string", "recursion limit exceeded".
 std::expected<Value, std::string> parse(std::string_view text, ParseOptions options = {});
 
+// parse() for many texts one after another, keeping its buffers between them. After a text was
+// read, canonical() tells whether the text is exactly write() of its value, so that a caller that
+// needs the value's text may take the text it read instead of writing it again (texts with an
+// escape in a string count as not canonical).
+class Parser {
+ public:
+  explicit Parser(ParseOptions options = {});
+  ~Parser();
+  Parser(Parser&&) noexcept;
+  Parser& operator=(Parser&&) noexcept;
+
+  std::expected<Value, std::string> parse(std::string_view text);
+  bool canonical() const { return canonical_; }
+
+ private:
+  struct State;
+  ParseOptions options_;
+  std::unique_ptr<State> state_;
+  bool canonical_ = false;
+};
+
 // Compact text of a value; write_to appends it to `out`.
 std::string write(const Value& value);
 void write_to(const Value& value, std::string& out);

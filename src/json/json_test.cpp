@@ -56,6 +56,48 @@ TEST(JsonRoundTrip, BlanksAroundTheValueAreDropped) {
   EXPECT_EQ(write(parsed(" \t\r\n{ \"a\" : [ 1 , 2 ] }\n ")), R"({"a":[1,2]})");
 }
 
+// One parser reads text after text; it says which texts are their value's written form, so that
+// a reader of stored texts may pass them on as they are.
+TEST(JsonParser, TellsWhichTextsAreTheirValuesWrittenForm) {
+  const struct {
+    std::string_view text;
+    bool canonical;
+  } cases[] = {
+      {R"({"id":"tx-1","amount":1.50,"tags":["أ","b"],"paid":false,"note":null,"n":{}})", true},
+      {R"([1,-2.5e3,[3,{}],null,true,false,"ق",[]])", true},
+      {"\"plain\"", true},
+      {"1.50", true},
+      {"{}", true},
+      {R"({"a": 1})", false},
+      {R"({"a":1} )", false},
+      {R"( {"a":1})", false},
+      {"{\"a\":1,\n\"b\":2}", false},
+      {R"([1 ,2])", false},
+      {R"({"a":"x\ny"})", false},
+      {R"({"a":"\u0041"})", false},
+      {R"({"a":"\/"})", false},
+      {R"({"a":1,"a":2})", false},
+  };
+  Parser parser;
+  for (const auto& c : cases) {
+    auto value = parser.parse(c.text);
+    ASSERT_TRUE(value) << c.text << ": " << value.error();
+    EXPECT_EQ(parser.canonical(), c.canonical) << c.text;
+    if (parser.canonical()) {
+      EXPECT_EQ(write(*value), c.text);
+    }
+    // The same value read alone, by a fresh parser, is the same.
+    EXPECT_EQ(*value, parsed(c.text)) << c.text;
+  }
+  // A failure leaves nothing behind for the next text.
+  EXPECT_FALSE(parser.parse(R"({"a":)"));
+  EXPECT_FALSE(parser.canonical());
+  auto after = parser.parse(R"({"b":[2]})");
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(parser.canonical());
+  EXPECT_EQ(write(*after), R"({"b":[2]})");
+}
+
 TEST(JsonRead, MembersKeepTheirOrder) {
   const Value v = parsed(R"({"z":1,"a":2,"m":3})");
   std::vector<std::string> keys;

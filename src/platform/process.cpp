@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <limits.h>
+#include <malloc.h>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,14 @@ std::expected<void, std::string> start_process(const std::string& executable,
                            std::to_string(error) + ")");
   }
   return {};
+}
+
+void limit_heap_arenas(int count) {
+  mallopt(M_ARENA_MAX, count);
+}
+
+void release_free_memory() {
+  malloc_trim(0);
 }
 
 }  // namespace qelvo::platform

@@ -1,5 +1,5 @@
 // The process-level services of the start-up: the executable's path, the start-up thread with a
-// large stack, the environment, and starting the program again.
+// large stack, the environment, starting the program again, and the heap's give-back of memory.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +30,15 @@ std::vector<std::string> command_line_arguments();
 // Starts `executable` with `arguments` (no shell); the failure text when it could not.
 std::expected<void, std::string> start_process(const std::string& executable,
                                                const std::vector<std::string>& arguments);
+
+// Lets the heap keep at most `count` arenas. Each thread that allocates while another holds an
+// arena gets one of its own, and an arena keeps the memory freed into it; with the households'
+// large texts passing through the worker threads that holds several copies for good. Call it
+// before any thread is started.
+void limit_heap_arenas(int count);
+
+// Hands the pages of the heap's freed memory back to the system (they are taken again when
+// needed). Takes a few milliseconds after a large snapshot was let go of.
+void release_free_memory();
 
 }  // namespace qelvo::platform

@@ -33,6 +33,16 @@ void WorkerPool::submit(std::function<void()> work) {
   wake_.notify_one();
 }
 
+void WorkerPool::run_when_quiet(std::chrono::milliseconds quiet, std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    quiet_work_ = std::move(work);
+    quiet_ = quiet;
+    last_busy_ = std::chrono::steady_clock::now();
+  }
+  wake_.notify_one();
+}
+
 std::size_t WorkerPool::thread_count() {
   std::lock_guard<std::mutex> hold(mutex_);
   return threads_.size();
@@ -42,14 +52,31 @@ void WorkerPool::run() {
   std::unique_lock<std::mutex> hold(mutex_);
   for (;;) {
     ++idle_;
-    wake_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+    std::function<void()> work;
+    while (!stopping_ && queue_.empty()) {
+      // Every worker idle: the quiet time runs.
+      if (quiet_work_ && idle_ == threads_.size()) {
+        const auto due = last_busy_ + quiet_;
+        if (std::chrono::steady_clock::now() >= due) {
+          work = std::move(quiet_work_);
+          quiet_work_ = nullptr;
+          break;
+        }
+        wake_.wait_until(hold, due);
+      } else {
+        wake_.wait(hold);
+      }
+    }
     --idle_;
-    if (queue_.empty()) return;  // stopping and drained
-    std::function<void()> work = std::move(queue_.front());
-    queue_.pop_front();
+    if (!work) {
+      if (queue_.empty()) return;  // stopping and drained
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
     hold.unlock();
     work();
     hold.lock();
+    last_busy_ = std::chrono::steady_clock::now();
   }
 }
 

@@ -1,4 +1,5 @@
 // Loading and saving the snapshot, and the two commands around them.
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,19 +14,33 @@ std::expected<json::Value, std::string> parse_stored(std::string_view text) {
   return json::parse(text);
 }
 
+// The meta row: whether a snapshot was written, the revision, and the further keys' text.
+struct MetaRow {
+  bool initialized = false;
+  std::int64_t revision = 0;
+  std::string extra_payload;
+};
+
+std::expected<MetaRow, std::string> read_meta(sqlite3* db) {
+  auto meta =
+      sql::prepare(db, "SELECT initialized,revision,extra_payload FROM meta WHERE singleton=1");
+  if (!meta) return std::unexpected(std::move(meta.error()));
+  auto row = meta->step();
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row) return std::unexpected(std::string(sql::kNoRows));
+  return MetaRow{meta->column_int64(0) != 0, meta->column_int64(1),
+                 std::string(meta->column_text(2))};
+}
+
 // Inside the load's read transaction: the whole snapshot, or null before the first write.
 std::expected<RevisionedSnapshot, std::string> read_snapshot(sqlite3* db) {
   RevisionedSnapshot result;
   {
-    auto meta =
-        sql::prepare(db, "SELECT initialized,revision,extra_payload FROM meta WHERE singleton=1");
+    auto meta = read_meta(db);
     if (!meta) return std::unexpected(std::move(meta.error()));
-    auto row = meta->step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return std::unexpected(std::string(sql::kNoRows));
-    result.revision = meta->column_int64(1);
-    if (meta->column_int64(0) == 0) return result;
-    auto extra = parse_stored(meta->column_text(2));
+    result.revision = meta->revision;
+    if (!meta->initialized) return result;
+    auto extra = parse_stored(meta->extra_payload);
     if (!extra) return std::unexpected(std::move(extra.error()));
     if (!extra->is_object()) return std::unexpected(std::string("Snapshot must be an object"));
     result.data = std::move(*extra);
@@ -151,8 +166,154 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
   return saved;
 }
 
+namespace {
+
+bool is_snapshot_part(std::string_view key) {
+  if (key == "familyProfile" || key == "security") return true;
+  for (std::string_view name : kCollections) {
+    if (key == name) return true;
+  }
+  return false;
+}
+
+// The text of one stored value: the stored text itself when it is the value's written form (as
+// every text this store wrote is), else the value written again.
+void append_stored(const json::Parser& parser, std::string_view text, const json::Value& value,
+                   std::string& out) {
+  if (parser.canonical()) {
+    out.append(text);
+  } else {
+    json::write_to(value, out);
+  }
+}
+
+// The answer of a load, {"data":...,"revision":N}, read row by row inside the load's read
+// transaction: each row is parsed, checked and written to the answer (its stored text, mostly)
+// and let go, instead of holding the whole snapshot as values and writing them out again. The
+// texts are those of load_stored_snapshot and to_json: a row that cannot be read fails the load
+// before any fault of the checks, as there; the first fault is validate_data's. Answers nothing
+// for a stored snapshot whose further keys repeat a part's name, which only the assembled
+// snapshot shows correctly.
+std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3* db) {
+  using Failed = std::unexpected<std::string>;
+  json::Parser parser;
+  std::string out = "{\"data\":";
+  std::int64_t revision = 0;
+  {
+    auto meta = read_meta(db);
+    if (!meta) return Failed(std::move(meta.error()));
+    revision = meta->revision;
+    if (!meta->initialized) {
+      return json::write(to_json(RevisionedSnapshot{json::Value(), revision}));
+    }
+    auto extra = parser.parse(meta->extra_payload);
+    if (!extra) return Failed(std::move(extra.error()));
+    if (!extra->is_object()) return Failed(std::string("Snapshot must be an object"));
+    out += '{';
+    for (const json::Member& member : extra->members()) {
+      if (is_snapshot_part(member.first)) return std::nullopt;
+      if (out.size() > 9) out += ',';
+      out += json::quote(member.first);
+      out += ':';
+      json::write_to(member.second, out);
+    }
+  }
+
+  validation::SnapshotChecker checker(true);
+  std::optional<std::string> fault;
+  auto check = [&fault](std::expected<void, std::string> checked) {
+    if (!fault && !checked) fault = std::move(checked.error());
+  };
+  auto lead = [&out](std::string_view key) {
+    if (out.back() != '{') out += ',';
+    out += json::quote(key);
+    out += ':';
+  };
+  {
+    auto setting = sql::prepare(db, "SELECT payload FROM settings WHERE name=?1");
+    if (!setting) return Failed(std::move(setting.error()));
+    for (std::string_view name :
+         {std::string_view("familyProfile"), std::string_view("security")}) {
+      if (auto b = setting->bind_text(1, name); !b) return Failed(std::move(b.error()));
+      auto row = setting->step();
+      if (!row) return Failed(std::move(row.error()));
+      if (!*row) return Failed(std::string(sql::kNoRows));
+      const std::string_view text = setting->column_text(0);
+      auto value = parser.parse(text);
+      if (!value) return Failed(std::move(value.error()));
+      check(checker.settings(name, &*value));
+      lead(name);
+      append_stored(parser, text, *value, out);
+      setting->reset();
+    }
+  }
+
+  for (std::string_view name : kCollections) {
+    auto rows =
+        sql::prepare(db, "SELECT payload FROM " + sql::quoted_name(name) + " ORDER BY position");
+    if (!rows) return Failed(std::move(rows.error()));
+    if (!fault) {
+      auto count = sql::read_int64(db, "SELECT count(*) FROM " + sql::quoted_name(name));
+      if (!count) return Failed(std::move(count.error()));
+      check(checker.begin_collection(name, static_cast<std::size_t>(*count)));
+    }
+    lead(name);
+    out += '[';
+    bool first = true;
+    for (;;) {
+      auto row = rows->step();
+      if (!row) return Failed(std::move(row.error()));
+      if (!*row) break;
+      const std::string_view text = rows->column_text(0);
+      auto item = parser.parse(text);
+      if (!item) return Failed(std::move(item.error()));
+      // After a fault the rows are still read, since a row that cannot be read fails first.
+      if (fault) continue;
+      check(checker.element(*item));
+      if (!first) out += ',';
+      first = false;
+      append_stored(parser, text, *item, out);
+    }
+    out += ']';
+    if (!fault) check(checker.end_collection());
+  }
+  if (fault) return Failed("DATABASE_VALIDATION_FAILED: " + *fault);
+  out += "},\"revision\":";
+  out += std::to_string(revision);
+  out += '}';
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> load_snapshot_answer(SnapshotDatabase& db) {
+  if (auto imported = import_legacy_once(db); !imported) {
+    return std::unexpected(std::move(imported.error()));
+  }
+  sqlite3* connection = db.connection();
+  {
+    auto transaction = sql::Transaction::begin(connection, "BEGIN DEFERRED");
+    if (!transaction) return std::unexpected(std::move(transaction.error()));
+    auto answer = read_answer_text(connection);
+    if (answer) {
+      if (!*answer) return std::move(*answer);
+      if (auto committed = transaction->commit(); !committed) {
+        return std::unexpected(std::move(committed.error()));
+      }
+      return std::move(*answer);
+    }
+  }
+  auto loaded = load_stored_snapshot(db);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  return json::write(to_json(std::move(*loaded)));
+}
+
 std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db) {
   return std::make_shared<DatabaseLock>(std::string(kDatabaseLockPoisoned), std::move(db));
+}
+
+std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store) {
+  return store.run([](SnapshotDatabase& db) { return load_snapshot_answer(db); });
 }
 
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {

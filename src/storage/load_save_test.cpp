@@ -355,6 +355,68 @@ TEST_F(LoadSaveTest, ABusyDatabaseAnswersTheEnginesTextAndWorksOnceFreed) {
   EXPECT_EQ(save(make_household(1), 0), 1);
 }
 
+// The load command answers its text row by row, taking the stored texts as they are; whatever
+// the file holds, the answer is the text of the loaded values, or the same failure.
+TEST(LoadAnswerTest, TheAnswerIsTheLoadedSnapshotsTextOrTheSameFailure) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sql;  // run after a save of a household of 3 transactions
+  };
+  const std::vector<Case> cases = {
+      {"as saved", {}},
+      {"a payload with blanks and escapes",
+       {R"(UPDATE transactions SET payload=json_set(payload,'$.notes','a'||char(10)||'b') )"
+        R"(WHERE position=1)",
+        R"(UPDATE transactions SET payload=' '||replace(replace(replace(payload,',"',' , "'),)"
+        R"('":','" : '),'"notes" : "','"notes" : "\u0041\/')||' ' WHERE position=1)"}},
+      {"a payload with a repeated key",
+       {R"(UPDATE wallets SET payload=json_set(payload,'$.name','x')||'' WHERE id='wal-usd')",
+        R"(UPDATE wallets SET payload=substr(payload,1,length(payload)-1)||',"name":"y"}' )"
+        R"(WHERE id='wal-usd')"}},
+      {"settings written by hand",
+       {R"(UPDATE settings SET payload=replace(payload,',',' ,'||char(10)||' '))"}},
+      {"further keys", {R"(UPDATE meta SET extra_payload='{"note":{"a":1.50},"z":[ 1 ]}')"}},
+      {"further keys that repeat a part's name",
+       {R"(UPDATE meta SET extra_payload='{"security":{"a":1},"note":2}')"}},
+      {"no snapshot yet", {"UPDATE meta SET initialized=0,revision=0", "DELETE FROM settings"}},
+      {"the rows emptied", {"DELETE FROM transactions", "DELETE FROM reminders"}},
+      {"no wallet", {"DELETE FROM wallets"}},
+      {"a fault in the first collection and an unreadable row in a later one",
+       {R"(UPDATE familyMembers SET payload=json_set(payload,'$.isActive','yes'))",
+        R"(UPDATE wallets SET payload='{"id":"'||id||'","name":"\ud800"}' WHERE position=1)"}},
+      {"a fault in a late row and one in a later collection",
+       {R"(UPDATE transactions SET payload=json_set(payload,'$.amount','x') WHERE position=2)",
+        R"(UPDATE budgets SET payload=json_set(payload,'$.limit','x'))"}},
+      {"a rate removed", {"DELETE FROM exchangeRates WHERE id='rate-try'"}},
+      {"an id twice, by hand",
+       {R"(UPDATE categories SET payload=json_set(payload,'$.id','c'), )"
+        R"(id='c' WHERE position IN (0))",
+        R"(UPDATE categories SET payload=json_set(payload,'$.id','c') )"
+        R"(WHERE position=1)"}},
+      {"a settings row missing", {"DELETE FROM settings WHERE name='familyProfile'"}},
+      {"the meta row missing", {"DELETE FROM meta"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestFolder dir;
+    SnapshotDatabase db = open_or_die(dir / "data", dir / "legacy.json");
+    ASSERT_TRUE(save_snapshot_checked(db, make_household(3), 0));
+    ASSERT_EQ(exec(db.connection(), "PRAGMA ignore_check_constraints=1"), "");
+    for (const std::string& statement : k.sql) ASSERT_EQ(exec(db.connection(), statement), "");
+    const std::string before = dump(db.connection());
+    auto loaded = load_stored_snapshot(db);
+    auto answer = load_snapshot_answer(db);
+    ASSERT_EQ(answer.has_value(), loaded.has_value()) << (answer ? *answer : answer.error());
+    if (loaded) {
+      EXPECT_EQ(*answer, json::write(to_json(std::move(*loaded))));
+    } else {
+      EXPECT_EQ(answer.error(), loaded.error());
+    }
+    EXPECT_EQ(dump(db.connection()), before);
+    EXPECT_TRUE(sqlite3_get_autocommit(db.connection()));
+  }
+}
+
 TEST(StoreCommandsTest, TheCommandsAnswerJsonAndAThrowUnderTheLockPoisonsThemForGood) {
   TestFolder dir;
   std::shared_ptr<DatabaseLock> store =

@@ -246,7 +246,10 @@ class CollectionWriter {
   // Gives every kept row its new position, with its new payload when that changed too. A
   // position is unique at every moment, so a row moves only onto a free position: along each
   // chain of rows that take each other's places the last one moves first, and a ring of them
-  // is opened by parking one row on a position above all others.
+  // is opened by parking one row on a position above all others. One statement a row: the
+  // engine checks the unique position row by row, so a run of rows can be moved by range only in
+  // two statements (parked above all positions, then set down), which rewrites every row twice
+  // and measured 1.6 times as slow for an item added at the front of 50,000.
   std::expected<void, std::string> move_rows() {
     std::unordered_map<std::int64_t, std::size_t> mover_at;  // old position -> item
     for (std::size_t item = 0; item < stored_.size(); ++item) {

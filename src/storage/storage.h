@@ -132,6 +132,13 @@ json::Value to_json(RevisionedSnapshot&& snapshot);
 // "DATABASE_VALIDATION_FAILED: " and the validator's text.
 std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotDatabase& db);
 
+// The same load with its answer written as load_snapshot answers it,
+// json::write(to_json(load_stored_snapshot(db))) byte for byte, or the same failure text; made
+// row by row (the stored texts are taken as they are), without holding the snapshot as values.
+// The legacy import check runs again when the fast reading cannot be used (further keys that
+// repeat a part's name), which it then leaves as it found it.
+std::expected<std::string, std::string> load_snapshot_answer(SnapshotDatabase& db);
+
 // Told of each step of a save as it ends: "validated", "written" (the rows, before the commit)
 // and "committed". Only the benchmarks listen; an empty one costs nothing.
 using SaveTrace = std::function<void(std::string_view step)>;
@@ -199,8 +206,10 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 // storage/commands.h adds them to the router, on the lock of the shared state (made at setup by
 // make_database_lock(std::move(opened)), after copying the three paths out of `opened`).
 //
-// load_snapshot (no arguments): the snapshot as {"data":...,"revision":N}.
+// load_snapshot (no arguments): the snapshot as {"data":...,"revision":N}; load_snapshot_text
+// answers the same as its text, made without the values (load_snapshot_answer).
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);
+std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store);
 // The write-ahead log is folded back into the database file only here, never inside a save, so
 // that a save's commit waits for its own log records alone. The command router runs it after
 // each save has answered, under the lock; a poisoned lock, or a failure, leaves the log for the

@@ -1,7 +1,9 @@
 #include "validation/validation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -294,41 +296,93 @@ unsigned currency_bit(const Value& code) {
   return c == "SYP" ? 1u : c == "USD" ? 2u : 4u;
 }
 
-Result check_collection(const Value& data, const Collection& collection) {
-  const Value* list = data.find(collection.key);
-  if (list == nullptr || !list->is_array()) return fault(collection.key, "array");
-  const bool is_wallets = collection.key == "wallets";
-  const bool is_rates = collection.key == "exchangeRates";
-  if (is_wallets && list->items().empty()) return fault(collection.key, "at least one wallet");
+}  // namespace
 
+// The checks of one collection's elements, kept between elements. The ids seen are views into
+// the elements, or, for a caller that lets each element go once it was checked, into copies.
+struct SnapshotChecker::Elements {
+  explicit Elements(bool copy_ids) : copy_ids(copy_ids) {}
+
+  bool add_id(std::string_view id) {
+    if (copy_ids) {
+      if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < id.size()) {
+        blocks.emplace_back();
+        blocks.back().reserve(std::max<std::size_t>(id.size(), 64 * 1024));
+      }
+      std::string& block = blocks.back();
+      const std::size_t at = block.size();
+      block.append(id);  // within the capacity: the block's earlier views stay valid
+      id = std::string_view(block).substr(at, id.size());
+    }
+    return ids.insert(id).second;
+  }
+
+  const bool copy_ids;
+  const Collection* collection = nullptr;
+  std::unordered_set<std::string_view> ids;
+  std::vector<std::string> blocks;
+  unsigned codes_seen = 0;
+  Place place;
+};
+
+SnapshotChecker::SnapshotChecker(bool copy_ids) : elements_(std::make_unique<Elements>(copy_ids)) {}
+SnapshotChecker::~SnapshotChecker() = default;
+
+std::expected<void, std::string> SnapshotChecker::settings(std::string_view key,
+                                                           const json::Value* part) {
+  const Schema& s = schema();
+  const std::vector<FieldRule>& rules = key == "familyProfile" ? s.family_profile : s.security;
+  if (part == nullptr || !part->is_object()) return fault(key, "object");
+  return check_rules(*part, Place{key}, rules);
+}
+
+std::expected<void, std::string> SnapshotChecker::begin_collection(std::string_view key,
+                                                                   std::size_t size) {
+  Elements& e = *elements_;
+  const Collection* collection = nullptr;
+  for (const Collection& c : schema().collections) {
+    if (c.key == key) collection = &c;
+  }
+  e.collection = collection;
+  e.ids.clear();
+  e.ids.reserve(size);
+  e.blocks.clear();
+  e.codes_seen = 0;
+  e.place = Place{collection->key, 0, true};
+  if (key == "wallets" && size == 0) return fault(key, "at least one wallet");
+  return {};
+}
+
+std::expected<void, std::string> SnapshotChecker::element(const json::Value& element) {
   static const FieldRule kId = required(Kind::kString, {"id"});
   static const FieldRule kNotes = optional(Kind::kString, {"notes"});
-
-  // Views into the ids of the elements; the value is not changed while they live.
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(list->items().size());
-  unsigned codes_seen = 0;
-  Place place{collection.key, 0, true};
-  for (const Value& element : list->items()) {
-    if (!element.is_object()) return fault(place.path(), "object");
-    if (Result ok = check_fields(element, place, kId); !ok) return ok;
-    if (!ids.insert(element.find("id")->as_string()).second) {
-      return fault(place.field_path("id"), "unique ID within collection");
-    }
-    if (Result ok = check_fields(element, place, kNotes); !ok) return ok;
-    if (Result ok = check_rules(element, place, collection.rules); !ok) return ok;
-    if (is_rates) {
-      const unsigned bit = currency_bit(*element.find("code"));
-      if (codes_seen & bit) return fault(place.path(), "one exchange rate per currency");
-      codes_seen |= bit;
-    }
-    ++place.index;
+  Elements& e = *elements_;
+  Place& place = e.place;
+  if (!element.is_object()) return fault(place.path(), "object");
+  if (Result ok = check_fields(element, place, kId); !ok) return ok;
+  if (!e.add_id(element.find("id")->as_string())) {
+    return fault(place.field_path("id"), "unique ID within collection");
   }
-  if (is_rates && codes_seen != 7u) {
-    return fault(collection.key, "positive rates for SYP, USD and TRY");
+  if (Result ok = check_fields(element, place, kNotes); !ok) return ok;
+  if (Result ok = check_rules(element, place, e.collection->rules); !ok) return ok;
+  if (e.collection->key == "exchangeRates") {
+    const unsigned bit = currency_bit(*element.find("code"));
+    if (e.codes_seen & bit) return fault(place.path(), "one exchange rate per currency");
+    e.codes_seen |= bit;
+  }
+  ++place.index;
+  return {};
+}
+
+std::expected<void, std::string> SnapshotChecker::end_collection() {
+  const Elements& e = *elements_;
+  if (e.collection->key == "exchangeRates" && e.codes_seen != 7u) {
+    return fault(e.collection->key, "positive rates for SYP, USD and TRY");
   }
   return {};
 }
+
+namespace {
 
 int digit(char c) {
   return c - '0';
@@ -365,16 +419,18 @@ bool is_iso_date(std::string_view text) {
 
 std::expected<void, std::string> validate_data(const json::Value& data) {
   if (!data.is_object()) return fault("data", "object");
-  const Schema& s = schema();
-  const std::pair<std::string_view, const std::vector<FieldRule>*> settings[] = {
-      {"familyProfile", &s.family_profile}, {"security", &s.security}};
-  for (const auto& [key, rules] : settings) {
-    const Value* object = data.find(key);
-    if (object == nullptr || !object->is_object()) return fault(key, "object");
-    if (Result ok = check_rules(*object, Place{key}, *rules); !ok) return ok;
+  SnapshotChecker checker(false);
+  for (std::string_view key : {std::string_view("familyProfile"), std::string_view("security")}) {
+    if (Result ok = checker.settings(key, data.find(key)); !ok) return ok;
   }
-  for (const Collection& collection : s.collections) {
-    if (Result ok = check_collection(data, collection); !ok) return ok;
+  for (std::string_view key : kCollectionOrder) {
+    const Value* list = data.find(key);
+    if (list == nullptr || !list->is_array()) return fault(key, "array");
+    if (Result ok = checker.begin_collection(key, list->items().size()); !ok) return ok;
+    for (const Value& element : list->items()) {
+      if (Result ok = checker.element(element); !ok) return ok;
+    }
+    if (Result ok = checker.end_collection(); !ok) return ok;
   }
   return {};
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,37 @@ inline constexpr std::array<LegacyStorageKey, 14> legacyStorageKeys = {{
 
 // Checks a household snapshot. Succeeds with nothing or fails with the first fault's text.
 std::expected<void, std::string> validate_data(const json::Value& data);
+
+// The twelve collections in the order validate_data checks them.
+inline constexpr std::array<std::string_view, 12> kCollectionOrder = {
+    "familyMembers", "wallets",           "exchangeRates",  "categories",
+    "transactions",  "recurringExpenses", "annualExpenses", "budgets",
+    "debtsPayable",  "receivables",       "associations",   "reminders",
+};
+
+// validate_data for a reader that has the snapshot one part at a time (the store's load reads it
+// row by row and lets each go): the same checks with the same texts, given in validate_data's
+// order: settings("familyProfile", ...) and settings("security", ...) (null for a missing part),
+// then for each collection of kCollectionOrder begin_collection, element for each of its
+// elements in order, and end_collection. Each answers the fault it found, if any; the caller
+// stops at the first one, which is then validate_data's answer for the whole snapshot.
+// `copy_ids`: the elements do not outlive their check, so the checker keeps copies of their ids.
+class SnapshotChecker {
+ public:
+  explicit SnapshotChecker(bool copy_ids);
+  ~SnapshotChecker();
+  SnapshotChecker(const SnapshotChecker&) = delete;
+  SnapshotChecker& operator=(const SnapshotChecker&) = delete;
+
+  std::expected<void, std::string> settings(std::string_view key, const json::Value* part);
+  std::expected<void, std::string> begin_collection(std::string_view key, std::size_t size);
+  std::expected<void, std::string> element(const json::Value& element);
+  std::expected<void, std::string> end_collection();
+
+ private:
+  struct Elements;
+  std::unique_ptr<Elements> elements_;
+};
 
 // True when `text` is a real calendar date written YYYY-MM-DD with ASCII digits, year >= 1000.
 bool is_iso_date(std::string_view text);

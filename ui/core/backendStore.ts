@@ -1,7 +1,9 @@
 // Inside the desktop shell the host owns the database: it validates every save and checks the
 // revision itself, so this store only forwards and passes the host's texts on unchanged. It
 // writes each save's text itself, reusing the text of the records the last snapshot it loaded or
-// saved shares with this one (the container keeps untouched records as they were).
+// saved shares with this one (the container keeps untouched records as they were). The text of
+// a loaded snapshot is written in slices after the load has answered, so that the page shows the
+// household first.
 import type { HouseholdSnapshot } from './model';
 import { invokeCommand, invokeCommandWithText } from './shellBridge';
 import { SnapshotWriter } from './snapshotText';
@@ -12,7 +14,9 @@ export class BackendSnapshotStore implements SnapshotStore {
 
   async load(): Promise<RevisionedSnapshot> {
     const loaded = await invokeCommand<RevisionedSnapshot>('load_snapshot');
-    if (typeof loaded?.data === 'object' && loaded.data !== null) this.writer.write(loaded.data);
+    if (typeof loaded?.data === 'object' && loaded.data !== null) {
+      void this.writer.prime(loaded.data);
+    }
     return loaded;
   }
 

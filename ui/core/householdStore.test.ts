@@ -455,6 +455,34 @@ describe('committed snapshot', () => {
     expect(state.wallets[0].balance).toBe(-10);
   });
 
+  it('is frozen right after a load, down to the objects inside records and further keys', async () => {
+    const data = {
+      note: { from: { version: 1 } },
+      ...configuredSnapshot(),
+    } as unknown as HouseholdSnapshot;
+    data.budgets = [{ id: 'bud-1', tags: ['a', 'b'], nested: { limit: { amount: 5 } } }] as never;
+    // As a store loads it: plain parsed data, nothing frozen yet.
+    const { store } = setup({ data: JSON.parse(JSON.stringify(data)), revision: 3 });
+    await store.getState().initialize();
+    const backup = store.getState().getBackupData() as unknown as Record<string, unknown>;
+    const objects: unknown[] = [];
+    const collect = (value: unknown) => {
+      if (typeof value !== 'object' || value === null) return;
+      objects.push(value);
+      Object.values(value).forEach(collect);
+    };
+    collect(backup);
+    expect(objects.length).toBeGreaterThan(40);
+    expect(objects.filter((object) => !Object.isFrozen(object))).toEqual([]);
+    const budget = store.getState().budgets[0] as unknown as {
+      nested: { limit: { amount: number } };
+    };
+    expect(() => {
+      budget.nested.limit.amount = 6;
+    }).toThrow(TypeError);
+    expect(budget.nested.limit.amount).toBe(5);
+  });
+
   it('publishes new objects for what an operation changed and keeps the rest', async () => {
     const { store } = setup({ data: configuredSnapshot(), revision: 1 });
     await store.getState().initialize();

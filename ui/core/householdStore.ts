@@ -3,7 +3,7 @@
 // one job of a serial queue: copy the committed snapshot, apply the operation, save the whole copy
 // with the revision it was based on, and commit the copy only once the save has succeeded.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import { deepFreeze } from './deepFreeze';
+import { deepFreeze, freezePlainData } from './deepFreeze';
 import { defaultSnapshot } from './defaults';
 import {
   domainActionNames,
@@ -225,8 +225,9 @@ export function createHouseholdStore(
       return snapshotStore;
     };
 
+    // What a store loads is plain data (parsed or cloned), and so is a fresh default snapshot.
     const commit = (snapshot: HouseholdSnapshot): Committed => {
-      committed = deepFreeze(snapshot) as Committed;
+      committed = freezePlainData(snapshot) as Committed;
       return committed;
     };
 

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { SnapshotWriter } from './snapshotText';
 
 type Snapshot = Record<string, unknown>;
@@ -109,5 +109,71 @@ describe('SnapshotWriter', () => {
     other.transactions = [item('tx-z')];
     expect(writer.write(other)).toBe(JSON.stringify(other));
     expect(writer.write({})).toBe('{}');
+  });
+
+  // A scheduler the test runs by hand: each slice of a priming waits in the queue.
+  function queue() {
+    const tasks: (() => void)[] = [];
+    return {
+      schedule: (work: () => void) => tasks.push(work),
+      runAll: () => {
+        let ran = 0;
+        while (tasks.length > 0) {
+          tasks.shift()!();
+          ran += 1;
+        }
+        return ran;
+      },
+    };
+  }
+
+  it('primed in slices, writes the next snapshots reusing the primed text', async () => {
+    const writer = new SnapshotWriter();
+    const snapshot = first();
+    const tasks = queue();
+    const primed = writer.prime(snapshot, tasks.schedule, 2);
+    expect(tasks.runAll()).toBeGreaterThan(3);
+    await primed;
+    const next: Snapshot = { ...snapshot, transactions: (snapshot.transactions as Item[]).slice() };
+    const added = item('tx-new');
+    (next.transactions as Item[]).unshift(added);
+    const expected = JSON.stringify(next);
+    const stringify = vi.spyOn(JSON, 'stringify');
+    try {
+      expect(writer.write(next)).toBe(expected);
+      const items = stringify.mock.calls.map(([value]) => value);
+      // Of the transactions only the new one was written; the others' text came from the priming.
+      expect(
+        items.filter((value) => (snapshot.transactions as Item[]).includes(value as Item)),
+      ).toEqual([]);
+      expect(items).toContain(added);
+    } finally {
+      stringify.mockRestore();
+    }
+  });
+
+  it('stops a priming when a write comes first, and writes everything itself', async () => {
+    const writer = new SnapshotWriter();
+    const snapshot = first();
+    const tasks = queue();
+    const primed = writer.prime(snapshot, tasks.schedule, 2);
+    const other = first();
+    other.transactions = [item('tx-z'), ...(snapshot.transactions as Item[]).slice(1)];
+    expect(writer.write(other)).toBe(JSON.stringify(other));
+    tasks.runAll();
+    await primed;
+    const after: Snapshot = { ...other, transactions: (other.transactions as Item[]).slice(2) };
+    expect(writer.write(after)).toBe(JSON.stringify(after));
+  });
+
+  it('primes a snapshot without arrays, and with empty ones', async () => {
+    for (const snapshot of [{ a: 1 }, { a: [], b: { c: [] } }, {}]) {
+      const writer = new SnapshotWriter();
+      const tasks = queue();
+      const primed = writer.prime(snapshot, tasks.schedule);
+      tasks.runAll();
+      await primed;
+      expect(writer.write(snapshot)).toBe(JSON.stringify(snapshot));
+    }
   });
 });

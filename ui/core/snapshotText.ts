@@ -24,9 +24,12 @@ interface ArrayText {
  */
 export class SnapshotWriter {
   private arrays = new Map<string, ArrayText>();
+  // Bumped by every write and priming, so that a priming still under way knows it is outdated.
+  private generation = 0;
 
   /** JSON.stringify(snapshot), exactly; remembers the arrays for the next call. */
   write(snapshot: object): string {
+    this.generation += 1;
     const next = new Map<string, ArrayText>();
     let members = '';
     for (const key of Object.keys(snapshot)) {
@@ -48,6 +51,53 @@ export class SnapshotWriter {
   }
 
   /**
+   * Remembers the text of `snapshot`'s arrays for the next write, as write() would, without
+   * holding up the caller: the items are written `itemsPerSlice` at a time, each slice in a task
+   * of its own that `schedule` runs later (a loaded household is primed after the page has shown
+   * it). A write, or another priming, before the last slice has run makes this one stop; that
+   * write then writes everything itself. Resolves once done or stopped.
+   */
+  prime(
+    snapshot: object,
+    schedule: (work: () => void) => void = (work) => setTimeout(work, 0),
+    itemsPerSlice = 2000,
+  ): Promise<void> {
+    this.generation += 1;
+    const generation = this.generation;
+    const next = new Map<string, ArrayText>();
+    const pending = Object.entries(snapshot).filter((entry): entry is [string, unknown[]] =>
+      Array.isArray(entry[1]),
+    );
+    return new Promise((resolve) => {
+      let current: { key: string; items: unknown[]; texts: string[] } | null = null;
+      const slice = () => {
+        if (generation !== this.generation) return resolve();
+        let budget = itemsPerSlice;
+        while (budget > 0) {
+          if (current === null) {
+            const entry = pending.shift();
+            if (entry === undefined) {
+              this.arrays = next;
+              return resolve();
+            }
+            current = { key: entry[0], items: entry[1], texts: [] };
+          }
+          const { items, texts } = current;
+          const end = Math.min(items.length, texts.length + budget);
+          budget -= end - texts.length;
+          for (let i = texts.length; i < end; i += 1) texts.push(itemText(items[i]));
+          if (texts.length === items.length) {
+            next.set(current.key, textOfItems(items, texts));
+            current = null;
+          }
+        }
+        schedule(slice);
+      };
+      schedule(slice);
+    });
+  }
+
+  /**
    * Tells the writer that the text it wrote last stands in `whole` from `offset` on (the caller
    * wrapped it and is about to send `whole`). `whole` is made flat here, once, and the arrays'
    * texts become slices of it, so the next write copies nothing of them.
@@ -59,6 +109,18 @@ export class SnapshotWriter {
       written.text = whole.slice(from, from + written.text.length);
     }
   }
+}
+
+/** An array's text from the texts of its items, and where each starts. */
+function textOfItems(items: readonly unknown[], texts: readonly string[]): ArrayText {
+  const starts = new Int32Array(items.length + 1);
+  let at = 1;
+  for (let i = 0; i < texts.length; i += 1) {
+    starts[i] = at;
+    at += texts[i].length + 1;
+  }
+  starts[items.length] = items.length === 0 ? 2 : at;
+  return { items, text: '[' + texts.join(',') + ']', at: 0, starts };
 }
 
 function itemText(item: unknown): string {

@@ -8,6 +8,7 @@ afterEach(() => {
   removeFakeShell();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
+  vi.useRealTimers();
   vi.resetModules();
 });
 
@@ -99,7 +100,8 @@ describe('BackendSnapshotStore', () => {
     ]);
   });
 
-  it("writes the loaded records' text while loading, so a save writes only what it changed", async () => {
+  it("writes the loaded records' text after loading, so a save writes only what it changed", async () => {
+    vi.useFakeTimers();
     textShell();
     const written: string[] = [];
     const stringify = JSON.stringify;
@@ -111,6 +113,9 @@ describe('BackendSnapshotStore', () => {
     });
     const store = new BackendSnapshotStore();
     const { data } = await store.load();
+    // The load answers first; the records' text is written in tasks of their own afterwards.
+    expect(written).toEqual([]);
+    await vi.runAllTimersAsync();
     expect(written).toEqual(['tx-1', 'tx-2', 'tx-3']);
     written.length = 0;
     const changed = { ...data!.transactions[1], amount: 9 };
