@@ -15,7 +15,7 @@
 //   for the sizes that wait).
 //
 // Run by hand, never as a test (it takes a few minutes plus the idle spell), after building:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/e2e-save/run.mjs
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/e2e-save/run.mjs
 // or `cmake --build <build> --target bench_e2e_save` in a build with -DQELVO_BUILD_BENCH=ON.
 // QELVORA_BINARY names the program (default: build/qelvora); --sizes=1000,10000 and --runs=9
 // change what is measured; every variable of the environment reaches the program.

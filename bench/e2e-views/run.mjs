@@ -7,7 +7,7 @@
 // and the reports view's financial report to the file written.
 //
 // Run by hand, never as a test, after building the program:
-//   xvfb-run -a -s "-screen 0 1920x1080x24" node bench/e2e-views/run.mjs
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" node bench/e2e-views/run.mjs
 // or `cmake --build <build> --target bench_e2e_views` in a build with -DQELVO_BUILD_BENCH=ON.
 // QELVORA_BINARY names the program (default: build/qelvora); --runs=9 changes the runs.
 //

@@ -12,7 +12,7 @@
 // the system's) and the answer of the first load_snapshot. Medians of 10 runs; the summary
 // prints them with their ratio to the baseline.
 //
-//   xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/startup/bench_startup
+//   xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" build/bench/startup/bench_startup
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
