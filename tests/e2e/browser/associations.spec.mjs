@@ -6,6 +6,7 @@ import {
   expect,
   narrowScreenshot,
   openLayout,
+  openLayoutWithDemoData,
   openSidebarItem,
   screenshot,
   stillClock,
@@ -17,9 +18,7 @@ import {
 
 async function withDemoData(page) {
   await stillClock(page);
-  await openLayout(page);
-  await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
-  await expect(page.locator('.saving-status')).toHaveCount(0);
+  await openLayoutWithDemoData(page);
 }
 
 test('an association paid twice and received moves the wallet and fills the log', async ({

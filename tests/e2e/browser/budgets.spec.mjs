@@ -6,6 +6,7 @@ import {
   expect,
   narrowScreenshot,
   openLayout,
+  openLayoutWithDemoData,
   openSidebarItem,
   screenshot,
   stillClock,
@@ -65,9 +66,7 @@ test('the overall budget set here is the one the dashboard follows', async ({ pa
 test.describe('budgets view with the demonstration data', () => {
   test.beforeEach(async ({ page }) => {
     await stillClock(page);
-    await openLayout(page);
-    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
-    await expect(page.locator('.saving-status')).toHaveCount(0);
+    await openLayoutWithDemoData(page);
   });
 
   test('overall budget with its editor', async ({ page }) => {
@@ -117,9 +116,7 @@ test.describe('on a narrow window', () => {
 
   test('the three tabs with the demonstration data', async ({ page }) => {
     await stillClock(page);
-    await openLayout(page);
-    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
-    await expect(page.locator('.saving-status')).toHaveCount(0);
+    await openLayoutWithDemoData(page);
     await page.getByRole('button', { name: 'الميزانيات', exact: true }).click();
     await page.getByRole('button', { name: 'تعديل الميزانية العامة' }).click();
     await page.clock.resume();

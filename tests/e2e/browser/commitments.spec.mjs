@@ -2,7 +2,15 @@
 // repaying a debt in two parts, every dialog and confirmation step checked by axe-core, and the
 // demonstration data photographed.
 import { expectNoSeriousA11yViolations as expectNoSeriousViolations } from './a11y.mjs';
-import { expect, narrowScreenshot, openLayout, screenshot, stillClock, test } from './fixtures.mjs';
+import {
+  expect,
+  narrowScreenshot,
+  openLayout,
+  openLayoutWithDemoData,
+  screenshot,
+  stillClock,
+  test,
+} from './fixtures.mjs';
 
 // axe waits on the page's own timers: the clock runs again for the check.
 async function expectNoSeriousA11yViolations(page) {
@@ -13,10 +21,8 @@ async function expectNoSeriousA11yViolations(page) {
 /** A fresh profile on a still clock, with the demonstration data when asked. */
 async function openHousehold(page, { demo = false } = {}) {
   await stillClock(page);
-  await openLayout(page);
-  if (demo) {
-    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
-  }
+  if (demo) await openLayoutWithDemoData(page);
+  else await openLayout(page);
 }
 
 /** Opens a view or a tab through its item in the sidebar (the views have tabs of that name). */

@@ -1,7 +1,7 @@
 // The family view as a household describes itself in it, with the transaction log's member
 // filter following its members.
 import { expectNoSeriousA11yViolations } from './a11y.mjs';
-import { expect, openLayout, screenshot, test } from './fixtures.mjs';
+import { expect, openLayout, openLayoutWithDemoData, screenshot, test } from './fixtures.mjs';
 
 async function openView(page, label) {
   await page.locator('.sidebar').getByRole('button', { name: label, exact: true }).click();
@@ -64,8 +64,7 @@ test('a member added, edited and deleted, followed by the log’s member filter'
 });
 
 test('the family view with the demonstration data passes axe', async ({ page }) => {
-  await openLayout(page);
-  await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+  await openLayoutWithDemoData(page);
   await openView(page, 'أفراد الأسرة');
   const view = page.getByRole('region', { name: 'إدارة الأسرة وتقارير الأفراد' });
   await expect(view.getByRole('article')).toHaveCount(4);
@@ -80,12 +79,7 @@ test.describe('on a narrow window', () => {
   test.use({ viewport: { width: 380, height: 700 } });
 
   test('the family view and its member form with the demonstration data', async ({ page }) => {
-    await openLayout(page);
-    await page.evaluate(async () => {
-      const store = window.__QELVO_HOUSEHOLD__.getState();
-      await store.loadDemoDataset();
-      store.setCurrentView('family');
-    });
+    await openLayoutWithDemoData(page, 'family');
     const view = page.getByRole('region', { name: 'إدارة الأسرة وتقارير الأفراد' });
     await expect(view.getByRole('article')).toHaveCount(4);
     await screenshot(page, 'family-view-narrow.png');

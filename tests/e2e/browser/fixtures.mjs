@@ -134,6 +134,17 @@ export async function openLayout(page) {
   await expect(page.getByRole('dialog')).toHaveCount(0);
 }
 
+/** A fresh profile up to the layout with the demonstration data saved, on `view` when named. */
+export async function openLayoutWithDemoData(page, view) {
+  await openLayout(page);
+  await page.evaluate(async (name) => {
+    const store = window.__QELVO_HOUSEHOLD__.getState();
+    await store.loadDemoDataset();
+    if (name) store.setCurrentView(name);
+  }, view);
+  await expect(page.locator('.saving-status')).toHaveCount(0);
+}
+
 /** Opens an item of the sidebar by its label. */
 export async function openSidebarItem(page, name) {
   await page.locator('.sidebar').getByRole('button', { name, exact: true }).click();

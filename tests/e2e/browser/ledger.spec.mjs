@@ -1,7 +1,7 @@
 // The household's first entries as a user makes them: quick add, the dashboard following, the
 // log's edit, deletion with the typed word, filters and search; every screen checked by axe.
 import { expectNoSeriousA11yViolations } from './a11y.mjs';
-import { expect, openLayout, screenshot, test } from './fixtures.mjs';
+import { expect, openLayout, openLayoutWithDemoData, screenshot, test } from './fixtures.mjs';
 
 const pounds = (amount) =>
   `${new Intl.NumberFormat('ar-SY', { maximumFractionDigits: 0 }).format(amount)} ل.س`;
@@ -125,8 +125,7 @@ test('quick add, edit, delete, filter and search, with the dashboard following',
 
 test('the dashboard and the log with the demonstration data', async ({ page }) => {
   await page.setViewportSize({ width: 1366, height: 900 });
-  await openLayout(page);
-  await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+  await openLayoutWithDemoData(page);
   await expect(page.locator('.dashboard-recent__row')).toHaveCount(5);
   await expectNoSeriousA11yViolations(page);
   await screenshot(page, 'dashboard-demo.png');
@@ -170,8 +169,7 @@ test.describe('on a narrow window', () => {
   test('the dashboard and the log wrap their rows, nothing cut or overlapping', async ({
     page,
   }) => {
-    await openLayout(page);
-    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+    await openLayoutWithDemoData(page);
     await expect(page.locator('.dashboard-recent__row')).toHaveCount(5);
     expect(
       await layoutFaults(

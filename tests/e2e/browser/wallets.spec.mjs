@@ -1,7 +1,7 @@
 // The wallets view, transfers and the exchange-rate dialog as a family uses them, with the
 // dashboard following what they change.
 import { expectNoSeriousA11yViolations } from './a11y.mjs';
-import { expect, openLayout, screenshot, test } from './fixtures.mjs';
+import { expect, openLayout, openLayoutWithDemoData, screenshot, test } from './fixtures.mjs';
 
 /** Opens a view from the sidebar. */
 async function openView(page, label) {
@@ -92,8 +92,7 @@ test('a USD wallet, a transfer to it and a new USD rate, followed by the dashboa
 
 test.describe('with the demonstration data', () => {
   test.beforeEach(async ({ page }) => {
-    await openLayout(page);
-    await page.evaluate(() => window.__QELVO_HOUSEHOLD__.getState().loadDemoDataset());
+    await openLayoutWithDemoData(page);
   });
 
   test('the wallets view and its notice of a currency change pass axe', async ({ page }) => {
@@ -144,12 +143,7 @@ test.describe('on a narrow window', () => {
   test.use({ viewport: { width: 380, height: 700 } });
 
   test('the wallets view, its transfer form and the rate dialog', async ({ page }) => {
-    await openLayout(page);
-    await page.evaluate(async () => {
-      const store = window.__QELVO_HOUSEHOLD__.getState();
-      await store.loadDemoDataset();
-      store.setCurrentView('wallets');
-    });
+    await openLayoutWithDemoData(page, 'wallets');
     const view = page.getByRole('region', { name: 'المحافظ والصناديق المالية للأسرة' });
     await expect(view.getByRole('article')).toHaveCount(3);
     await screenshot(page, 'wallets-view-narrow.png');
