@@ -347,6 +347,14 @@ std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGu
     if (auto done = setup_application(app); !done) {
       setup_failure = std::move(done.error());
       shell.quit();
+      return;
+    }
+    // The web view takes a while to start and ask for the household; its load is read meanwhile.
+    if (auto state = app.state.get("load_snapshot")) {
+      pool.submit([store = (*state)->store, trace = switches.trace] {
+        storage::read_load_ahead(*store);
+        if (trace) write_trace("load_snapshot-read-ahead", epoch_ms_now());
+      });
     }
   });
   shell.run();

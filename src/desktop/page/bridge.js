@@ -19,13 +19,34 @@
   // when its answer was read.
   const mark = navigator.webdriver === true ? (step) => performance.mark(step) : () => {};
 
+  // The page's first call is the household's load, which the host has usually read by the time
+  // the page script runs; asked for here, at the document's start, its answer travels while the
+  // page's own script loads. The page's first load_snapshot call takes it, unless a save was sent
+  // before (the early answer would then be older than the save).
+  let earlyLoad = send('load_snapshot', '{}');
+  earlyLoad.catch(() => {});
+
+  function takeEarlyLoad(name, body) {
+    const early = earlyLoad;
+    if (name === 'load_snapshot' && body === '{}') {
+      earlyLoad = null;
+      return early;
+    }
+    if (name === 'save_snapshot') earlyLoad = null;
+    return null;
+  }
+
   function invoke(name, args) {
-    return send(name, stringify(args === undefined ? {} : args));
+    return call(name, stringify(args === undefined ? {} : args));
   }
 
   // The arguments object already written as JSON text by the caller.
   function invokeText(name, argsText) {
-    return send(name, argsText);
+    return call(name, argsText);
+  }
+
+  function call(name, body) {
+    return (earlyLoad !== null && takeEarlyLoad(toText(name), body)) || send(name, body);
   }
 
   async function send(name, body) {
