@@ -100,11 +100,17 @@ std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
-  char buffer[64 * 1024];
+  // Straight into the text, in reads that grow with it: a household's save is tens of megabytes,
+  // which small reads copied twice and in hundreds of pieces.
   for (;;) {
-    const gssize n = g_input_stream_read(stream, buffer, sizeof(buffer), nullptr, nullptr);
+    const std::size_t filled = body.size();
+    const std::size_t room = std::max<std::size_t>(filled, 1 << 20);
+    gssize n = 0;
+    body.resize_and_overwrite(filled + room, [&](char* data, std::size_t) {
+      n = g_input_stream_read(stream, data + filled, room, nullptr, nullptr);
+      return filled + static_cast<std::size_t>(std::max<gssize>(n, 0));
+    });
     if (n <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(n));
   }
   return body;
 }
