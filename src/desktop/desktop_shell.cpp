@@ -252,6 +252,8 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
   if (const char* page = webkit_web_view_get_uri(window->view)) call.page_url = page;
   call.window = window->label;
+  if (const char* keep = soup_message_headers_get_one(headers, "X-Qelvo-Keep")) call.keep = keep;
+  if (const char* base = soup_message_headers_get_one(headers, "X-Qelvo-Base")) call.base = base;
   call.body = read_body(request);
 
   // Held by hand until the answer: a call that is never answered (restart) keeps its request, as

@@ -2,9 +2,9 @@
 // revision itself, so this store only forwards and passes the host's texts on unchanged. It
 // writes each save's text itself, reusing the text of the records the last snapshot it loaded or
 // saved shares with this one (the container keeps untouched records as they were). The text of
-// a loaded snapshot is written in slices once the page has drawn the household.
+// a loaded snapshot is written in slices once the page shows the household.
 import type { HouseholdSnapshot } from './model';
-import { afterNextPaint, mark } from './pageTiming';
+import { afterDataShown, mark } from './pageTiming';
 import { invokeCommand, invokeCommandWithText } from './shellBridge';
 import { SnapshotWriter } from './snapshotText';
 import type { RevisionedSnapshot, SnapshotStore } from './snapshotStore';
@@ -15,10 +15,10 @@ export class BackendSnapshotStore implements SnapshotStore {
   async load(): Promise<RevisionedSnapshot> {
     const loaded = await invokeCommand<RevisionedSnapshot>('load_snapshot');
     if (typeof loaded?.data === 'object' && loaded.data !== null) {
-      // The first slice waits for the page's next frame, the others each take a task.
+      // The first slice waits for the household to be on screen, the others each take a task.
       let first = true;
       const schedule = (work: () => void) => {
-        if (first) afterNextPaint(work);
+        if (first) afterDataShown(work);
         else setTimeout(work, 0);
         first = false;
       };

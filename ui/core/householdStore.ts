@@ -21,7 +21,7 @@ import {
 } from './model';
 import { defaultTabForView, type ViewId } from './navigation';
 import { hashPin, isPlainPin, storedPinState } from './pin';
-import { afterNextPaint, isAutomated, mark } from './pageTiming';
+import { afterDataShown, isAutomated, mark } from './pageTiming';
 import { chooseStorageAdapter } from './storageAdapter';
 import type { SnapshotStore } from './snapshotStore';
 import { isTourSeen } from './tourFlag';
@@ -160,8 +160,8 @@ const lateFreezeSlice = 5000;
  * the engine most of a tenth of a second, while freezing the records themselves is quick. So the
  * snapshot, its parts and every record are frozen at once (no record can be changed in place
  * from the start), and what the records of a large collection hold inside (a category's
- * subcategories, any object a record carries) is frozen after the page has drawn the data, a
- * slice at a time. A write finishes it first, so every commit is frozen through.
+ * subcategories, any object a record carries) is frozen once the page shows the data, a slice
+ * at a time. A write finishes it first, so every commit is frozen through.
  */
 class LateFreeze {
   private pending: { items: readonly unknown[]; next: number }[] = [];
@@ -180,7 +180,7 @@ class LateFreeze {
       Object.freeze(value);
       this.pending.push({ items: value, next: 0 });
     }
-    if (this.pending.length > 0) afterNextPaint(() => this.slice());
+    if (this.pending.length > 0) afterDataShown(() => this.slice());
     return Object.freeze(snapshot) as Committed;
   }
 

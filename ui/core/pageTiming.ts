@@ -24,3 +24,33 @@ export function afterNextPaint(work: () => void): void {
     setTimeout(work, 0);
   }
 }
+
+// Work that waits for the household to be on screen.
+let dataOnScreen = false;
+const waitingForData: (() => void)[] = [];
+
+/** Told by the shell once its layout, which shows the household, has been drawn. */
+export function dataShown(): void {
+  if (dataOnScreen) return;
+  dataOnScreen = true;
+  for (const work of waitingForData.splice(0)) afterNextPaint(work);
+}
+
+/**
+ * Runs `work` after the frame that follows the household's first showing (the start-up screen
+ * may stand before it for seconds), or after `latestMs` should the data not show by then.
+ */
+export function afterDataShown(work: () => void, latestMs = 5000): void {
+  if (dataOnScreen) {
+    afterNextPaint(work);
+    return;
+  }
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    work();
+  };
+  waitingForData.push(once);
+  setTimeout(once, latestMs);
+}
