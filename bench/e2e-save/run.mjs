@@ -10,7 +10,8 @@
 // - one domain operation called in the page, step by step, from its call to its committed
 //   revision (where the time goes);
 // - the memory of the program's three processes (resident and proportional, each and together)
-//   just loaded, after 50 operations (3 s after the last, --settle=SECONDS) and after an idle
+//   just loaded (once the page's start-up work is done, and as long after it as after the
+//   operations), after 50 operations (3 s after the last, --settle=SECONDS) and after an idle
 //   spell (ten minutes; --idle=SECONDS for a shorter one while developing, --idle-sizes=50000
 //   for the sizes that wait).
 //
@@ -244,6 +245,16 @@ async function measureSize(size) {
         'return window.__QELVO_HOUSEHOLD__.getState().transactions.length;',
       );
       if (transactions < size) throw new Error(`${size}: the page holds ${transactions}`);
+      // The page writes the loaded household's save text in slices after it has shown it; the
+      // memory "just loaded" is taken once that is done and the same settling time has passed as
+      // after the operations, so that both readings see the program at rest.
+      await opened.session.runAsync(`
+        const done = arguments[arguments.length - 1];
+        const primed = () => performance.getEntriesByName('qelvo-load-primed').length > 0;
+        if (primed()) { done(true); return; }
+        new PerformanceObserver(() => { if (primed()) done(true); })
+          .observe({ type: 'mark', buffered: true });`);
+      await new Promise((resolve) => setTimeout(resolve, settleSeconds * 1000));
       memory['just loaded'] = memoryOf(opened.pid);
       let operationsRun = 0;
       await opened.session.run(clickHelpers);

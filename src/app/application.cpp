@@ -15,6 +15,7 @@
 #include "documents/dialogs.h"
 #include "host/assets.h"
 #include "host/bridge.h"
+#include "host/call_texts.h"
 #include "host/data_location.h"
 #include "host/host_commands.h"
 #include "host/navigation.h"
@@ -236,7 +237,24 @@ class PageCalls {
   }
 
   void handle(desktop::PageCall call, desktop::PageCallReply reply) {
-    BridgeCall bridge{command_from_request_path(call.path), std::move(call.body),
+    // A number that is there but unreadable is no number: the call is then refused like one
+    // whose base is gone, rather than its patch read as arguments.
+    const auto number =
+        [](const std::string& header) -> std::optional<std::optional<std::uint64_t>> {
+      if (header.empty()) return std::optional<std::uint64_t>();
+      auto value = call_text_number(header);
+      if (!value) return std::nullopt;
+      return value;
+    };
+    const auto keep = number(call.keep);
+    const auto base = number(call.base);
+    std::optional<std::string> args;
+    if (keep && base) args = texts_.arguments(call.window, *keep, *base, std::move(call.body));
+    if (!args) {
+      reply(std::unexpected(std::string(kBaseTextGone)));
+      return;
+    }
+    BridgeCall bridge{command_from_request_path(call.path), std::move(*args),
                       std::move(call.origin), std::move(call.page_url), std::move(call.window)};
     if (trace_) reply = traced(bridge.command, std::move(reply));
     handle_bridge_call(context_, *router_, *windows_, std::move(bridge), std::move(reply));
@@ -268,6 +286,7 @@ class PageCalls {
   const bool trace_;
   CommandRouter* router_ = nullptr;
   WindowControl* windows_ = nullptr;
+  CallTexts texts_;                    // main thread only
   bool load_snapshot_traced_ = false;  // main thread only
 };
 
@@ -347,6 +366,14 @@ std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGu
     if (auto done = setup_application(app); !done) {
       setup_failure = std::move(done.error());
       shell.quit();
+      return;
+    }
+    // The web view takes a while to start and ask for the household; its load is read meanwhile.
+    if (auto state = app.state.get("load_snapshot")) {
+      pool.submit([store = (*state)->store, trace = switches.trace] {
+        storage::read_load_ahead(*store);
+        if (trace) write_trace("load_snapshot-read-ahead", epoch_ms_now());
+      });
     }
   });
   shell.run();

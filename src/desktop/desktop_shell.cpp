@@ -100,11 +100,17 @@ std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
   g_autoptr(GInputStream) stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
-  char buffer[64 * 1024];
+  // Straight into the text, in reads that grow with it: a household's save is tens of megabytes,
+  // which small reads copied twice and in hundreds of pieces.
   for (;;) {
-    const gssize n = g_input_stream_read(stream, buffer, sizeof(buffer), nullptr, nullptr);
+    const std::size_t filled = body.size();
+    const std::size_t room = std::max<std::size_t>(filled, 1 << 20);
+    gssize n = 0;
+    body.resize_and_overwrite(filled + room, [&](char* data, std::size_t) {
+      n = g_input_stream_read(stream, data + filled, room, nullptr, nullptr);
+      return filled + static_cast<std::size_t>(std::max<gssize>(n, 0));
+    });
     if (n <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(n));
   }
   return body;
 }
@@ -246,6 +252,8 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   if (const char* origin = soup_message_headers_get_one(headers, "Origin")) call.origin = origin;
   if (const char* page = webkit_web_view_get_uri(window->view)) call.page_url = page;
   call.window = window->label;
+  if (const char* keep = soup_message_headers_get_one(headers, "X-Qelvo-Keep")) call.keep = keep;
+  if (const char* base = soup_message_headers_get_one(headers, "X-Qelvo-Base")) call.base = base;
   call.body = read_body(request);
 
   // Held by hand until the answer: a call that is never answered (restart) keeps its request, as

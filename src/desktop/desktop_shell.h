@@ -32,6 +32,10 @@ struct PageCall {
   std::string origin;    // the Origin header ("" when absent)
   std::string page_url;  // the address of the page in the calling window
   std::string window;    // the calling window's label
+  // The page script's numbers of the text the host keeps from this call and of the kept text
+  // whose patch the body is (host/call_texts.h); "" when absent.
+  std::string keep;
+  std::string base;
 };
 // The JSON answer, or the failure text.
 using PageCallResult = std::expected<std::string, std::string>;

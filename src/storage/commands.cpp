@@ -10,8 +10,9 @@ namespace {
 
 // A save's values are freed into the heap, which keeps their pages for the next save. Handing
 // them back to the system after every save would make the next one fault them in again (about a
-// fifth of a save at 50,000 transactions), so it waits until saves have paused for a while.
-constexpr std::chrono::seconds kQuietBeforeGivingBack{10};
+// fifth of a save at 50,000 transactions), so it waits until saves have paused: two seconds
+// leave a run of clicks alone, while the program soon rests at the size it had when loaded.
+constexpr std::chrono::seconds kQuietBeforeGivingBack{2};
 
 }  // namespace
 

@@ -312,8 +312,35 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db) {
   return std::make_shared<DatabaseLock>(std::string(kDatabaseLockPoisoned), std::move(db));
 }
 
+namespace {
+
+// Changes whenever another connection has committed to the file.
+std::expected<std::int64_t, std::string> data_version(sqlite3* db) {
+  return sql::read_int64(db, "PRAGMA data_version");
+}
+
+}  // namespace
+
+void read_load_ahead(DatabaseLock& store) {
+  (void)store.run([](SnapshotDatabase& db) -> std::expected<void, std::string> {
+    db.answer_ahead_.reset();
+    auto answer = load_snapshot_answer(db);
+    if (!answer) return {};
+    auto version = data_version(db.connection());
+    if (!version) return {};
+    db.answer_ahead_ = SnapshotDatabase::AnswerAhead{std::move(*answer), *version};
+    return {};
+  });
+}
+
 std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store) {
-  return store.run([](SnapshotDatabase& db) { return load_snapshot_answer(db); });
+  return store.run([](SnapshotDatabase& db) -> std::expected<std::string, std::string> {
+    if (auto ahead = std::exchange(db.answer_ahead_, std::nullopt)) {
+      auto version = data_version(db.connection());
+      if (version && *version == ahead->data_version) return std::move(ahead->text);
+    }
+    return load_snapshot_answer(db);
+  });
 }
 
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store) {
@@ -336,6 +363,7 @@ std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const
                                                       std::int64_t expected_revision,
                                                       const SaveTrace& trace) {
   return store.run([&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
+    db.answer_ahead_.reset();  // no longer what a load answers
     auto saved = save_snapshot_checked(db, data, expected_revision, trace);
     if (!saved) return std::unexpected(std::move(saved.error()));
     return json::Value::integer(*saved);

@@ -459,6 +459,52 @@ TEST(StoreCommandsTest, TheCommandsAnswerJsonAndAThrowUnderTheLockPoisonsThemFor
   EXPECT_EQ(rows(other.connection(), "SELECT revision FROM meta"), "1\n");
 }
 
+// The load read ahead at start-up is the next load's answer only while nothing has changed the
+// database since: a save of ours, or a commit of another connection, makes that load read again.
+TEST(StoreCommandsTest, ALoadReadAheadAnswersTheNextLoadOnlyWhileTheDatabaseIsUnchanged) {
+  TestFolder dir;
+  std::shared_ptr<DatabaseLock> store =
+      make_database_lock(open_or_die(dir / "data", dir / "legacy.json"));
+  ASSERT_TRUE(save_snapshot(*store, make_household(3), 0));
+  auto fresh = [&] {
+    return store->run([](SnapshotDatabase& db) { return load_snapshot_answer(db); });
+  };
+  const auto at_one = fresh();
+  ASSERT_TRUE(at_one) << at_one.error();
+
+  read_load_ahead(*store);
+  EXPECT_EQ(load_snapshot_text(*store), at_one);
+
+  read_load_ahead(*store);
+  ASSERT_TRUE(save_snapshot(*store, make_household(4), 1));
+  auto after_save = load_snapshot_text(*store);
+  ASSERT_TRUE(after_save) << after_save.error();
+  EXPECT_NE(after_save->find(R"(,"revision":2})"), std::string::npos);
+  EXPECT_EQ(after_save, fresh());
+
+  read_load_ahead(*store);
+  sqlite3* other = nullptr;
+  const std::string database = dir / "data/qelvo.sqlite";
+  ASSERT_EQ(sqlite3_open(database.c_str(), &other), SQLITE_OK);
+  EXPECT_EQ(exec(other, "UPDATE meta SET revision=7"), "");
+  sqlite3_close(other);
+  auto after_other = load_snapshot_text(*store);
+  ASSERT_TRUE(after_other) << after_other.error();
+  EXPECT_NE(after_other->find(R"(,"revision":7})"), std::string::npos);
+
+  // A load that fails keeps nothing: the next one fails the same way of its own accord.
+  store->run([](SnapshotDatabase& db) -> std::expected<void, std::string> {
+    EXPECT_EQ(exec(db.connection(), "PRAGMA ignore_check_constraints=1"), "");
+    EXPECT_EQ(exec(db.connection(), "UPDATE wallets SET payload='{\"id\":\"wal-syp\"}'"), "");
+    return {};
+  });
+  read_load_ahead(*store);
+  const auto failed = load_snapshot_text(*store);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("DATABASE_VALIDATION_FAILED: ")) << failed.error();
+  EXPECT_EQ(failed, fresh());
+}
+
 // What the database file itself holds, leaving the write-ahead log aside.
 std::string revision_in_file(const std::string& database) {
   sqlite3* file = nullptr;

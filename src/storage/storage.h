@@ -28,6 +28,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,19 @@ class SnapshotDatabase {
   platform::FileSystem& file_system() const { return *file_system_; }
 
  private:
+  // A load's answer read ahead of the command that will ask for it (read_load_ahead), with the
+  // engine's data version at that moment.
+  struct AnswerAhead {
+    std::string text;
+    std::int64_t data_version = 0;
+  };
+  friend void read_load_ahead(platform::PoisonableLock<SnapshotDatabase>& store);
+  friend std::expected<std::string, std::string> load_snapshot_text(
+      platform::PoisonableLock<SnapshotDatabase>& store);
+  friend std::expected<json::Value, std::string> save_snapshot(
+      platform::PoisonableLock<SnapshotDatabase>& store, const json::Value& data,
+      std::int64_t expected_revision, const std::function<void(std::string_view)>& trace);
+
   struct Closer {
     void operator()(sqlite3* connection) const;
   };
@@ -89,6 +103,7 @@ class SnapshotDatabase {
   std::string cache_path_;
   std::string legacy_path_;
   platform::FileSystem* file_system_ = nullptr;
+  std::optional<AnswerAhead> answer_ahead_;
 };
 
 // Creates the data folder (with missing parents), its "Backups" and "cache" folders, opens or
@@ -210,6 +225,13 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 // answers the same as its text, made without the values (load_snapshot_answer).
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);
 std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store);
+// The load that the page asks for first is read at start-up while the web view starts, which
+// takes the host a while: the whole load (legacy check included) runs now under the lock, and
+// its answer is kept for the next load_snapshot_text. That one answers it when the database is
+// still as the load found it (no save of ours since, no write of another connection: the
+// engine's data version is unchanged), else it loads again. A failed load keeps nothing, so the
+// next one fails or succeeds on its own. Blocks: call it on a worker.
+void read_load_ahead(DatabaseLock& store);
 // The write-ahead log is folded back into the database file only here, never inside a save, so
 // that a save's commit waits for its own log records alone. The command router runs it after
 // each save has answered, under the lock; a poisoned lock, or a failure, leaves the log for the

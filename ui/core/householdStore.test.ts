@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { defaultSnapshot } from './defaults';
 import {
   createHouseholdStore,
+  eagerFreezeLimit,
   loadFailureLeadIn,
   saveFailureLeadIn,
   type HouseholdStore,
@@ -481,6 +482,42 @@ describe('committed snapshot', () => {
       budget.nested.limit.amount = 6;
     }).toThrow(TypeError);
     expect(budget.nested.limit.amount).toBe(5);
+  });
+
+  it('freezes the records of a large collection at once and their insides after the next paint, or before a write', async () => {
+    const large = (): HouseholdSnapshot => {
+      const data = configuredSnapshot();
+      data.transactions = Array.from({ length: eagerFreezeLimit + 1 }, (_, i) => ({
+        ...(expense(1) as object),
+        id: `tx-${i}`,
+        amountInBase: 1,
+        exchangeRate: 1,
+        tags: { list: ['a'] },
+      })) as never;
+      return JSON.parse(JSON.stringify(data)) as HouseholdSnapshot;
+    };
+    vi.useFakeTimers();
+    try {
+      const { store } = setup({ data: large(), revision: 1 });
+      await store.getState().initialize();
+      const first = store.getState().transactions as unknown as { tags: { list: string[] } }[];
+      expect(Object.isFrozen(first)).toBe(true);
+      expect(first.every((record) => Object.isFrozen(record))).toBe(true);
+      expect(Object.isFrozen(first.at(-1)!.tags)).toBe(false);
+      await vi.runAllTimersAsync();
+      expect(first.every((r) => Object.isFrozen(r.tags) && Object.isFrozen(r.tags.list))).toBe(
+        true,
+      );
+
+      // A write before the insides were frozen finishes them first.
+      const { store: other } = setup({ data: large(), revision: 1 });
+      await other.getState().initialize();
+      const loaded = other.getState().transactions as unknown as { tags: object }[];
+      await other.getState().addTransaction(expense(10));
+      expect(loaded.every((record) => Object.isFrozen(record.tags))).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('publishes new objects for what an operation changed and keeps the rest', async () => {

@@ -21,7 +21,7 @@ import {
 } from './model';
 import { defaultTabForView, type ViewId } from './navigation';
 import { hashPin, isPlainPin, storedPinState } from './pin';
-import { pageGlobal } from './shellBridge';
+import { afterDataShown, isAutomated, mark } from './pageTiming';
 import { chooseStorageAdapter } from './storageAdapter';
 import type { SnapshotStore } from './snapshotStore';
 import { isTourSeen } from './tourFlag';
@@ -95,12 +95,6 @@ export type HouseholdStore = StoreApi<HouseholdState>;
 
 // Only a page under remote control (the save benchmark drives the program through WebDriver)
 // leaves User Timing marks of each load and write, and finds the container on the page.
-const isAutomated =
-  (pageGlobal('navigator') as { webdriver?: unknown } | undefined)?.webdriver === true;
-
-function mark(step: string): void {
-  if (isAutomated) performance.mark(`qelvo-${step}`);
-}
 
 type Committed = DeepReadonly<HouseholdSnapshot>;
 type Completion = (committed: Committed) => Partial<HouseholdState>;
@@ -155,6 +149,62 @@ function freezeNewParts(working: HouseholdSnapshot, previous: Committed): Commit
     Object.freeze(value);
   }
   return Object.freeze(working) as Committed;
+}
+
+/** Collections up to this size are frozen whole when loaded; see LateFreeze. */
+export const eagerFreezeLimit = 2000;
+const lateFreezeSlice = 5000;
+
+/**
+ * Freezes what a store loaded. Looking into every member of tens of thousands of records takes
+ * the engine most of a tenth of a second, while freezing the records themselves is quick. So the
+ * snapshot, its parts and every record are frozen at once (no record can be changed in place
+ * from the start), and what the records of a large collection hold inside (a category's
+ * subcategories, any object a record carries) is frozen once the page shows the data, a slice
+ * at a time. A write finishes it first, so every commit is frozen through.
+ */
+class LateFreeze {
+  private pending: { items: readonly unknown[]; next: number }[] = [];
+
+  /** Freezes `snapshot`, leaving the insides of large collections' records for later. */
+  freeze(snapshot: HouseholdSnapshot): Committed {
+    this.pending = [];
+    const fields = snapshot as unknown as Record<string, unknown>;
+    for (const key of Object.keys(fields)) {
+      const value = fields[key];
+      if (!Array.isArray(value) || value.length <= eagerFreezeLimit) {
+        freezePlainData(value);
+        continue;
+      }
+      for (const record of value) Object.freeze(record);
+      Object.freeze(value);
+      this.pending.push({ items: value, next: 0 });
+    }
+    if (this.pending.length > 0) afterDataShown(() => this.slice());
+    return Object.freeze(snapshot) as Committed;
+  }
+
+  /** Freezes everything still left, at once. */
+  finish(): void {
+    this.run(Infinity);
+  }
+
+  private slice(): void {
+    if (this.run(lateFreezeSlice)) setTimeout(() => this.slice(), 0);
+  }
+
+  /** Freezes up to `budget` records' insides; true while some are left. */
+  private run(budget: number): boolean {
+    while (this.pending.length > 0 && budget > 0) {
+      const part = this.pending[0];
+      const end = Math.min(part.items.length, part.next + budget);
+      for (let i = part.next; i < end; i += 1) freezePlainData(part.items[i]);
+      budget -= end - part.next;
+      part.next = end;
+      if (part.next === part.items.length) this.pending.shift();
+    }
+    return this.pending.length > 0;
+  }
 }
 
 function publishedFields(snapshot: Committed): PublishedSnapshot {
@@ -226,8 +276,9 @@ export function createHouseholdStore(
     };
 
     // What a store loads is plain data (parsed or cloned), and so is a fresh default snapshot.
+    const lateFreeze = new LateFreeze();
     const commit = (snapshot: HouseholdSnapshot): Committed => {
-      committed = freezePlainData(snapshot) as Committed;
+      committed = lateFreeze.freeze(snapshot);
       return committed;
     };
 
@@ -288,6 +339,7 @@ export function createHouseholdStore(
       try {
         await initialize();
         mark('write-start');
+        lateFreeze.finish();
         const base = committed;
         const working = workingCopy(base);
         apply(working);

@@ -80,17 +80,19 @@ describe('invokeCommand', () => {
 });
 
 describe('invokeCommandWithText', () => {
+  const whole = (text: string) => ({ text, pieces: null });
+
   it('hands the shell the text when it takes one, and the object when it does not', async () => {
     const sent: unknown[] = [];
     vi.stubGlobal('__QELVO_SHELL__', {
       invoke: async (name: string, args: unknown) => sent.push(['object', name, args]),
       invokeText: async (name: string, text: string) => sent.push(['text', name, text]),
     });
-    await invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => '{"x":1}');
+    await invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => whole('{"x":1}'));
     vi.unstubAllGlobals();
     const shell = installFakeShell({ save_snapshot: () => 2 });
     await expect(
-      invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => '{"x":1}'),
+      invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => whole('{"x":1}')),
     ).resolves.toBe(2);
     expect(sent).toEqual([['text', 'save_snapshot', '{"x":1}']]);
     expect(shell.calls).toEqual([{ name: 'save_snapshot', args: { expectedRevision: 1 } }]);
@@ -103,8 +105,21 @@ describe('invokeCommandWithText', () => {
         throw 'REVISION_EXHAUSTED';
       },
     });
-    await expect(invokeCommandWithText('save_snapshot', {}, () => '{}')).rejects.toBe(
+    await expect(invokeCommandWithText('save_snapshot', {}, () => whole('{}'))).rejects.toBe(
       'REVISION_EXHAUSTED',
     );
+  });
+
+  it('hands a shell that takes patches the text with its pieces', async () => {
+    const sent: unknown[] = [];
+    vi.stubGlobal('__QELVO_SHELL__', {
+      invoke: async () => undefined,
+      invokeText: async (name: string, text: string) => sent.push(['text', name, text]),
+      invokePatch: async (name: string, text: string, pieces: unknown) =>
+        sent.push(['patch', name, text, pieces]),
+    });
+    const pieces = ['{"x":', [5, 7] as const, '}'];
+    await invokeCommandWithText('save_snapshot', {}, () => ({ text: '{"x":12}', pieces }));
+    expect(sent).toEqual([['patch', 'save_snapshot', '{"x":12}', pieces]]);
   });
 });

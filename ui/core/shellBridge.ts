@@ -8,6 +8,16 @@ export interface ShellBridge {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
   /** The same with the argument object already written as JSON text, sent as it is. */
   invokeText?(name: string, argsText: string): Promise<unknown>;
+  /**
+   * invokeText for a text that `pieces` (or null) make from the text last sent this way:
+   * literal texts, and [from, to] for that text's stretch between the two UTF-16 positions. The
+   * shell sends only what changed when it can, else the whole text.
+   */
+  invokePatch?(
+    name: string,
+    argsText: string,
+    pieces: readonly (string | readonly [number, number])[] | null,
+  ): Promise<unknown>;
 }
 
 /** A member of the page's global object; undefined where it does not exist. */
@@ -55,20 +65,31 @@ export async function invokeCommand<T = unknown>(
   }
 }
 
+/** The argument object's JSON text, and the pieces that make it from the text sent before. */
+export interface ArgsText {
+  text: string;
+  pieces: readonly (string | readonly [number, number])[] | null;
+}
+
 /**
  * invokeCommand for a caller that can write the argument object's JSON text faster than
- * JSON.stringify: `argsText()` must give exactly JSON.stringify(args), and the shell sends it as
- * it is. A shell without the text form is handed the object.
+ * JSON.stringify: `argsText()` must give exactly JSON.stringify(args), with, where it can, the
+ * pieces that make it from the last text it gave (see ShellBridge.invokePatch). A shell without
+ * the text form is handed the object; one without patches, the whole text.
  */
 export async function invokeCommandWithText<T = unknown>(
   name: string,
   args: Record<string, unknown>,
-  argsText: () => string,
+  argsText: () => ArgsText,
 ): Promise<T> {
   const bridge = shellBridge();
   if (bridge === null || typeof bridge.invokeText !== 'function') return invokeCommand(name, args);
   try {
-    return (await bridge.invokeText(name, argsText())) as T;
+    const { text, pieces } = argsText();
+    if (typeof bridge.invokePatch === 'function') {
+      return (await bridge.invokePatch(name, text, pieces)) as T;
+    }
+    return (await bridge.invokeText(name, text)) as T;
   } catch (failure) {
     throw typeof failure === 'string' ? failure : errorText(failure);
   }

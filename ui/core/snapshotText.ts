@@ -6,12 +6,20 @@
 // Large texts are joined with `+`, which the engine keeps as a rope until the text is read: the
 // household's text is then copied once, when the bridge sends it, not at every join.
 
+/**
+ * A piece of a text made from the text written before: a literal text, or the stretch from
+ * `[0]` up to `[1]` (UTF-16 positions) of the whole text last settled (see settle()).
+ */
+export type TextPiece = string | readonly [number, number];
+
 /** One array as last written: its items, its text, and where each item's text starts. */
 interface ArrayText {
   items: readonly unknown[];
   text: string;
   // Where the text stands in the snapshot's text.
   at: number;
+  // Where it stands in the whole text last settled; -1 when it is not part of one.
+  wholeAt: number;
   // starts[i] is the index of item i's first character; starts[items.length] is text.length.
   // Item i's text ends one character before starts[i + 1] (a comma or the closing bracket).
   starts: Int32Array;
@@ -26,28 +34,42 @@ export class SnapshotWriter {
   private arrays = new Map<string, ArrayText>();
   // Bumped by every write and priming, so that a priming still under way knows it is outdated.
   private generation = 0;
+  private pieces: TextPiece[] = [];
 
   /** JSON.stringify(snapshot), exactly; remembers the arrays for the next call. */
   write(snapshot: object): string {
     this.generation += 1;
     const next = new Map<string, ArrayText>();
+    const pieces: TextPiece[] = ['{'];
     let members = '';
     for (const key of Object.keys(snapshot)) {
       const value: unknown = (snapshot as Record<string, unknown>)[key];
       const lead = (members === '' ? '' : ',') + JSON.stringify(key) + ':';
       let text: string | undefined;
       if (Array.isArray(value)) {
-        const written = arrayText(value, this.arrays.get(key));
+        pieces.push(lead);
+        const written = arrayText(value, this.arrays.get(key), pieces);
         written.at = 1 + members.length + lead.length;
         next.set(key, written);
         text = written.text;
       } else {
         text = JSON.stringify(value);
+        if (text !== undefined) pieces.push(lead, text);
       }
       if (text !== undefined) members = members + lead + text;
     }
+    pieces.push('}');
     this.arrays = next;
+    this.pieces = pieces;
     return '{' + members + '}';
+  }
+
+  /**
+   * The text of the last write as pieces of the whole text settled before it, or null when
+   * none of it could be taken from there (nothing was settled yet, or nothing is shared).
+   */
+  lastWritePieces(): TextPiece[] | null {
+    return this.pieces.some((piece) => typeof piece !== 'string') ? this.pieces : null;
   }
 
   /**
@@ -107,6 +129,7 @@ export class SnapshotWriter {
     for (const written of this.arrays.values()) {
       const from = offset + written.at;
       written.text = whole.slice(from, from + written.text.length);
+      written.wholeAt = from;
     }
   }
 }
@@ -120,7 +143,7 @@ function textOfItems(items: readonly unknown[], texts: readonly string[]): Array
     at += texts[i].length + 1;
   }
   starts[items.length] = items.length === 0 ? 2 : at;
-  return { items, text: '[' + texts.join(',') + ']', at: 0, starts };
+  return { items, text: '[' + texts.join(',') + ']', at: 0, wholeAt: -1, starts };
 }
 
 function itemText(item: unknown): string {
@@ -128,7 +151,15 @@ function itemText(item: unknown): string {
   return JSON.stringify(item) ?? 'null';
 }
 
-function arrayText(items: readonly unknown[], last: ArrayText | undefined): ArrayText {
+/**
+ * The text of `items`, reusing the text of `last` for the items they share at the start and at
+ * the end; its pieces go onto `out` (see TextPiece).
+ */
+function arrayText(
+  items: readonly unknown[],
+  last: ArrayText | undefined,
+  out: TextPiece[],
+): ArrayText {
   const count = items.length;
   let prefix = 0;
   let suffix = 0;
@@ -141,11 +172,16 @@ function arrayText(items: readonly unknown[], last: ArrayText | undefined): Arra
     }
   }
   const starts = new Int32Array(count + 1);
-  // The three stretches: items shared at the start, new items, items shared at the end.
-  const pieces: string[] = [];
+  // The three stretches: items shared at the start, new items, items shared at the end. Each is
+  // a text and, for the shared ones of a settled text, where it stands in that.
+  const stretches: { text: string; from: number }[] = [];
+  const settled = last !== undefined && last.wholeAt >= 0;
   let at = 1; // after the opening bracket
   if (last && prefix > 0) {
-    pieces.push(last.text.slice(1, last.starts[prefix] - 1));
+    stretches.push({
+      text: last.text.slice(1, last.starts[prefix] - 1),
+      from: settled ? last.wholeAt + 1 : -1,
+    });
     starts.set(last.starts.subarray(0, prefix));
     at = last.starts[prefix];
   }
@@ -156,10 +192,13 @@ function arrayText(items: readonly unknown[], last: ArrayText | undefined): Arra
     starts[i] = at;
     at += text.length + 1;
   }
-  if (written.length > 0) pieces.push(written.join(','));
+  if (written.length > 0) stretches.push({ text: written.join(','), from: -1 });
   if (last && suffix > 0) {
     const from = last.starts[last.items.length - suffix];
-    pieces.push(last.text.slice(from, last.text.length - 1));
+    stretches.push({
+      text: last.text.slice(from, last.text.length - 1),
+      from: settled ? last.wholeAt + from : -1,
+    });
     const shift = at - from;
     for (let i = 0; i < suffix; i += 1) {
       starts[count - suffix + i] = last.starts[last.items.length - suffix + i] + shift;
@@ -169,6 +208,13 @@ function arrayText(items: readonly unknown[], last: ArrayText | undefined): Arra
   if (count === 0) at = 2;
   starts[count] = at;
   let text = '[';
-  for (let i = 0; i < pieces.length; i += 1) text += (i === 0 ? '' : ',') + pieces[i];
-  return { items, text: text + ']', at: 0, starts };
+  out.push('[');
+  for (let i = 0; i < stretches.length; i += 1) {
+    const { text: stretch, from } = stretches[i];
+    if (i > 0) out.push(',');
+    out.push(from >= 0 ? [from, from + stretch.length] : stretch);
+    text += (i === 0 ? '' : ',') + stretch;
+  }
+  out.push(']');
+  return { items, text: text + ']', at: 0, wholeAt: -1, starts };
 }

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { BackendSnapshotStore } from './backendStore';
 import { BrowserSnapshotStore } from './browserStore';
 import { defaultSnapshot } from './defaults';
+import type { HouseholdSnapshot } from './model';
 import { installFakeShell, removeFakeShell } from './testing/fakeShell';
 
 afterEach(() => {
@@ -98,6 +99,55 @@ describe('BackendSnapshotStore', () => {
       JSON.stringify({ data: first, expectedRevision: 4 }),
       JSON.stringify({ data: second, expectedRevision: 5 }),
     ]);
+  });
+
+  it('sends a save as pieces of the text it sent before, which make exactly the new text', async () => {
+    const texts = textShell();
+    const patched: { text: string; rebuilt: string | null }[] = [];
+    let last: string | null = null;
+    const shell = (globalThis as Record<string, unknown>).__QELVO_SHELL__ as Record<
+      string,
+      unknown
+    >;
+    shell.invokePatch = async (
+      _name: string,
+      text: string,
+      pieces: readonly (string | readonly [number, number])[] | null,
+    ) => {
+      // As the host rebuilds it from the text it kept.
+      const base = last;
+      const rebuilt =
+        pieces === null || base === null
+          ? null
+          : pieces.map((p) => (typeof p === 'string' ? p : base.slice(p[0], p[1]))).join('');
+      patched.push({ text, rebuilt });
+      last = text;
+      return 5 + patched.length - 1;
+    };
+    const store = new BackendSnapshotStore();
+    const { data } = await store.load();
+    const saves: HouseholdSnapshot[] = [];
+    const add = (snapshot: HouseholdSnapshot, n: number): HouseholdSnapshot => ({
+      ...snapshot,
+      transactions: [{ ...snapshot.transactions[0], id: `tx-new-${n}` }, ...snapshot.transactions],
+    });
+    saves.push(add(data!, 1));
+    saves.push(add(saves[0], 2));
+    saves.push({ ...saves[1], transactions: saves[1].transactions.filter((_, i) => i !== 2) });
+    saves.push({ ...saves[2], security: { ...saves[2].security, hideAmountsOnHome: true } });
+    saves.push({ ...saves[3], wallets: [] });
+    saves.push({ ...saves[4], transactions: [] });
+    for (const [i, snapshot] of saves.entries()) {
+      expect(await store.save(snapshot, 4 + i)).toBe(5 + i);
+    }
+    expect(texts).toEqual([]);
+    expect(patched.map((p) => p.text)).toEqual(
+      saves.map((snapshot, i) => JSON.stringify({ data: snapshot, expectedRevision: 4 + i })),
+    );
+    // The first save after the load has nothing sent to build on; each later one is rebuilt
+    // exactly from its pieces.
+    expect(patched[0].rebuilt).toBeNull();
+    for (const { text, rebuilt } of patched.slice(1)) expect(rebuilt).toBe(text);
   });
 
   it("writes the loaded records' text after loading, so a save writes only what it changed", async () => {

@@ -7,6 +7,7 @@ import {
   type ReactNode,
 } from 'react';
 import type { ViewId } from '../core/navigation';
+import { dataShown } from '../core/pageTiming';
 import { isAndroid } from '../core/shellBridge';
 import { AppHeader } from './AppHeader';
 import { BottomNav } from './BottomNav';
@@ -115,6 +116,8 @@ export function AppLayout({
   useEffect(() => {
     void channels.getState().initChannels();
   }, [channels]);
+  // The page's deferred start-up work waits for the household to be on screen.
+  useEffect(dataShown, []);
 
   const changeNavMode = useCallback((mode: NavMode) => {
     setNavMode(mode);

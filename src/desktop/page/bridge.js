@@ -19,16 +19,82 @@
   // when its answer was read.
   const mark = navigator.webdriver === true ? (step) => performance.mark(step) : () => {};
 
+  // The page's first call is the household's load, which the host has usually read by the time
+  // the page script runs; asked for here, at the document's start, its answer travels while the
+  // page's own script loads. The page's first load_snapshot call takes it, unless a save was sent
+  // before (the early answer would then be older than the save).
+  let earlyLoad = send('load_snapshot', '{}');
+  earlyLoad.catch(() => {});
+
+  function takeEarlyLoad(name, body) {
+    const early = earlyLoad;
+    if (name === 'load_snapshot' && body === '{}') {
+      earlyLoad = null;
+      return early;
+    }
+    if (name === 'save_snapshot') earlyLoad = null;
+    return null;
+  }
+
   function invoke(name, args) {
-    return send(name, stringify(args === undefined ? {} : args));
+    return call(name, stringify(args === undefined ? {} : args));
   }
 
   // The arguments object already written as JSON text by the caller.
   function invokeText(name, argsText) {
-    return send(name, argsText);
+    return call(name, argsText);
   }
 
-  async function send(name, body) {
+  function call(name, body) {
+    return (earlyLoad !== null && takeEarlyLoad(toText(name), body)) || send(name, body);
+  }
+
+  // A long text that differs little from the one sent before through invokePatch goes as the
+  // pieces that changed: the host keeps the last such text under a number, and rebuilds the next
+  // one from it (host/call_texts.h). The numbers start at random, so that a reloaded page never
+  // names a text its predecessor had kept.
+  const start = new Uint32Array(2);
+  crypto.getRandomValues(start);
+  let nextNumber = (start[0] & 0xfffff) * 0x100000000 + start[1];
+  let keptNumber = null;
+  const baseGone = 'BASE_TEXT_GONE';
+
+  // `pieces` (or null) make `text` from the text sent last: literal texts, and [from, to] for
+  // that text's stretch between the two UTF-16 positions.
+  async function invokePatch(name, text, pieces) {
+    if (typeof text !== 'string' || (pieces !== null && !Array.isArray(pieces))) {
+      throw 'the arguments must be a JSON text';
+    }
+    if (earlyLoad !== null) takeEarlyLoad(toText(name), null);
+    const keep = toText(nextNumber++);
+    const base = keptNumber;
+    keptNumber = keep; // kept by the host once the call arrives, whatever its answer
+    if (base !== null && pieces !== null) {
+      try {
+        const headers = { 'X-Qelvo-Keep': keep, 'X-Qelvo-Base': base };
+        return await send(name, patchText(text, pieces), headers);
+      } catch (failure) {
+        if (failure !== baseGone) throw failure;
+      }
+    }
+    return send(name, text, { 'X-Qelvo-Keep': keep });
+  }
+
+  function patchText(text, pieces) {
+    let table = `${pieces.length} ${text.length}\n`;
+    let literals = '';
+    for (const piece of pieces) {
+      if (typeof piece === 'string') {
+        table += `t${piece.length}\n`;
+        literals += piece;
+      } else {
+        table += `c${piece[0]} ${piece[1]}\n`;
+      }
+    }
+    return table + literals;
+  }
+
+  async function send(name, body, extraHeaders) {
     if (typeof body !== 'string') throw 'the arguments must be a JSON text';
     mark(`qelvo-${name}-serialised`);
     let response;
@@ -36,7 +102,11 @@
       response = await post(channel + encode(toText(name)), {
         method: 'POST',
         body,
-        headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Qelvo-Key': key },
+        headers: {
+          ...extraHeaders,
+          'Content-Type': 'text/plain;charset=UTF-8',
+          'X-Qelvo-Key': key,
+        },
         cache: 'no-store',
       });
     } catch (error) {
@@ -53,7 +123,7 @@
   }
 
   Object.defineProperty(window, '__QELVO_SHELL__', {
-    value: { invoke, invokeText },
+    value: { invoke, invokeText, invokePatch },
     writable: false,
     configurable: true,
     enumerable: false,

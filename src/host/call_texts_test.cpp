@@ -1,0 +1,87 @@
+// Kept call texts and the patches on them: positions counted in UTF-16 code units over UTF-8
+// texts, the refusals of a patch that does not fit, and which text a window keeps.
+#include "host/call_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qelvo {
+namespace {
+
+// "ab", then Arabic (two bytes a character, one unit), then an emoji (four bytes, two units),
+// then "z": units 0-1 "ab", 2-4 "عرب", 5-6 the emoji, 7 "z".
+const std::string kBase = "ab\xd8\xb9\xd8\xb1\xd8\xa8\xf0\x9f\x98\x80z";
+
+TEST(CallPatchTest, CopiesAndLiteralsMakeTheTextCountingUtf16Units) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"the whole base", "1 8\nc0 8\n", kBase},
+      {"nothing", "0 0\n", ""},
+      {"a literal alone", "1 3\nt3\nx\xd8\xb9y", "x\xd8\xb9y"},
+      {"the emoji and the Arabic, swapped", "2 5\nc5 7\nc2 5\n",
+       "\xf0\x9f\x98\x80\xd8\xb9\xd8\xb1\xd8\xa8"},
+      {"literals between copies", "4 6\nc0 2\nt2\nc7 8\nt1\n\xf0\x9f\x98\x81!",
+       "ab\xf0\x9f\x98\x81z!"},
+      {"a copy of nothing", "2 1\nc3 3\nc7 8\n", "z"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto text = apply_call_patch(kBase, k.body);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, k.expected);
+  }
+}
+
+TEST(CallPatchTest, APatchThatDoesNotFitItsBaseIsRefused) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"past the end", "1 9\nc0 9\n"},
+      {"backwards", "1 1\nc3 2\n"},
+      {"between the halves of the emoji", "1 1\nc5 6\n"},
+      {"a literal longer than the literals", "1 3\nt3\nab"},
+      {"literals left over", "1 1\nt1\nab"},
+      {"a length that is not the text's", "1 7\nc0 8\n"},
+      {"fewer pieces than announced", "2 8\nc0 8\n"},
+      {"an unknown piece", "1 8\nx0 8\n"},
+      {"no table", ""},
+      {"a count that is no number", "one 8\nc0 8\n"},
+      {"a range without its end", "1 8\nc0\n"},
+  };
+  for (const auto& [name, body] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(apply_call_patch(kBase, body));
+  }
+}
+
+TEST(CallTextsTest, APatchAppliesOnlyToTheTextItsWindowKeptUnderItsBase) {
+  CallTexts texts;
+  EXPECT_EQ(texts.arguments("main", std::nullopt, std::nullopt, "plain"), "plain");
+  // Nothing is kept yet.
+  EXPECT_FALSE(texts.arguments("main", std::nullopt, 1, "1 1\nc0 1\n"));
+
+  EXPECT_EQ(texts.arguments("main", 7, std::nullopt, "{\"a\":1}"), "{\"a\":1}");
+  EXPECT_EQ(texts.arguments("main", 8, 7, "2 7\nc0 5\nt2\n2}"), "{\"a\":2}");
+  // The patched text is kept in its turn, in place of the one before.
+  EXPECT_EQ(texts.arguments("main", 9, 8, "2 8\nc0 6\nt2\n0}"), "{\"a\":20}");
+  EXPECT_FALSE(texts.arguments("main", 10, 8, "1 7\nc0 7\n"));
+  // Another window, or a window whose page went away, keeps nothing.
+  EXPECT_FALSE(texts.arguments("other", std::nullopt, 9, "1 8\nc0 8\n"));
+  texts.forget("main");
+  EXPECT_FALSE(texts.arguments("main", std::nullopt, 9, "1 8\nc0 8\n"));
+}
+
+TEST(CallTextsTest, OnlyDecimalDigitsMakeACallTextNumber) {
+  EXPECT_EQ(call_text_number("0"), 0u);
+  EXPECT_EQ(call_text_number("4503599627370495"), 4503599627370495u);
+  for (const char* refused : {"", "-1", "1x", " 1", "0x10", "99999999999999999999"}) {
+    EXPECT_FALSE(call_text_number(refused)) << refused;
+  }
+}
+
+}  // namespace
+}  // namespace qelvo
