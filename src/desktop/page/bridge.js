@@ -99,10 +99,15 @@
     mark(`qelvo-${name}-serialised`);
     let response;
     try {
+      // Neither object has a prototype: fetch looks up members it was not given (its options,
+      // the headers' iterator) through the prototype chain, where a getter of page code would be
+      // called with the object, and so with the key, in hand.
       response = await post(channel + encode(toText(name)), {
+        __proto__: null,
         method: 'POST',
         body,
         headers: {
+          __proto__: null,
           ...extraHeaders,
           'Content-Type': 'text/plain;charset=UTF-8',
           'X-Qelvo-Key': key,

@@ -366,12 +366,35 @@ test('page code gets past neither the bridge, the policy nor the guard', async (
           seen.invoked = invoked;
           seen.notText = await shell.invokeText('get_is_portable', new Blob(['{}']))
             .then(() => 'sent', (e) => e);
+          // Getters on Object.prototype for what fetch looks up without being given it: each
+          // is called with the object being read, so it would see whatever that object holds.
+          const texts = [];
+          let inside = false;
+          const spy = function () {
+            if (!inside) {
+              inside = true;
+              try { texts.push(JSON.stringify(this)); } catch {}
+              inside = false;
+            }
+            return undefined;
+          };
+          const looked = [Symbol.iterator, 'signal', 'window', 'priority', 'keepalive',
+            'credentials', 'mode', 'redirect', 'referrer', 'referrerPolicy', 'integrity',
+            'duplex'];
+          for (const name of looked) {
+            Object.defineProperty(Object.prototype, name, { get: spy, configurable: true });
+          }
+          seen.spied = await shell.invoke('get_is_portable', {}).then((v) => ({ ok: v }), (e) => ({ failed: e }));
+          for (const name of looked) delete Object.prototype[name];
+          seen.keySeen = texts.some((text) => typeof text === 'string' && text.includes('X-Qelvo-Key'));
           done(seen);
         });`);
     assert.deepEqual(outcome, {
       key: false,
       invoked: { ok: true },
       notText: 'the arguments must be a JSON text',
+      spied: { ok: true },
+      keySeen: false,
     });
   });
 
