@@ -6,12 +6,14 @@ import {
   exportBackupFile,
   serializeBackup,
   validateBackup,
+  writeAutomaticBackup,
 } from './backupFile';
 import { deepFreeze } from './deepFreeze';
 import { defaultSnapshot } from './defaults';
 import { noSavePickerMessage } from './fileCommands';
 import type { HouseholdSnapshot } from './model';
 import { installFakeShell, removeFakeShell } from './testing/fakeShell';
+import { testTransaction } from './testing/transactions';
 
 const fixedMoment = new Date(Date.UTC(2026, 7, 1, 9, 30, 0, 0));
 
@@ -168,6 +170,58 @@ describe('exportBackupFile', () => {
     await expect(exportBackupFile(defaultSnapshot(), fixedMoment)).rejects.toBe(
       'No space left on device (os error 28)',
     );
+  });
+});
+
+describe('writeAutomaticBackup', () => {
+  const paths = { database: '/d/qelvo.sqlite', backups: '/d/Backups', cache: '/d/cache' };
+  const fresh = defaultSnapshot();
+  const renamedWallet = {
+    ...fresh,
+    wallets: fresh.wallets.map((wallet, i) => (i === 0 ? { ...wallet, name: 'الصندوق' } : wallet)),
+  };
+  const withTransaction = { ...fresh, transactions: [testTransaction()] };
+
+  // Whoever writes it (the exit, the update's install), an empty household beside backups from
+  // before writes none, and asks the host only when it holds nothing of its own.
+  it.each<[string, HouseholdSnapshot, Record<string, unknown>, string[]]>([
+    [
+      'a new household beside backups',
+      fresh,
+      { ...paths, newDatabaseWithBackups: true },
+      ['get_data_paths'],
+    ],
+    ['a new household, no backups beside it', fresh, paths, ['get_data_paths', 'save_auto_backup']],
+    [
+      'a renamed wallet beside backups',
+      renamedWallet,
+      { ...paths, newDatabaseWithBackups: true },
+      ['save_auto_backup'],
+    ],
+    [
+      'a transaction beside backups',
+      withTransaction,
+      { ...paths, newDatabaseWithBackups: true },
+      ['save_auto_backup'],
+    ],
+  ])('%s', async (_, snapshot, answer, calls) => {
+    const shell = installFakeShell({
+      get_data_paths: () => answer,
+      save_auto_backup: () => '/d/Backups/qelvo_backup_1.json',
+    });
+    await writeAutomaticBackup(snapshot, 'failed');
+    expect(shell.calls.map((call) => call.name)).toEqual(calls);
+  });
+
+  it('writes the backup when the host cannot tell its paths', async () => {
+    const shell = installFakeShell({
+      get_data_paths: () => {
+        throw 'no paths';
+      },
+      save_auto_backup: () => '/d/Backups/qelvo_backup_1.json',
+    });
+    await writeAutomaticBackup(fresh, 'failed');
+    expect(shell.calls.map((call) => call.name)).toEqual(['get_data_paths', 'save_auto_backup']);
   });
 });
 

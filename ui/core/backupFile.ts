@@ -1,12 +1,13 @@
 // Backup files as the interface writes and checks them. The check here is deliberately looser
 // than the host's: it guards a restore against files that are plainly not a backup, and the host
 // still validates every field when the restored data is saved.
-import { legacyStorageKeys } from './defaults';
-import { saveAutoBackup, saveDocument } from './fileCommands';
+import { defaultSnapshot, legacyStorageKeys } from './defaults';
+import { readBackupsBesideNewDatabase, saveAutoBackup, saveDocument } from './fileCommands';
 import { hashPin, isPlainPin, withoutUnreadablePin } from './pin';
 import {
   arrayCollections,
   currencies,
+  type ArrayCollectionKey,
   type HouseholdSnapshot,
   type SecuritySettings,
 } from './model';
@@ -72,15 +73,51 @@ export function serializeBackup(snapshot: HouseholdSnapshot, now: Date = new Dat
   return JSON.stringify(envelope, null, 2);
 }
 
+// The household's own records: every collection but those a new household starts with.
+const ownRecordLists = arrayCollections.filter(
+  (key) => key !== 'wallets' && key !== 'exchangeRates' && key !== 'categories',
+);
+
+/** JSON text with every object's keys sorted: the same records, whatever order they were written in. */
+function canonical(value: unknown): string {
+  return JSON.stringify(value, (_, member: unknown) =>
+    member !== null && typeof member === 'object' && !Array.isArray(member)
+      ? Object.fromEntries(Object.entries(member).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : member,
+  );
+}
+
+const newWallets = canonical(defaultSnapshot().wallets);
+
+/**
+ * Nothing of the household's own yet: no records, and the wallets a new household starts with
+ * (the profile from first-run setup, the rates and the categories do not count).
+ */
+export function holdsNothingOfItsOwn(snapshot: {
+  readonly [K in ArrayCollectionKey]: readonly unknown[];
+}): boolean {
+  return (
+    ownRecordLists.every((key) => snapshot[key].length === 0) &&
+    canonical(snapshot.wallets) === newWallets
+  );
+}
+
 /**
  * Writes the automatic backup of the snapshot (seven kept). It never stops what comes after it:
- * a failure is only written to the console after `failureLog`.
+ * a failure is only written to the console after `failureLog`. A household that holds nothing
+ * of its own while this run began on a new database beside automatic backups from before (the
+ * database was lost or emptied) writes none: it would push a real one out of the seven.
  */
 export async function writeAutomaticBackup(
   snapshot: HouseholdSnapshot,
   failureLog: string,
 ): Promise<void> {
   try {
+    // When the host cannot tell, the backup is written, as it always was.
+    const besideBackups = holdsNothingOfItsOwn(snapshot)
+      ? await readBackupsBesideNewDatabase().catch(() => null)
+      : null;
+    if (besideBackups !== null) return;
     await saveAutoBackup(serializeBackup(snapshot));
   } catch (failure) {
     console.error(failureLog, failure);

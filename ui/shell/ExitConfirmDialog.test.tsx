@@ -9,7 +9,6 @@ import { removeFakeShell, type ShellCall } from '../core/testing/fakeShell';
 import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
 import { AppRoot } from './AppRoot';
 import { ExitConfirmDialog } from './ExitConfirmDialog';
-import { RestoreNotice } from './RestoreNotice';
 import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
 import { freshHouseholdStore } from './testing/swappableStore';
 import { installWindowShell, type WindowShell } from './testing/windowShell';
@@ -48,8 +47,14 @@ function deferred<T = unknown>() {
   return { promise, resolve, reject };
 }
 
-function callNames(shell: WindowShell): string[] {
+function allCallNames(shell: WindowShell): string[] {
   return shell.calls.map((call: ShellCall) => call.name);
+}
+
+// Without the host's read of its paths, which the automatic backup of a household holding
+// nothing yet asks for (its own tests at the end look at it).
+function callNames(shell: WindowShell): string[] {
+  return allCallNames(shell).filter((name) => name !== 'get_data_paths');
 }
 
 function autoBackupData(shell: WindowShell): HouseholdSnapshot {
@@ -497,11 +502,22 @@ describe('close procedure', () => {
 describe('the exit backup of a household that holds nothing yet, beside backups from before', () => {
   const paths = { database: '/d/qelvo.sqlite', backups: '/d/Backups', cache: '/d/cache' };
 
-  it.each<[string, Record<string, unknown>, boolean, boolean]>([
-    ['holds nothing of its own', { ...paths, newDatabaseWithBackups: true }, false, false],
-    ['holds a family member', { ...paths, newDatabaseWithBackups: true }, true, true],
-    ['is new, but no backups lie beside it', paths, false, true],
-  ])('a household that %s', async (_, answer, addMember, written) => {
+  // Without the restore notice on screen: the close may come before it has asked the host.
+  it.each<[string, Record<string, unknown>, boolean, string[]]>([
+    [
+      'holds nothing of its own',
+      { ...paths, newDatabaseWithBackups: true },
+      false,
+      ['get_data_paths'],
+    ],
+    [
+      'holds a family member',
+      { ...paths, newDatabaseWithBackups: true },
+      true,
+      ['save_auto_backup'],
+    ],
+    ['is new, but no backups lie beside it', paths, false, ['get_data_paths', 'save_auto_backup']],
+  ])('a household that %s', async (_, answer, addMember, calls) => {
     backend = memoryStore();
     freshHouseholdStore(backend);
     await householdStore.getState().initialize();
@@ -509,12 +525,7 @@ describe('the exit backup of a household that holds nothing yet, beside backups 
       get_data_paths: () => answer,
       save_auto_backup: () => '/d/Backups/qelvo_backup_1.json',
     });
-    render(
-      <>
-        <RestoreNotice />
-        <ExitConfirmDialog />
-      </>,
-    );
+    render(<ExitConfirmDialog />);
     await settle();
     if (addMember) {
       await act(() =>
@@ -527,9 +538,8 @@ describe('the exit backup of a household that holds nothing yet, beside backups 
     await settle();
     fireEvent.click(button(choice2));
     await settle();
-    expect(callNames(shell).filter((name) => name !== 'shell:event|listen')).toEqual([
-      'get_data_paths',
-      ...(written ? ['save_auto_backup'] : []),
+    expect(allCallNames(shell).filter((name) => name !== 'shell:event|listen')).toEqual([
+      ...calls,
       'shell:window|destroy',
     ]);
   });

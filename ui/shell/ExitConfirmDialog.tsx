@@ -9,7 +9,6 @@ import { isDesktopShell } from '../core/shellBridge';
 import { DialogFrame } from './DialogFrame';
 import { useHouseholdStore } from './hooks';
 import { layers } from './layers';
-import { isEmptyHouseholdBesideBackups } from './RestoreNotice';
 import { destroyCurrentWindow, listenForCloseRequest } from './shellWindow';
 import './ExitConfirmDialog.css';
 
@@ -95,9 +94,7 @@ export function ExitConfirmDialog() {
         const saved = await exportBackupFile(committedSnapshot());
         if (!saved) return;
       }
-      // A household that holds nothing yet, beside automatic backups from before (its database
-      // was lost): its backup would push a real one out of the kept seven.
-      if (wasLoaded && !isEmptyHouseholdBesideBackups()) {
+      if (wasLoaded) {
         await writeAutomaticBackup(committedSnapshot(), exitBackupFailureLog);
       }
       await destroyCurrentWindow();
