@@ -444,7 +444,8 @@ describe('buildStatement', () => {
 
     it.each([
       ['missing', null, 'غير متاح', 'غير محدد'],
-      ['0', 0, '0', '01/08/2026'],
+      ['0', 0, 'غير متاح', '01/08/2026'],
+      ['negative', -5, 'غير متاح', '01/08/2026'],
     ])('assumes no rate for a TRY budget whose rate is %s', (_, rate, rateText, rateDate) => {
       const data = household((s) => {
         s.exchangeRates = s.exchangeRates.filter((r) => r.code !== 'TRY');

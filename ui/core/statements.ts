@@ -410,7 +410,8 @@ function budgetsTable(
     return [
       name,
       formatStatementAmount(budget.monthlyLimit, budget.currency),
-      rate === undefined ? unavailable : formatStatementNumber(rate),
+      // A rate that is there but cannot be used prints as unavailable too, as its note says.
+      usable ? formatStatementNumber(rate) : unavailable,
       budget.currency === 'SYP'
         ? 'العملة الأساسية'
         : entry
