@@ -212,6 +212,8 @@ async function largeHousehold() {
           `const input = document.querySelector('.app-header__search input');
            const start = performance.now();
            bench.setValue(input, ${JSON.stringify(query)}, 'input');
+           // The search is not deferred: the keystroke's render runs in the microtask after the
+           // event, before the first of the two frames that end the wait.
            return (await bench.painted(() => input.value === ${JSON.stringify(query)})) - start;`,
         ),
       );
@@ -228,11 +230,13 @@ async function largeHousehold() {
   const exportCsv = await repeat(Math.min(runs, 5), async (i) => {
     const target = join(copy.out, `all-${i}.csv`);
     appendFileSync(copy.env.QELVO_TEST_DIALOG, `path ${target}\n`);
+    // The status line names this run's file: the one before still shows the last run's.
+    const saved = JSON.stringify(`تم حفظ ملف CSV في: ${target}`);
     const ms = await inPage(
       session,
       `const start = performance.now();
        bench.button('تصدير CSV').click();
-       return (await bench.painted(() => bench.status().startsWith('تم حفظ ملف CSV'))) - start;`,
+       return (await bench.painted(() => bench.status() === ${saved})) - start;`,
     );
     if (i === 0) {
       const rows = readFileSync(target, 'utf8').split('\r\n').length - 1;
