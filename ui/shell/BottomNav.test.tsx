@@ -139,6 +139,21 @@ describe('SectionsSheet', () => {
     expect(sheet()).toBeNull();
   });
 
+  it('takes the focus when it opens, keeps Tab inside and closes on Escape', () => {
+    render(<BottomNav variant="mobile" />);
+    const more = screen.getByRole('button', { name: 'المزيد' });
+    more.focus();
+    const dialog = openSheet();
+    expect(dialog.contains(document.activeElement)).toBe(true);
+    const items = within(dialog).getAllByRole('button');
+    items.at(-1)!.focus();
+    fireEvent.keyDown(items.at(-1)!, { key: 'Tab' });
+    expect(document.activeElement).toBe(items[0]);
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(sheet()).toBeNull();
+    expect(document.activeElement).toBe(more);
+  });
+
   it('closes from the dimmed backdrop, and a dialog item opens its dialog alone', () => {
     render(<BottomNav variant="mobile" />);
     openSheet();

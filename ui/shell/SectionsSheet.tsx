@@ -2,6 +2,8 @@ import { BookOpen } from 'lucide-react';
 import { useId } from 'react';
 import type { DeepReadonly } from '../core/model';
 import { isNavItemActive, navGroups, type NavItem } from '../core/navigation';
+import { DialogFrame } from './DialogFrame';
+import { layers } from './layers';
 import { navIcons } from './navIcons';
 import { guideTooltip, openGuide } from './Sidebar';
 import { useHouseholdStore } from './hooks';
@@ -36,7 +38,13 @@ export function SectionsSheet({ open, onClose }: SectionsSheetProps) {
         aria-label="إغلاق"
         onClick={onClose}
       />
-      <div className="sections-sheet" role="dialog" aria-modal="true" aria-labelledby={headingId}>
+      <DialogFrame
+        layer={layers.sectionsSheet}
+        labelledBy={headingId}
+        onEscape={onClose}
+        className="sections-sheet"
+        backdropClassName="sections-sheet__layer"
+      >
         <div className="sections-sheet__handle" aria-hidden="true" />
         <h2 className="sections-sheet__heading" id={headingId}>
           كل أقسام التطبيق
@@ -80,7 +88,7 @@ export function SectionsSheet({ open, onClose }: SectionsSheetProps) {
             </div>
           </section>
         ))}
-      </div>
+      </DialogFrame>
     </>
   );
 }

@@ -116,6 +116,9 @@ test.describe('every screen passes axe', () => {
         await expect(page.getByRole('dialog', { name: 'كل أقسام التطبيق' })).toBeVisible();
         await screenshot(page, 'sections-sheet-phone.png');
         await expectNoSeriousA11yViolations(page);
+        // Above the sheet, the dimmed button beneath it takes the click and closes it.
+        await page.mouse.click(190, 100);
+        await expect(page.getByRole('dialog', { name: 'كل أقسام التطبيق' })).toHaveCount(0);
       });
     });
   });
