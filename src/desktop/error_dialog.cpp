@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "json/json.h"
 
@@ -34,14 +35,16 @@ guint scripted_key(const std::string& file) {
 }
 
 void write_picture(GtkWidget* widget, const std::string& path) {
-  cairo_surface_t* surface =
+  const std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, gtk_widget_get_allocated_width(widget),
-                                 gtk_widget_get_allocated_height(widget));
-  cairo_t* cr = cairo_create(surface);
-  gtk_widget_draw(widget, cr);
-  cairo_destroy(cr);
-  cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
+                                 gtk_widget_get_allocated_height(widget)),
+      &cairo_surface_destroy);
+  {
+    const std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()),
+                                                                &cairo_destroy);
+    gtk_widget_draw(widget, cr.get());
+  }
+  cairo_surface_write_to_png(surface.get(), path.c_str());
 }
 
 void log_texts(const ErrorDialog& texts, const std::string& path) {
@@ -56,11 +59,11 @@ void log_texts(const ErrorDialog& texts, const std::string& path) {
 void press_key(GtkWidget* dialog, guint key) {
   GdkWindow* window = gtk_widget_get_window(dialog);
   GdkDisplay* display = gdk_window_get_display(window);
-  GdkKeymapKey* entries = nullptr;
+  g_autofree GdkKeymapKey* entries = nullptr;
   gint count = 0;
   gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), key, &entries, &count);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
+    g_autoptr(GdkEvent) event = gdk_event_new(type);
     event->key.window = GDK_WINDOW(g_object_ref(window));
     event->key.send_event = TRUE;
     event->key.time = GDK_CURRENT_TIME;
@@ -71,9 +74,7 @@ void press_key(GtkWidget* dialog, guint key) {
     }
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
     gtk_main_do_event(event);
-    gdk_event_free(event);
   }
-  g_free(entries);
 }
 
 gboolean play_script(gpointer data) {

@@ -178,14 +178,16 @@ TEST(HostCommands, DataPathsAndThePortableFlagComeFromTheState) {
 TEST(HostCommands, ANewDatabaseBesideAutomaticBackupsIsSaidInTheDataPaths) {
   struct Case {
     const char* name;
-    bool backup;   // "Backups" holds an automatic backup
-    bool written;  // the database holds a snapshot
+    bool backup;     // "Backups" holds an automatic backup
+    bool written;    // the database holds a snapshot
+    bool truncated;  // then the database file is cut to nothing
     bool said;
   };
   const Case cases[] = {
-      {"a new database beside a backup", true, false, true},
-      {"a new database, no backup", false, false, false},
-      {"a written database beside a backup", true, true, false},
+      {"a new database beside a backup", true, false, false, true},
+      {"a new database, no backup", false, false, false, false},
+      {"a written database beside a backup", true, true, false, false},
+      {"a written database cut to nothing beside a backup", true, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,6 +202,12 @@ TEST(HostCommands, ANewDatabaseBesideAutomaticBackupsIsSaidInTheDataPaths) {
       ASSERT_TRUE(db) << db.error();
       ASSERT_TRUE(storage::save_snapshot_checked(
           *db, *json::parse(fixture_text("snapshot-minimal.json")), 0));
+    }
+    if (c.truncated) {
+      for (const char* name : {"/qelvo.sqlite-wal", "/qelvo.sqlite-shm"}) {
+        std::filesystem::remove(data + name);
+      }
+      std::filesystem::resize_file(data + "/qelvo.sqlite", 0);
     }
     auto db = storage::open_snapshot_database(data, folder / "legacy.json");
     ASSERT_TRUE(db) << db.error();
