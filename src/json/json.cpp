@@ -365,6 +365,7 @@ class Builder {
 void mask_numbers(std::string& buffer) {
   const std::size_t n = buffer.size();
   std::size_t i = 0;
+  std::size_t number_end = std::string::npos;  // where the last number token ended
   while (i < n) {
     const char c = buffer[i];
     if (c == '"') {
@@ -378,7 +379,11 @@ void mask_numbers(std::string& buffer) {
         ++i;
         continue;
       }
-      if (length >= 3) {
+      // A number right after another one ("1-11") is not JSON; masked, the two would read as
+      // one ("10.0"), so it stays as it is and the reader stops where it would anyway.
+      const bool after_number = i == number_end;
+      number_end = i + length;
+      if (length >= 3 && !after_number) {
         buffer[i] = '0';
         buffer[i + 1] = '.';
         std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(i + 2),

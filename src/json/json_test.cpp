@@ -192,6 +192,10 @@ TEST(JsonRead, ErrorsNameTheDescriptionLineAndColumn) {
       // Errors after a number too large for a double still point at the right place.
       {"[1e400, 1.]", "invalid number at line 1 column 11"},
       {"[\"1e400\", 1e400 1]", "expected ',' or ']' at line 1 column 17"},
+      // A number straight after another one, in a text that also holds one too large.
+      {"[1e400,1-111]", "expected ',' or ']' at line 1 column 9"},
+      {R"({"a":1e400,"a":1-11111111111111})", "expected ',' or '}' at line 1 column 17"},
+      {"[1e400,0-1.5]", "expected ',' or ']' at line 1 column 9"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_of(c.text), c.error) << c.text;
