@@ -1,7 +1,7 @@
 // The real program under Xvfb, driven by WebKitWebDriver, in throw-away folders: a portable copy
 // (the executable beside a "portable.flag" file) and an installed copy with XDG folders of its
 // own. Run under xvfb-run with QELVORA_BINARY naming the built program.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
@@ -13,7 +13,6 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
-  rmSync,
   statSync,
   watch,
   writeFileSync,
@@ -21,25 +20,17 @@ import {
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { connect } from 'node:net';
-import { programEnvironment } from './harness.mjs';
+import { desktopTestFile, programEnvironment } from './harness.mjs';
 import { Driver, freePort } from './webdriver.mjs';
 
-const binary = process.env.QELVORA_BINARY;
+const { binary, artifacts, roots } = desktopTestFile();
 const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
 const settings = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
 const identifier = settings.identifier;
 const setupLead = 'Failed to setup app: error encountered during setup hook: ';
 
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
 if (!closeRequester) throw new Error('QELVO_SEND_CLOSE_REQUEST must name the close-request helper');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 // A fresh folder with the program copied in ("app"), a private runtime folder ("run") and a
 // home of its own ("home").

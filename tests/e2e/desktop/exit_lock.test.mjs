@@ -2,7 +2,7 @@
 // dialog, closing without a manual copy writes an automatic backup (the newest seven are kept) and
 // ends the program; a household with a PIN starts on the lock screen. Run under xvfb-run with
 // QELVORA_BINARY and QELVO_SEND_CLOSE_REQUEST, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
@@ -14,7 +14,6 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
-  rmSync,
   watch,
   writeFileSync,
 } from 'node:fs';
@@ -23,31 +22,24 @@ import { join } from 'node:path';
 import {
   afterNextPaint,
   clickButton,
+  desktopTestFile,
   makePortableCopy,
   reloadWithHousehold,
   startProgram,
   stopProgram,
+  whenFolderSettles,
   whenHouseholdSettled,
   whenPage,
-  whenFolderSettles,
 } from './harness.mjs';
 
-const binary = process.env.QELVORA_BINARY;
+const { binary, artifacts, roots } = desktopTestFile();
 const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
 const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
 
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
 if (!closeRequester) throw new Error('QELVO_SEND_CLOSE_REQUEST must name the close-request helper');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
 
 const backupName = /^qelvo_backup_(\d+)\.json$/;
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 function portableCopy() {
   const copy = makePortableCopy('exit', binary, roots);
@@ -70,7 +62,6 @@ function automaticBackups(copy) {
     .filter((name) => backupName.test(name))
     .sort();
 }
-
 
 async function storedSnapshot(session) {
   const answer = await session.invoke('load_snapshot', {});

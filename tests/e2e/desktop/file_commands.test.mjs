@@ -2,7 +2,7 @@
 // Backups folder with their rotation, the channel cache, and documents saved and backup files
 // read through the scripted dialogs (QELVO_TEST_DIALOG). Run under xvfb-run with QELVORA_BINARY,
 // like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   chmodSync,
@@ -12,26 +12,17 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
-  rmSync,
   writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makePortableCopy } from './harness.mjs';
+import { desktopTestFile, makePortableCopy } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
-const binary = process.env.QELVORA_BINARY;
+const { binary, roots } = desktopTestFile();
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
 
 const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 // A portable copy in a fresh folder, with a dialog script beside it.
 function portableCopy() {

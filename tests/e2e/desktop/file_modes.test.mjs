@@ -4,22 +4,20 @@
 // QELVO_TEST_DIALOG) keeps what the umask gives any new file. A data folder left wider by an
 // earlier run is narrowed at start. Run under xvfb-run with QELVORA_BINARY, like
 // desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makePortableCopy, startProgram, stopProgram, whenHouseholdSettled } from './harness.mjs';
+import {
+  desktopTestFile,
+  makePortableCopy,
+  startProgram,
+  stopProgram,
+  whenHouseholdSettled,
+} from './harness.mjs';
 
-const binary = process.env.QELVORA_BINARY;
+const { binary, roots } = desktopTestFile();
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 const backupText = readFileSync(join(sourceDir, 'tests/fixtures/backup-valid.json'), 'utf8');
 

@@ -6,15 +6,33 @@ import {
   mkdirSync,
   mkdtempSync,
   readFileSync,
+  rmSync,
   watch,
   writeFileSync,
 } from 'node:fs';
+import { after } from 'node:test';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { Driver } from './webdriver.mjs';
 
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
 const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
+
+/**
+ * What every file of these tests starts from: the built program, the folder its pictures go to
+ * (undefined: none are kept), and `roots`, where its tests list the throw-away folders they made;
+ * those are removed once the file's tests are done. Stops at once without the program or a display.
+ */
+export function desktopTestFile() {
+  const binary = process.env.QELVORA_BINARY;
+  if (!binary) throw new Error('QELVORA_BINARY must name the built program');
+  if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
+  const roots = [];
+  after(() => {
+    for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
+  });
+  return { binary, artifacts: process.env.QELVO_E2E_ARTIFACTS, roots };
+}
 
 // Resolves with the first truthy value of `expression` in the page, re-checked on every change
 // of the document (the driver's script timeout bounds the wait).

@@ -2,28 +2,20 @@
 // dialog (QELVO_TEST_DIALOG) with exactly the bytes of the log's rows, the PDF printed by the web
 // view with its header row on every page and no row cut, and a cancelled dialog. Run under
 // xvfb-run with QELVORA_BINARY, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, copyFileSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { appendFileSync, copyFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeHousehold } from '../../../bench/e2e-save/household.mjs';
-import { makePortableCopy, whenHouseholdSettled, whenPage } from './harness.mjs';
+import { desktopTestFile, makePortableCopy, whenHouseholdSettled, whenPage } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
-const binary = process.env.QELVORA_BINARY;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
+const { binary, artifacts, roots } = desktopTestFile();
 
 // A zone ahead of UTC: the rows show local times, the file names carry the UTC date.
 const zone = 'Asia/Damascus';
 const familyName = 'عائلة الاختبار';
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 // Sixty rows in stored order, each with a two-line description (payee and notes) that a cut row
 // would spread over two pages; the first few carry the texts a spreadsheet must not misread.

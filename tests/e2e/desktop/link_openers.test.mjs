@@ -4,7 +4,7 @@
 // (QELVO_TEST_LINK_OPENER) that notes its pid and sleeps 15 s, so every check below that finds
 // the openers still asleep shows that the answers came before any opener ended. Run under
 // xvfb-run with QELVORA_BINARY, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   chmodSync,
@@ -12,12 +12,12 @@ import {
   mkdirSync,
   readFileSync,
   readlinkSync,
-  rmSync,
   writeFileSync,
 } from 'node:fs';
 import { join } from 'node:path';
 import {
   afterNextPaint,
+  desktopTestFile,
   makePortableCopy,
   startProgram,
   stopProgram,
@@ -25,15 +25,7 @@ import {
   whenHouseholdSettled,
 } from './harness.mjs';
 
-const binary = process.env.QELVORA_BINARY;
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
+const { binary, roots } = desktopTestFile();
 
 const kOpeners = 72; // more than the program's command workers
 

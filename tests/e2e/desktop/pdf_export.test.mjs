@@ -2,7 +2,7 @@
 // scripted save dialog (QELVO_TEST_DIALOG), for real and through the scripted print engine
 // (QELVO_TEST_PRINT), and print_document refuses. Checks the printed file with poppler's
 // pdfinfo, pdftotext and pdftoppm. Run under xvfb-run with QELVORA_BINARY, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import {
@@ -20,21 +20,12 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makePortableCopy, whenFolderSettles } from './harness.mjs';
+import { desktopTestFile, makePortableCopy, whenFolderSettles } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
-const binary = process.env.QELVORA_BINARY;
+const { binary, artifacts, roots } = desktopTestFile();
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
 const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 // A portable copy in a fresh folder, with the dialog and print scripts beside it.
 function portableCopy() {

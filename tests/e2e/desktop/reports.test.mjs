@@ -3,7 +3,7 @@
 // poppler's pdftotext and pdftoppm; the statement's text copied to the clipboard and read back
 // through the page; the view's charts on the window's screenshot. Run under xvfb-run with
 // QELVORA_BINARY, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import {
@@ -18,6 +18,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   afterNextPaint,
+  desktopTestFile,
   makePortableCopy,
   pressButton,
   startProgram,
@@ -25,16 +26,7 @@ import {
   whenPage,
 } from './harness.mjs';
 
-const binary = process.env.QELVORA_BINARY;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
+const { binary, artifacts, roots } = desktopTestFile();
 
 const familyName = 'عائلة سامر — سيناريو تجريبي';
 const markupPayee = '<b>x</b>';

@@ -2,13 +2,14 @@
 // the scripted save dialog (QELVO_TEST_DIALOG) and restored through the scripted open dialog, a
 // restore the host refuses at the save, and a reset. The stored data is read back through
 // load_snapshot. Run under xvfb-run with QELVORA_BINARY, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   afterNextPaint,
   clickButton,
+  desktopTestFile,
   makePortableCopy,
   reloadWithHousehold,
   startProgram,
@@ -17,16 +18,7 @@ import {
   whenPage,
 } from './harness.mjs';
 
-const binary = process.env.QELVORA_BINARY;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
+const { binary, artifacts, roots } = desktopTestFile();
 
 const settings = '.settings-dialog';
 const layer = '[role="alertdialog"][aria-labelledby="replace-title"]';

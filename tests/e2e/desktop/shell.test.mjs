@@ -1,7 +1,7 @@
 // The interface in the real program: the splash gives way to the layout, and a change made in the
 // header is saved through the host into qelvo.sqlite and is there again after a restart. Run
 // under xvfb-run with QELVORA_BINARY naming the built program, like desktop.test.mjs.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   chmodSync,
@@ -9,31 +9,21 @@ import {
   existsSync,
   mkdirSync,
   mkdtempSync,
-  rmSync,
   watch,
   writeFileSync,
 } from 'node:fs';
 import { readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { makePortableCopy, whenPage, whenFolderSettles } from './harness.mjs';
+import { desktopTestFile, makePortableCopy, whenFolderSettles, whenPage } from './harness.mjs';
 import { Driver } from './webdriver.mjs';
 
-const binary = process.env.QELVORA_BINARY;
+const { binary, artifacts, roots } = desktopTestFile();
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
-const artifacts = process.env.QELVO_E2E_ARTIFACTS;
 const { identifier } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
-
-if (!binary) throw new Error('QELVORA_BINARY must name the built program');
-if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
 
 const hideTitle = 'إخفاء المبالغ المالية للحماية';
 const showTitle = 'إظهار المبالغ المالية';
-
-const roots = [];
-after(() => {
-  for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
-});
 
 function portableCopy() {
   return makePortableCopy('shell', binary, roots);
