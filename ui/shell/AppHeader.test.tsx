@@ -180,7 +180,7 @@ describe('header buttons', () => {
     expect((search as HTMLInputElement).value).toBe('');
   });
 
-  it('shows the shield while a PIN is set, and opens the guide ignoring a failure', async () => {
+  it('shows the shield while a PIN that can be matched is set, and opens the guide ignoring a failure', async () => {
     render(<AppHeader />);
     const settings = screen.getByTitle('الإعدادات والأمان');
     expect(settings.querySelector('.app-header__shield')).toBeNull();
@@ -190,6 +190,8 @@ describe('header buttons', () => {
       }),
     );
     expect(settings.querySelector('.app-header__shield')).not.toBeNull();
+    act(() => householdStore.setState({ isPinUnreadable: true }));
+    expect(settings.querySelector('.app-header__shield')).toBeNull();
     openHelpPage.mockRejectedValueOnce(new Error('نوع الرابط غير مسموح.'));
     await act(async () =>
       fireEvent.click(screen.getByTitle('دليل الاستخدام الشامل — يعمل بلا إنترنت')),

@@ -31,7 +31,10 @@ export function AppHeader({ showBrand = true, channels = noChannels }: AppHeader
   const exchangeRates = useHouseholdStore((state) => state.exchangeRates);
   const searchQuery = useHouseholdStore((state) => state.searchQuery);
   const hideAmounts = useHouseholdStore((state) => state.security.hideAmountsOnHome);
-  const isPinEnabled = useHouseholdStore((state) => state.security.isPinEnabled);
+  // A stored PIN that nothing can match locks nothing: no shield claims protection it lacks.
+  const isPinEnabled = useHouseholdStore(
+    (state) => state.security.isPinEnabled && !state.isPinUnreadable,
+  );
   const unreadReminders = useHouseholdStore(
     (state) => state.reminders.filter((reminder) => !reminder.isRead).length,
   );
