@@ -125,6 +125,11 @@ describe('FamilyView: members', () => {
     ]);
     fireEvent.click(button('إضافة فرد جديد للأسرة'));
     expect(screen.getByRole('heading', { name: 'إضافة فرد جديد للأسرة', level: 2 })).toBeTruthy();
+    // The next member starts afresh, not at the edited member's relation.
+    expect([field('الاسم الثلاثي / الكنية *').value, relation().value]).toEqual([
+      '',
+      'ابن (مدرسة)',
+    ]);
   });
 
   it('keeps the form and its values when the save fails', async () => {
