@@ -21,6 +21,7 @@ import { StatementButton } from '../reports/StatementButton';
 import { StatusLine, useTimedStatus } from '../shell/StatusLine';
 import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
+import { ControlGroup } from '../shell/ViewPage';
 import { IncomeAllocator, type AllocatorValues } from './IncomeAllocator';
 import { OverallBudgetTab, type BudgetEditorValues } from './OverallBudgetTab';
 import { RationPlanner } from './RationPlanner';
@@ -130,7 +131,7 @@ export function BudgetsView() {
     <section className="view-page" aria-labelledby="budgets-title">
       <StatusLine text={status.text} tone={status.tone} />
       {/* While an action runs every control waits, the statement button too. */}
-      <fieldset className="view-page__controls" disabled={isBusy}>
+      <ControlGroup disabled={isBusy}>
         <ViewHead
           titleId="budgets-title"
           title="تخطيط وتعديل الميزانيات والاحتياجات"
@@ -192,7 +193,7 @@ export function BudgetsView() {
             ))}
           </ul>
         </aside>
-      </fieldset>
+      </ControlGroup>
     </section>
   );
 }

@@ -7,7 +7,7 @@ import { associationDraft, type AssociationInput } from '../core/associationFigu
 import { householdStore } from '../core/householdStore';
 import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
 import { StatementButton } from '../reports/StatementButton';
-import { ViewHeader } from '../shell/ViewPage';
+import { ControlGroup, ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import { AssociationCard } from './AssociationCard';
 import { AssociationForm } from './AssociationForm';
@@ -46,7 +46,7 @@ export function AssociationsView() {
   return (
     <section className="view-page" aria-labelledby="associations-title">
       {/* Every button and field, the statement buttons too, waits while a posting runs. */}
-      <fieldset className="view-page__controls" disabled={isBusy}>
+      <ControlGroup disabled={isBusy}>
         <ViewHeader
           titleId="associations-title"
           title="نظام الجمعيات المالية الأسرية"
@@ -106,7 +106,7 @@ export function AssociationsView() {
             })}
           </div>
         )}
-      </fieldset>
+      </ControlGroup>
     </section>
   );
 }

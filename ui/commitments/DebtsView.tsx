@@ -13,7 +13,7 @@ import { AmountInput, CurrencySelect, SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';
 import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
-import { ViewForm } from '../shell/ViewPage';
+import { ControlGroup, ViewForm } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
 import './commitments.css';
 
@@ -258,7 +258,7 @@ export function DebtsView() {
 
   return (
     <section className="view-page commitments-view" aria-labelledby="debts-title">
-      <fieldset className="view-page__controls" disabled={isBusy}>
+      <ControlGroup disabled={isBusy}>
         <ViewHead
           title={viewTitle}
           titleId="debts-title"
@@ -392,7 +392,7 @@ export function DebtsView() {
             </article>
           ))}
         </div>
-      </fieldset>
+      </ControlGroup>
     </section>
   );
 }

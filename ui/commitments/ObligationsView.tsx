@@ -15,6 +15,7 @@ import {
 import { Money } from '../shell/Money';
 import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';
+import { ControlGroup } from '../shell/ViewPage';
 import { ObligationDialog } from './ObligationDialog';
 import {
   frequencyLabels,
@@ -107,7 +108,7 @@ export function ObligationsView() {
 
   return (
     <section className="view-page commitments-view" aria-labelledby="obligations-title">
-      <fieldset className="view-page__controls" disabled={locked}>
+      <ControlGroup disabled={locked}>
         <ViewHead
           title={viewTitle}
           titleId="obligations-title"
@@ -138,7 +139,7 @@ export function ObligationsView() {
         ) : (
           <div className="commitments-view__cards">{cards}</div>
         )}
-      </fieldset>
+      </ControlGroup>
 
       {request !== null && (
         <ObligationDialog

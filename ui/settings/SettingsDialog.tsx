@@ -23,6 +23,7 @@ import { StatusLine, type StatusLineProps } from '../shell/StatusLine';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import { layers } from '../shell/layers';
 import type { NavMode } from '../shell/navMode';
+import { ControlGroup } from '../shell/ViewPage';
 import {
   ReplaceConfirmDialog,
   type PendingReplacement,
@@ -253,7 +254,7 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
         closeDisabled={busy}
         className="settings-dialog"
       >
-        <fieldset className="settings-dialog__body" disabled={busy}>
+        <ControlGroup disabled={busy}>
           <section className="settings-dialog__section" aria-labelledby="settings-security">
             <h3 className="settings-dialog__heading" id="settings-security">
               <ShieldCheck size={18} aria-hidden="true" />
@@ -400,7 +401,7 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
               </button>
             </div>
           </section>
-        </fieldset>
+        </ControlGroup>
       </DialogFrame>
 
       {pending && (

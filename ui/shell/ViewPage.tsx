@@ -1,5 +1,6 @@
 // The frame pieces a view page is built of: its header (title with the section's help button, a
-// line under it, the view's own buttons) and the card of a form the view opens inside itself.
+// line under it, the view's own buttons), the card of a form the view opens inside itself, and
+// the group that holds a view's (or a dialog's) controls.
 import type { FormEvent, ReactNode } from 'react';
 import { SectionHelpButton } from './SectionHelpButton';
 import './ViewPage.css';
@@ -86,5 +87,20 @@ export function ViewForm({
         </div>
       </fieldset>
     </form>
+  );
+}
+
+export interface ControlGroupProps {
+  /** Disables every control inside at once: while the view's action runs. */
+  disabled: boolean;
+  children?: ReactNode;
+}
+
+/** A view's or a dialog's controls in one column, so that one flag disables them all. */
+export function ControlGroup({ disabled, children }: ControlGroupProps) {
+  return (
+    <fieldset className="control-group" disabled={disabled}>
+      {children}
+    </fieldset>
   );
 }
