@@ -363,17 +363,20 @@ std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGu
   });
   std::optional<SetupFailure> setup_failure;
   shell.at_start([&] {
-    if (auto done = setup_application(app); !done) {
+    // The web view takes a while to be made, start and ask for the household; its load is read
+    // meanwhile, from the moment the store is open.
+    const auto read_ahead = [&app, &pool, trace = switches.trace] {
+      if (auto state = app.state.get("load_snapshot")) {
+        pool.submit([store = (*state)->store, trace] {
+          storage::read_load_ahead(*store);
+          if (trace) write_trace("load_snapshot-read-ahead", epoch_ms_now());
+        });
+      }
+    };
+    if (auto done = setup_application(app, read_ahead); !done) {
       setup_failure = std::move(done.error());
       shell.quit();
       return;
-    }
-    // The web view takes a while to start and ask for the household; its load is read meanwhile.
-    if (auto state = app.state.get("load_snapshot")) {
-      pool.submit([store = (*state)->store, trace = switches.trace] {
-        storage::read_load_ahead(*store);
-        if (trace) write_trace("load_snapshot-read-ahead", epoch_ms_now());
-      });
     }
   });
   shell.run();
@@ -436,7 +439,8 @@ void run_application(const StartOptions& start) {
   std::exit(status);
 }
 
-std::expected<void, SetupFailure> setup_application(Application& app) {
+std::expected<void, SetupFailure> setup_application(Application& app,
+                                                    const std::function<void()>& store_ready) {
   auto location =
       locate_data(process_start_environment(app.executable_path), app.context.identity.identifier);
   if (!location) return std::unexpected(SetupFailure{location.error(), std::nullopt});
@@ -445,6 +449,7 @@ std::expected<void, SetupFailure> setup_application(Application& app) {
   auto opened = storage::open_snapshot_database(location->data_folder, location->legacy_file);
   if (!opened) return std::unexpected(SetupFailure{opened.error(), location->data_folder});
   app.state.publish(make_app_state(std::move(*opened), location->portable));
+  if (store_ready) store_ready();
 
   const WindowConfig* main = nullptr;
   for (const auto& window : app.context.windows) {

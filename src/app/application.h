@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,7 +50,9 @@ struct SetupFailure {
 };
 
 // Decides the data folder, opens the store, publishes AppState and creates the window "main".
-std::expected<void, SetupFailure> setup_application(Application& app);
+// `store_ready`, when given, runs once AppState is published, before the window is made.
+std::expected<void, SetupFailure> setup_application(
+    Application& app, const std::function<void()>& store_ready = {});
 
 // The running instance's answer to a second start: show, unminimise and focus "main".
 void bring_main_window_forward(Application& app);
