@@ -1,7 +1,12 @@
 // Loading and saving the snapshot, and the two commands around them.
+#include <algorithm>
+#include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "storage/sql.h"
 #include "storage/storage.h"
@@ -187,6 +192,142 @@ void append_stored(const json::Parser& parser, std::string_view text, const json
   }
 }
 
+// A collection at least this long is read on several threads (at most kMaxReadThreads), each
+// taking a run of its rows: reading the rows' values is most of a load's work.
+constexpr std::size_t kRowsForThreads = 4096;
+constexpr unsigned kMaxReadThreads = 4;
+
+// The payload texts of a collection's rows, kept in blocks that never move once written.
+class RowTexts {
+ public:
+  void add(std::string_view text) {
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
+      blocks_.emplace_back().reserve(std::max(text.size(), kBlockBytes));
+    }
+    std::string& block = blocks_.back();
+    const std::size_t at = block.size();
+    block.append(text);
+    rows_.push_back(std::string_view(block).substr(at, text.size()));
+    bytes_ += text.size();
+  }
+  void reserve(std::size_t rows) { rows_.reserve(rows); }
+  std::size_t size() const { return rows_.size(); }
+  std::size_t bytes() const { return bytes_; }
+  std::string_view operator[](std::size_t row) const { return rows_[row]; }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 1 << 20;
+  std::vector<std::string> blocks_;
+  std::vector<std::string_view> rows_;
+  std::size_t bytes_ = 0;
+};
+
+// One run of a collection's rows, read on a thread of its own: what each row shows by itself
+// (with its id copied, since the row's value goes), the rows whose stored text is not their
+// value's written form, written again, or the first row that cannot be read.
+struct RowRun {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::vector<validation::SnapshotChecker::ElementFacts> facts;
+  std::string ids;
+  std::vector<std::pair<std::size_t, std::size_t>> id_spans;   // where each row's id is in `ids`
+  std::vector<std::pair<std::size_t, std::string>> rewritten;  // by row, in row order
+  std::optional<std::string> unreadable;
+  std::exception_ptr failure;
+};
+
+void read_run(std::string_view collection, const RowTexts& texts, RowRun& run) {
+  try {
+    json::Parser parser;
+    run.facts.reserve(run.end - run.first);
+    run.id_spans.reserve(run.end - run.first);
+    for (std::size_t row = run.first; row < run.end; ++row) {
+      auto item = parser.parse(texts[row]);
+      if (!item) {
+        run.unreadable = std::move(item.error());
+        return;
+      }
+      auto& facts = run.facts.emplace_back(
+          validation::SnapshotChecker::element_facts(collection, row, *item));
+      // The id's view is set again once `ids` has stopped growing.
+      run.id_spans.emplace_back(run.ids.size(), facts.id.size());
+      run.ids.append(facts.id);
+      if (!parser.canonical()) run.rewritten.emplace_back(row, json::write(*item));
+    }
+  } catch (...) {
+    run.failure = std::current_exception();
+  }
+}
+
+// A long collection's rows, read after the checks of the collections before it found no fault:
+// first every row's text, then each run of rows on a thread, then, in row order, the checks that
+// need the rows before and the texts onto the answer. As when read one by one, a row that
+// cannot be read fails the load, and the first fault is validate_data's.
+std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::string_view name,
+                                              std::size_t count, unsigned threads,
+                                              validation::SnapshotChecker& checker,
+                                              std::optional<std::string>& fault, std::string& out) {
+  RowTexts texts;
+  texts.reserve(count);
+  for (;;) {
+    auto row = rows.step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) break;
+    texts.add(rows.column_text(0));
+  }
+  std::vector<RowRun> runs(std::min<std::size_t>(threads, texts.size()));
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    runs[r].first = texts.size() * r / runs.size();
+    runs[r].end = texts.size() * (r + 1) / runs.size();
+  }
+  {
+    std::vector<std::jthread> workers;
+    std::size_t started = 1;
+    for (; started < runs.size(); ++started) {
+      try {
+        workers.emplace_back([&, started] { read_run(name, texts, runs[started]); });
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: this one reads the rest
+      }
+    }
+    if (!runs.empty()) read_run(name, texts, runs[0]);
+    for (std::size_t r = started; r < runs.size(); ++r) read_run(name, texts, runs[r]);
+  }  // every worker has ended
+  for (const RowRun& run : runs) {
+    if (run.failure) std::rethrow_exception(run.failure);
+  }
+  for (const RowRun& run : runs) {
+    if (run.unreadable) return std::unexpected(*run.unreadable);
+  }
+  for (RowRun& run : runs) {
+    for (std::size_t i = 0; i < run.facts.size() && !fault; ++i) {
+      auto& facts = run.facts[i];
+      facts.id = std::string_view(run.ids).substr(run.id_spans[i].first, run.id_spans[i].second);
+      if (auto checked = checker.element(facts); !checked) fault = std::move(checked.error());
+    }
+  }
+  if (fault) return {};
+  // Room for these rows and the few after them, so that the answer is not copied as it grows.
+  std::size_t bytes = texts.bytes() + texts.size();
+  for (const RowRun& run : runs) {
+    for (const auto& [row, text] : run.rewritten) bytes += text.size();
+  }
+  out.reserve(out.size() + bytes + (1 << 16));
+  for (const RowRun& run : runs) {
+    auto rewritten = run.rewritten.begin();
+    for (std::size_t row = run.first; row < run.end; ++row) {
+      if (row > 0) out += ',';
+      if (rewritten != run.rewritten.end() && rewritten->first == row) {
+        out += rewritten->second;
+        ++rewritten;
+      } else {
+        out += texts[row];
+      }
+    }
+  }
+  return {};
+}
+
 // The answer of a load, {"data":...,"revision":N}, read row by row inside the load's read
 // transaction: each row is parsed, checked and written to the answer (its stored text, mostly)
 // and let go, instead of holding the whole snapshot as values and writing them out again. The
@@ -221,6 +362,7 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
 
   validation::SnapshotChecker checker(true);
   std::optional<std::string> fault;
+  const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaxReadThreads);
   auto check = [&fault](std::expected<void, std::string> checked) {
     if (!fault && !checked) fault = std::move(checked.error());
   };
@@ -252,13 +394,22 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
     auto rows =
         sql::prepare(db, "SELECT payload FROM " + sql::quoted_name(name) + " ORDER BY position");
     if (!rows) return Failed(std::move(rows.error()));
+    std::size_t count = 0;
     if (!fault) {
-      auto count = sql::read_int64(db, "SELECT count(*) FROM " + sql::quoted_name(name));
-      if (!count) return Failed(std::move(count.error()));
-      check(checker.begin_collection(name, static_cast<std::size_t>(*count)));
+      auto counted = sql::read_int64(db, "SELECT count(*) FROM " + sql::quoted_name(name));
+      if (!counted) return Failed(std::move(counted.error()));
+      count = static_cast<std::size_t>(*counted);
+      check(checker.begin_collection(name, count));
     }
     lead(name);
     out += '[';
+    if (!fault && threads >= 2 && count >= kRowsForThreads) {
+      auto read = read_in_runs(*rows, name, count, threads, checker, fault, out);
+      if (!read) return Failed(std::move(read.error()));
+      out += ']';
+      if (!fault) check(checker.end_collection());
+      continue;
+    }
     bool first = true;
     for (;;) {
       auto row = rows->step();

@@ -360,8 +360,10 @@ TEST_F(LoadSaveTest, ABusyDatabaseAnswersTheEnginesTextAndWorksOnceFreed) {
 TEST(LoadAnswerTest, TheAnswerIsTheLoadedSnapshotsTextOrTheSameFailure) {
   struct Case {
     const char* name;
-    std::vector<std::string> sql;  // run after a save of a household of 3 transactions
+    std::vector<std::string> sql;  // run after a save of the household
+    std::size_t transactions = 3;  // 6,000: read in runs of rows on several threads
   };
+  constexpr std::size_t kLong = 6000;
   const std::vector<Case> cases = {
       {"as saved", {}},
       {"a payload with blanks and escapes",
@@ -395,12 +397,32 @@ TEST(LoadAnswerTest, TheAnswerIsTheLoadedSnapshotsTextOrTheSameFailure) {
         R"(WHERE position=1)"}},
       {"a settings row missing", {"DELETE FROM settings WHERE name='familyProfile'"}},
       {"the meta row missing", {"DELETE FROM meta"}},
+      {"a long collection as saved", {}, kLong},
+      {"a long collection's late payload with blanks",
+       {R"(UPDATE transactions SET payload=replace(payload,',"',' , "') WHERE position=5990)"},
+       kLong},
+      {"faults in two runs of a long collection",
+       {R"(UPDATE transactions SET payload=json_set(payload,'$.amount','x') )"
+        R"(WHERE position IN (2000,5000))"},
+       kLong},
+      {"a fault in an early row and an unreadable one in a late run",
+       {R"(UPDATE transactions SET payload=json_set(payload,'$.amount','x') WHERE position=10)",
+        R"(UPDATE transactions SET payload='{"id":"'||id||'","name":"\ud800"}' )"
+        R"(WHERE position=5990)"},
+       kLong},
+      {"an id of the first run again in the last",
+       {R"(UPDATE transactions SET payload=json_set(payload,'$.id',)"
+        R"((SELECT id FROM transactions WHERE position=0)) WHERE position=5990)"},
+       kLong},
+      {"a long collection after a fault in an earlier one",
+       {R"(UPDATE familyMembers SET payload=json_set(payload,'$.isActive','yes'))"},
+       kLong},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     TestFolder dir;
     SnapshotDatabase db = open_or_die(dir / "data", dir / "legacy.json");
-    ASSERT_TRUE(save_snapshot_checked(db, make_household(3), 0));
+    ASSERT_TRUE(save_snapshot_checked(db, make_household(k.transactions), 0));
     ASSERT_EQ(exec(db.connection(), "PRAGMA ignore_check_constraints=1"), "");
     for (const std::string& statement : k.sql) ASSERT_EQ(exec(db.connection(), statement), "");
     const std::string before = dump(db.connection());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -353,22 +354,62 @@ std::expected<void, std::string> SnapshotChecker::begin_collection(std::string_v
   return {};
 }
 
-std::expected<void, std::string> SnapshotChecker::element(const json::Value& element) {
+namespace {
+
+const Collection& collection_of(std::string_view key) {
+  for (const Collection& c : schema().collections) {
+    if (c.key == key) return c;
+  }
+  std::abort();  // only the twelve collections are ever checked
+}
+
+SnapshotChecker::ElementFacts facts_of(const Collection& collection, std::size_t index,
+                                       const json::Value& element) {
   static const FieldRule kId = required(Kind::kString, {"id"});
   static const FieldRule kNotes = optional(Kind::kString, {"notes"});
+  const Place place{collection.key, index, true};
+  SnapshotChecker::ElementFacts facts;
+  if (!element.is_object()) {
+    facts.fault_before_id = make_snapshot_error(place.path(), "object");
+    return facts;
+  }
+  if (Result ok = check_fields(element, place, kId); !ok) {
+    facts.fault_before_id = std::move(ok.error());
+    return facts;
+  }
+  facts.id = element.find("id")->as_string();
+  if (Result ok = check_fields(element, place, kNotes); !ok) {
+    facts.fault_after_id = std::move(ok.error());
+  } else if (Result ok = check_rules(element, place, collection.rules); !ok) {
+    facts.fault_after_id = std::move(ok.error());
+  } else if (collection.key == "exchangeRates") {
+    facts.currency_bit = currency_bit(*element.find("code"));
+  }
+  return facts;
+}
+
+}  // namespace
+
+SnapshotChecker::ElementFacts SnapshotChecker::element_facts(std::string_view key,
+                                                             std::size_t index,
+                                                             const json::Value& element) {
+  return facts_of(collection_of(key), index, element);
+}
+
+std::expected<void, std::string> SnapshotChecker::element(const json::Value& element) {
+  return this->element(facts_of(*elements_->collection, elements_->place.index, element));
+}
+
+std::expected<void, std::string> SnapshotChecker::element(const ElementFacts& facts) {
   Elements& e = *elements_;
   Place& place = e.place;
-  if (!element.is_object()) return fault(place.path(), "object");
-  if (Result ok = check_fields(element, place, kId); !ok) return ok;
-  if (!e.add_id(element.find("id")->as_string())) {
-    return fault(place.field_path("id"), "unique ID within collection");
-  }
-  if (Result ok = check_fields(element, place, kNotes); !ok) return ok;
-  if (Result ok = check_rules(element, place, e.collection->rules); !ok) return ok;
-  if (e.collection->key == "exchangeRates") {
-    const unsigned bit = currency_bit(*element.find("code"));
-    if (e.codes_seen & bit) return fault(place.path(), "one exchange rate per currency");
-    e.codes_seen |= bit;
+  if (facts.fault_before_id) return std::unexpected(*facts.fault_before_id);
+  if (!e.add_id(facts.id)) return fault(place.field_path("id"), "unique ID within collection");
+  if (facts.fault_after_id) return std::unexpected(*facts.fault_after_id);
+  if (facts.currency_bit != 0) {
+    if (e.codes_seen & facts.currency_bit)
+      return fault(place.path(), "one exchange rate per currency");
+    e.codes_seen |= facts.currency_bit;
   }
   ++place.index;
   return {};

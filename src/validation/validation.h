@@ -13,6 +13,7 @@
 #include <array>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,22 @@ class SnapshotChecker {
   std::expected<void, std::string> begin_collection(std::string_view key, std::size_t size);
   std::expected<void, std::string> element(const json::Value& element);
   std::expected<void, std::string> end_collection();
+
+  // element() in two halves, for a reader that checks a collection's elements on several
+  // threads: what an element shows by itself (any thread, any order), then, for each element in
+  // order, what needs the elements before it (the unique id, one rate per currency).
+  struct ElementFacts {
+    std::optional<std::string> fault_before_id;  // not an object, or no string id
+    std::string_view id;                         // a view into the element
+    std::optional<std::string> fault_after_id;   // a field that breaks the collection's rules
+    unsigned currency_bit = 0;                   // exchangeRates: the element's currency
+  };
+  // `index`: the element's place in the collection `key`.
+  static ElementFacts element_facts(std::string_view key, std::size_t index,
+                                    const json::Value& element);
+  // The next element of the collection begun, by its facts; `facts.id` need only live until
+  // this returns.
+  std::expected<void, std::string> element(const ElementFacts& facts);
 
  private:
   struct Elements;
