@@ -1,10 +1,10 @@
 // Inside the desktop shell the host owns the database: it validates every save and checks the
-// revision itself, so this store only forwards and passes the host's texts on unchanged. It
-// writes each save's text itself, reusing the text of the records the last snapshot it loaded or
-// saved shares with this one (the container keeps untouched records as they were), and sends
-// only the pieces that changed since its last save where the shell can (the host rebuilds the
-// rest from the text it kept). The text of
-// a loaded snapshot is written in slices once the page shows the household.
+// revision itself, so this store only forwards and passes the host's texts on unchanged. Where
+// the shell can, a save goes as the pieces that make its text from the text sent before: the
+// stretches holding the records the two snapshots share (the container keeps untouched records
+// as they were) and the text of the others; the host rebuilds the rest from the text it kept.
+// The records' texts of a loaded snapshot are written in slices once the page shows the
+// household, for the first save, which goes whole.
 import type { HouseholdSnapshot } from './model';
 import { afterDataShown, mark } from './pageTiming';
 import { invokeCommand, invokeCommandWithText } from './shellBridge';
@@ -33,10 +33,12 @@ export class BackendSnapshotStore implements SnapshotStore {
     return invokeCommandWithText<number>('save_snapshot', { data, expectedRevision }, () => {
       const lead = '{"data":';
       const tail = `,"expectedRevision":${JSON.stringify(expectedRevision)}}`;
-      const text = `${lead}${this.writer.write(data)}${tail}`;
-      const shared = this.writer.lastWritePieces();
-      this.writer.settle(text, lead.length);
-      return { text, pieces: shared && [lead, ...shared, tail] };
+      const written = this.writer.write(data);
+      this.writer.settle(lead.length);
+      return {
+        text: () => `${lead}${written.text()}${tail}`,
+        pieces: written.pieces && [lead, ...written.pieces, tail],
+      };
     });
   }
 }

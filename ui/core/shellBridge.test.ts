@@ -80,7 +80,7 @@ describe('invokeCommand', () => {
 });
 
 describe('invokeCommandWithText', () => {
-  const whole = (text: string) => ({ text, pieces: null });
+  const whole = (text: string) => ({ text: () => text, pieces: null });
 
   it('hands the shell the text when it takes one, and the object when it does not', async () => {
     const sent: unknown[] = [];
@@ -115,11 +115,11 @@ describe('invokeCommandWithText', () => {
     vi.stubGlobal('__QELVO_SHELL__', {
       invoke: async () => undefined,
       invokeText: async (name: string, text: string) => sent.push(['text', name, text]),
-      invokePatch: async (name: string, text: string, pieces: unknown) =>
-        sent.push(['patch', name, text, pieces]),
+      invokePatch: async (name: string, pieces: unknown, text: () => string) =>
+        sent.push(['patch', name, pieces, text()]),
     });
     const pieces = ['{"x":', [5, 7] as const, '}'];
-    await invokeCommandWithText('save_snapshot', {}, () => ({ text: '{"x":12}', pieces }));
-    expect(sent).toEqual([['patch', 'save_snapshot', '{"x":12}', pieces]]);
+    await invokeCommandWithText('save_snapshot', {}, () => ({ text: () => '{"x":12}', pieces }));
+    expect(sent).toEqual([['patch', 'save_snapshot', pieces, '{"x":12}']]);
   });
 });

@@ -11,12 +11,12 @@ export interface ShellBridge {
   /**
    * invokeText for a text that `pieces` (or null) make from the text last sent this way:
    * literal texts, and [from, to] for that text's stretch between the two UTF-16 positions. The
-   * shell sends only what changed when it can, else the whole text.
+   * shell sends only what changed when it can, else the whole text, which it asks `argsText` for.
    */
   invokePatch?(
     name: string,
-    argsText: string,
     pieces: readonly (string | readonly [number, number])[] | null,
+    argsText: () => string,
   ): Promise<unknown>;
 }
 
@@ -67,7 +67,8 @@ export async function invokeCommand<T = unknown>(
 
 /** The argument object's JSON text, and the pieces that make it from the text sent before. */
 export interface ArgsText {
-  text: string;
+  /** The whole text, made when it is asked for. */
+  text: () => string;
   pieces: readonly (string | readonly [number, number])[] | null;
 }
 
@@ -87,9 +88,9 @@ export async function invokeCommandWithText<T = unknown>(
   try {
     const { text, pieces } = argsText();
     if (typeof bridge.invokePatch === 'function') {
-      return (await bridge.invokePatch(name, text, pieces)) as T;
+      return (await bridge.invokePatch(name, pieces, text)) as T;
     }
-    return (await bridge.invokeText(name, text)) as T;
+    return (await bridge.invokeText(name, text())) as T;
   } catch (failure) {
     throw typeof failure === 'string' ? failure : errorText(failure);
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { SnapshotWriter } from './snapshotText';
+import { SnapshotWriter, type TextPiece } from './snapshotText';
 
 type Snapshot = Record<string, unknown>;
 type Item = Record<string, unknown>;
@@ -83,32 +83,77 @@ const steps: [string, (s: Snapshot) => void][] = [
   ],
 ];
 
+// As the host rebuilds a text from the pieces and the text it kept.
+function rebuild(pieces: readonly TextPiece[], base: string): string {
+  return pieces.map((p) => (typeof p === 'string' ? p : base.slice(p[0], p[1]))).join('');
+}
+
 describe('SnapshotWriter', () => {
   it('writes every snapshot of a run of edits exactly as JSON.stringify does', () => {
     const writer = new SnapshotWriter();
     let snapshot = first();
-    expect(writer.write(snapshot)).toBe(JSON.stringify(snapshot));
-    for (const [name, edit] of steps) {
+    expect(writer.write(snapshot).text()).toBe(JSON.stringify(snapshot));
+    // The text last settled, wrapped as the store sends it, as the host keeps it.
+    let settled: string | null = null;
+    let patched = 0;
+    for (const [index, [name, edit]] of steps.entries()) {
       const next: Snapshot = { ...snapshot };
       for (const [key, value] of Object.entries(next)) {
         if (Array.isArray(value)) next[key] = value.slice();
       }
       edit(next);
-      const text = writer.write(next);
-      expect(text, name).toBe(JSON.stringify(next));
-      // Every other step the text is handed back inside a wrapping, as the store sends it.
-      if (steps.findIndex(([n]) => n === name) % 2 === 0) writer.settle(`{"data":${text}}`, 8);
+      const written = writer.write(next);
+      const expected = JSON.stringify(next);
+      expect(written.text(), name).toBe(expected);
+      if (written.pieces !== null) {
+        expect(settled, name).not.toBeNull();
+        expect(rebuild(written.pieces, settled!), name).toBe(`{"data":${expected}}`.slice(8, -1));
+        patched += 1;
+      }
+      // Every other step the text is settled, as the store does with each text it sends.
+      if (index % 2 === 0) {
+        writer.settle(8);
+        settled = `{"data":${expected}}`;
+      } else {
+        settled = null;
+      }
       snapshot = next;
     }
+    expect(patched).toBeGreaterThan(3);
+  });
+
+  it('names only stretches of the text settled last, and writes the rest', () => {
+    const writer = new SnapshotWriter();
+    const snapshot = first();
+    const text = writer.write(snapshot).text();
+    writer.settle(0);
+    const next = {
+      ...snapshot,
+      transactions: [item('tx-new'), ...(snapshot.transactions as Item[])],
+    };
+    const { pieces } = writer.write(next);
+    expect(pieces).not.toBeNull();
+    const named = pieces!.filter((p): p is readonly [number, number] => typeof p !== 'string');
+    // The five transactions kept are one stretch; the new one is written out.
+    const transactions = (snapshot.transactions as Item[]).map((t) => JSON.stringify(t)).join(',');
+    expect(named.map(([from, to]) => text.slice(from, to))).toContain(transactions);
+    expect(pieces!.filter((p) => typeof p === 'string').join('')).toContain(
+      JSON.stringify(item('tx-new')),
+    );
+    expect(rebuild(pieces!, text)).toBe(JSON.stringify(next));
   });
 
   it('writes a snapshot that shares nothing with the last as JSON.stringify does', () => {
     const writer = new SnapshotWriter();
     writer.write(first());
+    writer.settle(0);
     const other = first();
     other.transactions = [item('tx-z')];
-    expect(writer.write(other)).toBe(JSON.stringify(other));
-    expect(writer.write({})).toBe('{}');
+    const written = writer.write(other);
+    expect(written.text()).toBe(JSON.stringify(other));
+    expect(written.pieces).toBeNull(); // every record is another object
+    expect(writer.write({}).text()).toBe('{}');
+    expect(writer.write({}).pieces).toBeNull();
   });
 
   // A scheduler the test runs by hand: each slice of a priming waits in the queue.
@@ -140,7 +185,7 @@ describe('SnapshotWriter', () => {
     const expected = JSON.stringify(next);
     const stringify = vi.spyOn(JSON, 'stringify');
     try {
-      expect(writer.write(next)).toBe(expected);
+      expect(writer.write(next).text()).toBe(expected);
       const items = stringify.mock.calls.map(([value]) => value);
       // Of the transactions only the new one was written; the others' text came from the priming.
       expect(
@@ -159,11 +204,11 @@ describe('SnapshotWriter', () => {
     const primed = writer.prime(snapshot, tasks.schedule, 2);
     const other = first();
     other.transactions = [item('tx-z'), ...(snapshot.transactions as Item[]).slice(1)];
-    expect(writer.write(other)).toBe(JSON.stringify(other));
+    expect(writer.write(other).text()).toBe(JSON.stringify(other));
     tasks.runAll();
     await primed;
     const after: Snapshot = { ...other, transactions: (other.transactions as Item[]).slice(2) };
-    expect(writer.write(after)).toBe(JSON.stringify(after));
+    expect(writer.write(after).text()).toBe(JSON.stringify(after));
   });
 
   it('primes a snapshot without arrays, and with empty ones', async () => {
@@ -173,7 +218,7 @@ describe('SnapshotWriter', () => {
       const primed = writer.prime(snapshot, tasks.schedule);
       tasks.runAll();
       await primed;
-      expect(writer.write(snapshot)).toBe(JSON.stringify(snapshot));
+      expect(writer.write(snapshot).text()).toBe(JSON.stringify(snapshot));
     }
   });
 });

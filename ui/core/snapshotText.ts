@@ -1,10 +1,15 @@
-// The JSON text of a snapshot, exactly as JSON.stringify writes it, made from the text of the
-// snapshot written before wherever the two share records. The state container's working copy
+// The JSON text of a snapshot, exactly as JSON.stringify writes it, sent as the pieces that make
+// it from the text sent before: the stretches of that text that hold records the two snapshots
+// share, and the text of the records an operation touched. The state container's working copy
 // keeps every record an operation did not touch (the same, frozen objects), so a save after one
-// operation writes only the records it touched and copies the rest of the text. That matters:
-// the engine writes frozen objects on a slow path, about twice as slow as the same data unfrozen.
-// Large texts are joined with `+`, which the engine keeps as a rope until the text is read: the
-// household's text is then copied once, when the bridge sends it, not at every join.
+// operation writes only the records it touched. That matters: the engine writes frozen objects
+// on a slow path, about twice as slow as the same data unfrozen.
+//
+// Between saves the writer keeps no text, only where each record's text stood in the text last
+// sent: a copy of a household's text per save (tens of megabytes, in the engine's two-byte form
+// as soon as one Arabic letter is in it) would be garbage after the next save, and the engine
+// hands such garbage back only now and then. The whole text is made only when it has to be sent
+// whole.
 
 /**
  * A piece of a text made from the text written before: a literal text, or the stretch from
@@ -12,68 +17,82 @@
  */
 export type TextPiece = string | readonly [number, number];
 
-/** One array as last written: its items, its text, and where each item's text starts. */
-interface ArrayText {
+/** A snapshot's text: the pieces that make it from the text last settled, or the text itself. */
+export interface WrittenText {
+  /** Null when nothing could be taken from the text last settled (none was, or none is shared). */
+  pieces: TextPiece[] | null;
+  /** The whole text, JSON.stringify(snapshot) exactly; made on each call. */
+  text(): string;
+}
+
+/** Where one array's text stood when last written. */
+interface ArrayLayout {
   items: readonly unknown[];
-  text: string;
-  // Where the text stands in the snapshot's text.
+  // Where the array's text stands in the snapshot's text.
   at: number;
   // Where it stands in the whole text last settled; -1 when it is not part of one.
   wholeAt: number;
-  // starts[i] is the index of item i's first character; starts[items.length] is text.length.
-  // Item i's text ends one character before starts[i + 1] (a comma or the closing bracket).
+  // starts[i] is the index of item i's first character in the array's text; starts[items.length]
+  // is the text's length. Item i's text ends one character before starts[i + 1] (a comma or the
+  // closing bracket).
   starts: Int32Array;
+  // The items' texts, while no text made from them has been settled (a loaded household's
+  // primed texts, and those of a write until it is settled); then let go.
+  texts: readonly string[] | null;
 }
 
 /**
- * Writes snapshots (plain data: no toJSON methods, no getters) as JSON text, remembering the
- * text of their top-level arrays, so that the next snapshot's arrays are written by reusing the
- * text of the items they share with the last one at their start and at their end.
+ * Writes snapshots (plain data: no toJSON methods, no getters) as JSON text, remembering where
+ * the items of their top-level arrays stood, so that the next snapshot's arrays are sent by
+ * naming the stretches of the items they share with the last one at their start and at their end.
  */
 export class SnapshotWriter {
-  private arrays = new Map<string, ArrayText>();
+  private arrays = new Map<string, ArrayLayout>();
   // Bumped by every write and priming, so that a priming still under way knows it is outdated.
   private generation = 0;
-  private pieces: TextPiece[] = [];
 
-  /** JSON.stringify(snapshot), exactly; remembers the arrays for the next call. */
-  write(snapshot: object): string {
+  /** The snapshot's text and its pieces; remembers the arrays' layout for the next call. */
+  write(snapshot: object): WrittenText {
     this.generation += 1;
-    const next = new Map<string, ArrayText>();
+    const next = new Map<string, ArrayLayout>();
     const pieces: TextPiece[] = ['{'];
-    let members = '';
+    // The parts of the whole text, while every array's item texts are at hand.
+    let parts: (string | readonly string[])[] | null = ['{'];
+    let length = 1;
+    let shared = false;
     for (const key of Object.keys(snapshot)) {
       const value: unknown = (snapshot as Record<string, unknown>)[key];
-      const lead = (members === '' ? '' : ',') + JSON.stringify(key) + ':';
-      let text: string | undefined;
       if (Array.isArray(value)) {
+        const lead = (length === 1 ? '' : ',') + JSON.stringify(key) + ':';
         pieces.push(lead);
-        const written = arrayText(value, this.arrays.get(key), pieces);
-        written.at = 1 + members.length + lead.length;
-        next.set(key, written);
-        text = written.text;
+        parts?.push(lead);
+        length += lead.length;
+        const written = arrayLayout(value, this.arrays.get(key), pieces);
+        written.layout.at = length;
+        next.set(key, written.layout);
+        shared ||= written.shared;
+        if (parts !== null) parts = written.layout.texts ? [...parts, written.layout.texts] : null;
+        length += written.layout.starts[value.length];
       } else {
-        text = JSON.stringify(value);
-        if (text !== undefined) pieces.push(lead, text);
+        const text = JSON.stringify(value);
+        if (text === undefined) continue;
+        const member = (length === 1 ? '' : ',') + JSON.stringify(key) + ':' + text;
+        pieces.push(member);
+        parts?.push(member);
+        length += member.length;
       }
-      if (text !== undefined) members = members + lead + text;
     }
     pieces.push('}');
     this.arrays = next;
-    this.pieces = pieces;
-    return '{' + members + '}';
+    const madeOf = parts === null ? null : [...parts, '}'];
+    return {
+      pieces: shared ? pieces : null,
+      text: () => (madeOf === null ? JSON.stringify(snapshot) : joinParts(madeOf)),
+    };
   }
 
   /**
-   * The text of the last write as pieces of the whole text settled before it, or null when
-   * none of it could be taken from there (nothing was settled yet, or nothing is shared).
-   */
-  lastWritePieces(): TextPiece[] | null {
-    return this.pieces.some((piece) => typeof piece !== 'string') ? this.pieces : null;
-  }
-
-  /**
-   * Remembers the text of `snapshot`'s arrays for the next write, as write() would, without
+   * Remembers the text of `snapshot`'s array items for the next write, as write() would, without
    * holding up the caller: the items are written `itemsPerSlice` at a time, each slice in a task
    * of its own that `schedule` runs later (a loaded household is primed after the page has shown
    * it). A write, or another priming, before the last slice has run makes this one stop; that
@@ -86,7 +105,7 @@ export class SnapshotWriter {
   ): Promise<void> {
     this.generation += 1;
     const generation = this.generation;
-    const next = new Map<string, ArrayText>();
+    const next = new Map<string, ArrayLayout>();
     const pending = Object.entries(snapshot).filter((entry): entry is [string, unknown[]] =>
       Array.isArray(entry[1]),
     );
@@ -109,7 +128,7 @@ export class SnapshotWriter {
           budget -= end - texts.length;
           for (let i = texts.length; i < end; i += 1) texts.push(itemText(items[i]));
           if (texts.length === items.length) {
-            next.set(current.key, textOfItems(items, texts));
+            next.set(current.key, layoutOfItems(items, texts));
             current = null;
           }
         }
@@ -120,22 +139,25 @@ export class SnapshotWriter {
   }
 
   /**
-   * Tells the writer that the text it wrote last stands in `whole` from `offset` on (the caller
-   * wrapped it and is about to send `whole`). `whole` is made flat here, once, and the arrays'
-   * texts become slices of it, so the next write copies nothing of them.
+   * Tells the writer that the text it wrote last stands in the text about to be sent from
+   * `offset` on, so that the next write can name its stretches. The items' texts are let go.
    */
-  settle(whole: string, offset: number): void {
-    whole.charCodeAt(0); // the engine joins the pieces of a built-up text when it is first read
-    for (const written of this.arrays.values()) {
-      const from = offset + written.at;
-      written.text = whole.slice(from, from + written.text.length);
-      written.wholeAt = from;
+  settle(offset: number): void {
+    for (const layout of this.arrays.values()) {
+      layout.wholeAt = offset + layout.at;
+      layout.texts = null;
     }
   }
 }
 
-/** An array's text from the texts of its items, and where each starts. */
-function textOfItems(items: readonly unknown[], texts: readonly string[]): ArrayText {
+function joinParts(parts: readonly (string | readonly string[])[]): string {
+  let text = '';
+  for (const part of parts) text += typeof part === 'string' ? part : '[' + part.join(',') + ']';
+  return text;
+}
+
+/** An array's layout from the texts of its items. */
+function layoutOfItems(items: readonly unknown[], texts: readonly string[]): ArrayLayout {
   const starts = new Int32Array(items.length + 1);
   let at = 1;
   for (let i = 0; i < texts.length; i += 1) {
@@ -143,7 +165,7 @@ function textOfItems(items: readonly unknown[], texts: readonly string[]): Array
     at += texts[i].length + 1;
   }
   starts[items.length] = items.length === 0 ? 2 : at;
-  return { items, text: '[' + texts.join(',') + ']', at: 0, wholeAt: -1, starts };
+  return { items, at: 0, wholeAt: -1, starts, texts };
 }
 
 function itemText(item: unknown): string {
@@ -152,18 +174,19 @@ function itemText(item: unknown): string {
 }
 
 /**
- * The text of `items`, reusing the text of `last` for the items they share at the start and at
- * the end; its pieces go onto `out` (see TextPiece).
+ * The layout of `items`, taking from `last` the items they share at the start and at the end;
+ * its pieces go onto `out` (see TextPiece). `shared`: some piece names a stretch of the text
+ * last settled.
  */
-function arrayText(
+function arrayLayout(
   items: readonly unknown[],
-  last: ArrayText | undefined,
+  last: ArrayLayout | undefined,
   out: TextPiece[],
-): ArrayText {
+): { layout: ArrayLayout; shared: boolean } {
   const count = items.length;
   let prefix = 0;
   let suffix = 0;
-  if (last) {
+  if (last && (last.wholeAt >= 0 || last.texts !== null)) {
     const old = last.items;
     const shared = Math.min(old.length, count);
     while (prefix < shared && items[prefix] === old[prefix]) prefix += 1;
@@ -171,50 +194,53 @@ function arrayText(
       suffix += 1;
     }
   }
-  const starts = new Int32Array(count + 1);
-  // The three stretches: items shared at the start, new items, items shared at the end. Each is
-  // a text and, for the shared ones of a settled text, where it stands in that.
-  const stretches: { text: string; from: number }[] = [];
   const settled = last !== undefined && last.wholeAt >= 0;
+  // The items' texts are kept only where every one of them is at hand without writing the
+  // shared ones: the last layout's texts, or none shared.
+  const oldTexts = last?.texts ?? null;
+  const keepTexts = oldTexts !== null || prefix + suffix === 0;
+  const texts: string[] | null = keepTexts ? [] : null;
+  const starts = new Int32Array(count + 1);
+  const stretches: TextPiece[] = [];
   let at = 1; // after the opening bracket
   if (last && prefix > 0) {
-    stretches.push({
-      text: last.text.slice(1, last.starts[prefix] - 1),
-      from: settled ? last.wholeAt + 1 : -1,
-    });
+    const end = last.starts[prefix] - 1;
+    stretches.push(settled ? [last.wholeAt + 1, last.wholeAt + end] : '');
     starts.set(last.starts.subarray(0, prefix));
+    if (texts) texts.push(...oldTexts!.slice(0, prefix));
     at = last.starts[prefix];
   }
   const written: string[] = [];
   for (let i = prefix; i < count - suffix; i += 1) {
     const text = itemText(items[i]);
     written.push(text);
+    texts?.push(text);
     starts[i] = at;
     at += text.length + 1;
   }
-  if (written.length > 0) stretches.push({ text: written.join(','), from: -1 });
+  if (written.length > 0) stretches.push(written.join(','));
   if (last && suffix > 0) {
-    const from = last.starts[last.items.length - suffix];
-    stretches.push({
-      text: last.text.slice(from, last.text.length - 1),
-      from: settled ? last.wholeAt + from : -1,
-    });
+    const oldCount = last.items.length;
+    const from = last.starts[oldCount - suffix];
+    const end = last.starts[oldCount] - 1;
+    stretches.push(settled ? [last.wholeAt + from, last.wholeAt + end] : '');
     const shift = at - from;
     for (let i = 0; i < suffix; i += 1) {
-      starts[count - suffix + i] = last.starts[last.items.length - suffix + i] + shift;
+      starts[count - suffix + i] = last.starts[oldCount - suffix + i] + shift;
     }
-    at = last.text.length + shift;
+    if (texts) texts.push(...oldTexts!.slice(oldCount - suffix));
+    at = end + 1 + shift;
   }
   if (count === 0) at = 2;
   starts[count] = at;
-  let text = '[';
   out.push('[');
   for (let i = 0; i < stretches.length; i += 1) {
-    const { text: stretch, from } = stretches[i];
     if (i > 0) out.push(',');
-    out.push(from >= 0 ? [from, from + stretch.length] : stretch);
-    text += (i === 0 ? '' : ',') + stretch;
+    out.push(stretches[i]);
   }
   out.push(']');
-  return { items, text: text + ']', at: 0, wholeAt: -1, starts };
+  return {
+    layout: { items, at: 0, wholeAt: -1, starts, texts },
+    shared: settled && prefix + suffix > 0,
+  };
 }

@@ -111,9 +111,10 @@ describe('BackendSnapshotStore', () => {
     >;
     shell.invokePatch = async (
       _name: string,
-      text: string,
       pieces: readonly (string | readonly [number, number])[] | null,
+      wholeText: () => string,
     ) => {
+      const text = wholeText();
       // As the host rebuilds it from the text it kept.
       const base = last;
       const rebuilt =

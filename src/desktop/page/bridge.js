@@ -59,10 +59,11 @@
   let keptNumber = null;
   const baseGone = 'BASE_TEXT_GONE';
 
-  // `pieces` (or null) make `text` from the text sent last: literal texts, and [from, to] for
-  // that text's stretch between the two UTF-16 positions.
-  async function invokePatch(name, text, pieces) {
-    if (typeof text !== 'string' || (pieces !== null && !Array.isArray(pieces))) {
+  // `pieces` (or null) make the arguments' text from the text sent last: literal texts, and
+  // [from, to] for that text's stretch between the two UTF-16 positions. `wholeText()` makes the
+  // whole text, which goes when no patch can.
+  async function invokePatch(name, pieces, wholeText) {
+    if (typeof wholeText !== 'function' || (pieces !== null && !Array.isArray(pieces))) {
       throw 'the arguments must be a JSON text';
     }
     if (earlyLoad !== null) takeEarlyLoad(toText(name), null);
@@ -72,26 +73,30 @@
     if (base !== null && pieces !== null) {
       try {
         const headers = { 'X-Qelvo-Keep': keep, 'X-Qelvo-Base': base };
-        return await send(name, patchText(text, pieces), headers);
+        return await send(name, patchText(pieces), headers);
       } catch (failure) {
         if (failure !== baseGone) throw failure;
       }
     }
-    return send(name, text, { 'X-Qelvo-Keep': keep });
+    return send(name, wholeText(), { 'X-Qelvo-Keep': keep });
   }
 
-  function patchText(text, pieces) {
-    let table = `${pieces.length} ${text.length}\n`;
+  // The patch names the length of the text it makes, which its pieces add up to.
+  function patchText(pieces) {
+    let rows = '';
     let literals = '';
+    let length = 0;
     for (const piece of pieces) {
       if (typeof piece === 'string') {
-        table += `t${piece.length}\n`;
+        rows += `t${piece.length}\n`;
         literals += piece;
+        length += piece.length;
       } else {
-        table += `c${piece[0]} ${piece[1]}\n`;
+        rows += `c${piece[0]} ${piece[1]}\n`;
+        length += piece[1] - piece[0];
       }
     }
-    return table + literals;
+    return `${pieces.length} ${length}\n` + rows + literals;
   }
 
   async function send(name, body, extraHeaders) {

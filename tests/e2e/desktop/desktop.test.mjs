@@ -225,6 +225,44 @@ test('portable copy', async (t) => {
     });
   });
 
+  await t.test('a save goes as pieces of the text sent before it, whole when they do not fit', async () => {
+    const answer = await session.runAsync(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const shell = window.__QELVO_SHELL__;
+        const { data, revision } = await shell.invoke('load_snapshot', {});
+        const dataText = JSON.stringify(data);
+        let asked = 0;
+        const whole = (r) => () => {
+          asked += 1;
+          return '{"data":' + dataText + ',"expectedRevision":' + r + '}';
+        };
+        const tail = (r) => ',"expectedRevision":' + r + '}';
+        const steps = [];
+        steps.push(await shell.invokePatch('save_snapshot', null, whole(revision)), asked);
+        const kept = [8, 8 + dataText.length];
+        steps.push(
+          await shell.invokePatch('save_snapshot', ['{"data":', kept, tail(revision + 1)],
+            whole(revision + 1)),
+          asked);
+        // A stretch beyond the end of the text the host kept.
+        const beyond = [8, 8 + dataText.length + 50];
+        steps.push(
+          await shell.invokePatch('save_snapshot', ['{"data":', beyond, tail(revision + 2)],
+            whole(revision + 2)),
+          asked);
+        steps.push(await shell.invokePatch('save_snapshot', [], 'not a function').catch((e) => e));
+        const after = await shell.invoke('load_snapshot', {});
+        return { steps, revision, after: after.revision, same: JSON.stringify(after.data) === dataText };
+      })().then(done, (error) => done({ error: String(error) }));`);
+    assert.equal(answer.error, undefined);
+    const r = answer.revision;
+    // Whole (asked once), then a patch (not asked), then whole again (asked a second time).
+    assert.deepEqual(answer.steps, [r + 1, 1, r + 2, 1, r + 3, 2, 'the arguments must be a JSON text']);
+    assert.equal(answer.after, r + 3);
+    assert.equal(answer.same, true);
+  });
+
   await t.test('refuses unknown names and operations it does not grant', async () => {
     assert.deepEqual(await session.invoke('Load_snapshot', {}), {
       ok: false,
