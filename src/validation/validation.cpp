@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -458,6 +461,50 @@ bool is_iso_date(std::string_view text) {
   return day <= last;
 }
 
+namespace {
+
+// A collection at least this long has what its elements show by themselves found on several
+// threads (at most kMaxCheckThreads), each taking a run of them; the checks that need the
+// elements before follow in order.
+constexpr std::size_t kElementsForThreads = 4096;
+constexpr unsigned kMaxCheckThreads = 4;
+
+std::vector<SnapshotChecker::ElementFacts> facts_on_threads(const Collection& collection,
+                                                            const json::Array& items) {
+  std::vector<SnapshotChecker::ElementFacts> facts(items.size());
+  const std::size_t runs =
+      std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxCheckThreads));
+  std::vector<std::exception_ptr> failures(runs);
+  const auto check_run = [&](std::size_t r) {
+    try {
+      for (std::size_t i = items.size() * r / runs; i < items.size() * (r + 1) / runs; ++i) {
+        facts[i] = facts_of(collection, i, items[i]);
+      }
+    } catch (...) {
+      failures[r] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> workers;
+    std::size_t started = 1;
+    for (; started < runs; ++started) {
+      try {
+        workers.emplace_back(check_run, started);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: this one checks the rest
+      }
+    }
+    check_run(0);
+    for (std::size_t r = started; r < runs; ++r) check_run(r);
+  }  // every worker has ended
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  return facts;
+}
+
+}  // namespace
+
 std::expected<void, std::string> validate_data(const json::Value& data) {
   if (!data.is_object()) return fault("data", "object");
   SnapshotChecker checker(false);
@@ -467,9 +514,18 @@ std::expected<void, std::string> validate_data(const json::Value& data) {
   for (std::string_view key : kCollectionOrder) {
     const Value* list = data.find(key);
     if (list == nullptr || !list->is_array()) return fault(key, "array");
-    if (Result ok = checker.begin_collection(key, list->items().size()); !ok) return ok;
-    for (const Value& element : list->items()) {
-      if (Result ok = checker.element(element); !ok) return ok;
+    const json::Array& items = list->items();
+    if (Result ok = checker.begin_collection(key, items.size()); !ok) return ok;
+    if (items.size() >= kElementsForThreads) {
+      const std::vector<SnapshotChecker::ElementFacts> facts =
+          facts_on_threads(collection_of(key), items);
+      for (const SnapshotChecker::ElementFacts& element : facts) {
+        if (Result ok = checker.element(element); !ok) return ok;
+      }
+    } else {
+      for (const Value& element : items) {
+        if (Result ok = checker.element(element); !ok) return ok;
+      }
     }
     if (Result ok = checker.end_collection(); !ok) return ok;
   }

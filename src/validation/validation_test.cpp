@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "testing/fixtures.h"
+#include "testing/test_household.h"
 #include "validation/validation.h"
 
 namespace qelvo::validation {
@@ -529,6 +531,68 @@ TEST(ValidateData, LargeCollectionReportsTheLaterDuplicate) {
                                       R"("isSystem":true})"));
   }
   EXPECT_EQ(outcome(data), fault("reminders[199999].id", "unique ID within collection"));
+}
+
+// The checker fed one element at a time, in order: what a long collection's checks on several
+// threads must answer.
+std::expected<void, std::string> element_by_element(const json::Value& data) {
+  SnapshotChecker checker(false);
+  for (std::string_view key : {std::string_view("familyProfile"), std::string_view("security")}) {
+    if (auto ok = checker.settings(key, data.find(key)); !ok) return ok;
+  }
+  for (std::string_view key : kCollectionOrder) {
+    const json::Array& items = data.find(key)->items();
+    if (auto ok = checker.begin_collection(key, items.size()); !ok) return ok;
+    for (const json::Value& element : items) {
+      if (auto ok = checker.element(element); !ok) return ok;
+    }
+    if (auto ok = checker.end_collection(); !ok) return ok;
+  }
+  return {};
+}
+
+TEST(ValidateData, ALongCollectionGivesTheFaultOfItsFirstFaultyElement) {
+  using Change = std::function<void(json::Value&)>;
+  const auto set = [](const char* name, const char* value) -> Change {
+    return [=](json::Value& v) { v.set(name, parse_or_fail(value)); };
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, Change>> changes;  // by transaction
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"valid", {}, std::string(kValid)},
+      {"a fault in the last run",
+       {{5990, set("amount", R"("x")")}},
+       fault("transactions[5990].amount", "finite number")},
+      {"faults in two runs",
+       {{5000, set("type", R"("gift")")}, {2000, set("amount", "null")}},
+       fault("transactions[2000].amount", "finite number")},
+      {"an id of the first run again in the last",
+       {{5990, set("id", R"("tx-0")")}},
+       fault("transactions[5990].id", "unique ID within collection")},
+      {"an early id repeated before a late element that is no object",
+       {{5990, [](json::Value& v) { v = parse_or_fail("[]"); }}, {3, set("id", R"("tx-1")")}},
+       fault("transactions[3].id", "unique ID within collection")},
+      {"the notes before the rules",
+       {{4500, set("notes", "5")}, {4500, set("amount", "true")}},
+       fault("transactions[4500].notes", "string")},
+  };
+  json::Value household = testing::make_household(6000);
+  std::size_t n = 0;
+  for (json::Value& t : household.find("transactions")->items()) {
+    t.set("id", json::Value::string("tx-" + std::to_string(n++)));
+  }
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    json::Value data = household;
+    json::Array& transactions = data.find("transactions")->items();
+    for (const auto& [index, change] : k.changes) change(transactions[index]);
+    const auto one_by_one = element_by_element(data);
+    EXPECT_EQ(one_by_one ? std::string(kValid) : one_by_one.error(), k.expected);
+    EXPECT_EQ(outcome(data), k.expected);
+  }
 }
 
 TEST(ValidateData, DeepValuesAreNotDescended) {
