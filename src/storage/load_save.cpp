@@ -1,13 +1,11 @@
 // Loading and saving the snapshot, and the two commands around them.
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/parallel_runs.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 #include "validation/validation.h"
@@ -195,7 +193,7 @@ void append_stored(const json::Parser& parser, std::string_view text, const json
 // A collection at least this long is read on several threads (at most kMaxReadThreads), each
 // taking a run of its rows: reading the rows' values is most of a load's work.
 constexpr std::size_t kRowsForThreads = 4096;
-constexpr unsigned kMaxReadThreads = 4;
+constexpr std::size_t kMaxReadThreads = 4;
 
 // The payload texts of a collection's rows, kept in blocks that never move once written.
 class RowTexts {
@@ -233,29 +231,24 @@ struct RowRun {
   std::vector<std::pair<std::size_t, std::size_t>> id_spans;   // where each row's id is in `ids`
   std::vector<std::pair<std::size_t, std::string>> rewritten;  // by row, in row order
   std::optional<std::string> unreadable;
-  std::exception_ptr failure;
 };
 
 void read_run(std::string_view collection, const RowTexts& texts, RowRun& run) {
-  try {
-    json::Parser parser;
-    run.facts.reserve(run.end - run.first);
-    run.id_spans.reserve(run.end - run.first);
-    for (std::size_t row = run.first; row < run.end; ++row) {
-      auto item = parser.parse(texts[row]);
-      if (!item) {
-        run.unreadable = std::move(item.error());
-        return;
-      }
-      auto& facts = run.facts.emplace_back(
-          validation::SnapshotChecker::element_facts(collection, row, *item));
-      // The id's view is set again once `ids` has stopped growing.
-      run.id_spans.emplace_back(run.ids.size(), facts.id.size());
-      run.ids.append(facts.id);
-      if (!parser.canonical()) run.rewritten.emplace_back(row, json::write(*item));
+  json::Parser parser;
+  run.facts.reserve(run.end - run.first);
+  run.id_spans.reserve(run.end - run.first);
+  for (std::size_t row = run.first; row < run.end; ++row) {
+    auto item = parser.parse(texts[row]);
+    if (!item) {
+      run.unreadable = std::move(item.error());
+      return;
     }
-  } catch (...) {
-    run.failure = std::current_exception();
+    auto& facts =
+        run.facts.emplace_back(validation::SnapshotChecker::element_facts(collection, row, *item));
+    // The id's view is set again once `ids` has stopped growing.
+    run.id_spans.emplace_back(run.ids.size(), facts.id.size());
+    run.ids.append(facts.id);
+    if (!parser.canonical()) run.rewritten.emplace_back(row, json::write(*item));
   }
 }
 
@@ -264,7 +257,7 @@ void read_run(std::string_view collection, const RowTexts& texts, RowRun& run) {
 // need the rows before and the texts onto the answer. As when read one by one, a row that
 // cannot be read fails the load, and the first fault is validate_data's.
 std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::string_view name,
-                                              std::size_t count, unsigned threads,
+                                              std::size_t count, std::size_t threads,
                                               validation::SnapshotChecker& checker,
                                               std::optional<std::string>& fault, std::string& out) {
   RowTexts texts;
@@ -280,22 +273,7 @@ std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::string_
     runs[r].first = texts.size() * r / runs.size();
     runs[r].end = texts.size() * (r + 1) / runs.size();
   }
-  {
-    std::vector<std::jthread> workers;
-    std::size_t started = 1;
-    for (; started < runs.size(); ++started) {
-      try {
-        workers.emplace_back([&, started] { read_run(name, texts, runs[started]); });
-      } catch (const std::system_error&) {
-        break;  // no thread to be had: this one reads the rest
-      }
-    }
-    if (!runs.empty()) read_run(name, texts, runs[0]);
-    for (std::size_t r = started; r < runs.size(); ++r) read_run(name, texts, runs[r]);
-  }  // every worker has ended
-  for (const RowRun& run : runs) {
-    if (run.failure) std::rethrow_exception(run.failure);
-  }
+  platform::run_in_parallel(runs.size(), [&](std::size_t r) { read_run(name, texts, runs[r]); });
   for (const RowRun& run : runs) {
     if (run.unreadable) return std::unexpected(*run.unreadable);
   }
@@ -362,7 +340,7 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
 
   validation::SnapshotChecker checker(true);
   std::optional<std::string> fault;
-  const unsigned threads = std::min(std::thread::hardware_concurrency(), kMaxReadThreads);
+  const std::size_t threads = platform::parallel_runs(kMaxReadThreads);
   auto check = [&fault](std::expected<void, std::string> checked) {
     if (!fault && !checked) fault = std::move(checked.error());
   };

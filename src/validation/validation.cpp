@@ -4,14 +4,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "platform/parallel_runs.h"
 
 namespace qelvo::validation {
 namespace {
@@ -467,39 +466,17 @@ namespace {
 // threads (at most kMaxCheckThreads), each taking a run of them; the checks that need the
 // elements before follow in order.
 constexpr std::size_t kElementsForThreads = 4096;
-constexpr unsigned kMaxCheckThreads = 4;
+constexpr std::size_t kMaxCheckThreads = 4;
 
 std::vector<SnapshotChecker::ElementFacts> facts_on_threads(const Collection& collection,
                                                             const json::Array& items) {
   std::vector<SnapshotChecker::ElementFacts> facts(items.size());
-  const std::size_t runs =
-      std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxCheckThreads));
-  std::vector<std::exception_ptr> failures(runs);
-  const auto check_run = [&](std::size_t r) {
-    try {
-      for (std::size_t i = items.size() * r / runs; i < items.size() * (r + 1) / runs; ++i) {
-        facts[i] = facts_of(collection, i, items[i]);
-      }
-    } catch (...) {
-      failures[r] = std::current_exception();
+  const std::size_t runs = platform::parallel_runs(kMaxCheckThreads);
+  platform::run_in_parallel(runs, [&](std::size_t r) {
+    for (std::size_t i = items.size() * r / runs; i < items.size() * (r + 1) / runs; ++i) {
+      facts[i] = facts_of(collection, i, items[i]);
     }
-  };
-  {
-    std::vector<std::jthread> workers;
-    std::size_t started = 1;
-    for (; started < runs; ++started) {
-      try {
-        workers.emplace_back(check_run, started);
-      } catch (const std::system_error&) {
-        break;  // no thread to be had: this one checks the rest
-      }
-    }
-    check_run(0);
-    for (std::size_t r = started; r < runs; ++r) check_run(r);
-  }  // every worker has ended
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
-  }
+  });
   return facts;
 }
 
