@@ -185,7 +185,10 @@ describe('SnapshotWriter', () => {
     const expected = JSON.stringify(next);
     const stringify = vi.spyOn(JSON, 'stringify');
     try {
-      expect(writer.write(next).text()).toBe(expected);
+      const written = writer.write(next);
+      // Nothing was sent yet for a patch to name: the text goes whole.
+      expect(written.pieces).toBeNull();
+      expect(written.text()).toBe(expected);
       const items = stringify.mock.calls.map(([value]) => value);
       // Of the transactions only the new one was written; the others' text came from the priming.
       expect(

@@ -55,38 +55,45 @@ export class SnapshotWriter {
   write(snapshot: object): WrittenText {
     this.generation += 1;
     const next = new Map<string, ArrayLayout>();
-    const pieces: TextPiece[] = ['{'];
+    // The pieces, an array's made only once it is known that the text goes as pieces.
+    const segments: (string | (() => TextPiece[]))[] = ['{'];
     // The parts of the whole text, while every array's item texts are at hand.
     let parts: (string | readonly string[])[] | null = ['{'];
     let length = 1;
-    let shared = false;
+    let named = false; // some array names a stretch of the text last settled
+    let unnamed = false; // some array shares items with a text that was never settled
     for (const key of Object.keys(snapshot)) {
       const value: unknown = (snapshot as Record<string, unknown>)[key];
       if (Array.isArray(value)) {
         const lead = (length === 1 ? '' : ',') + JSON.stringify(key) + ':';
-        pieces.push(lead);
+        segments.push(lead);
         parts?.push(lead);
         length += lead.length;
-        const written = arrayLayout(value, this.arrays.get(key), pieces);
+        const written = arrayLayout(value, this.arrays.get(key));
         written.layout.at = length;
         next.set(key, written.layout);
-        shared ||= written.shared;
+        named ||= written.share === 'named';
+        unnamed ||= written.share === 'unnamed';
+        segments.push(written.pieces);
         if (parts !== null) parts = written.layout.texts ? [...parts, written.layout.texts] : null;
         length += written.layout.starts[value.length];
       } else {
         const text = JSON.stringify(value);
         if (text === undefined) continue;
         const member = (length === 1 ? '' : ',') + JSON.stringify(key) + ':' + text;
-        pieces.push(member);
+        segments.push(member);
         parts?.push(member);
         length += member.length;
       }
     }
-    pieces.push('}');
+    segments.push('}');
     this.arrays = next;
     const madeOf = parts === null ? null : [...parts, '}'];
     return {
-      pieces: shared ? pieces : null,
+      pieces:
+        named && !unnamed
+          ? segments.flatMap((segment) => (typeof segment === 'string' ? [segment] : segment()))
+          : null,
       text: () => (madeOf === null ? JSON.stringify(snapshot) : joinParts(madeOf)),
     };
   }
@@ -174,15 +181,15 @@ function itemText(item: unknown): string {
 }
 
 /**
- * The layout of `items`, taking from `last` the items they share at the start and at the end;
- * its pieces go onto `out` (see TextPiece). `shared`: some piece names a stretch of the text
- * last settled.
+ * The layout of `items`, taking from `last` the items they share at the start and at the end, and
+ * its pieces (see TextPiece), made when asked for. `share`: whether the pieces name stretches of
+ * the text last settled, or share items with a text that was never settled (and so cannot be
+ * named), or share none.
  */
 function arrayLayout(
   items: readonly unknown[],
   last: ArrayLayout | undefined,
-  out: TextPiece[],
-): { layout: ArrayLayout; shared: boolean } {
+): { layout: ArrayLayout; share: 'named' | 'unnamed' | 'none'; pieces: () => TextPiece[] } {
   const count = items.length;
   let prefix = 0;
   let suffix = 0;
@@ -201,11 +208,11 @@ function arrayLayout(
   const keepTexts = oldTexts !== null || prefix + suffix === 0;
   const texts: string[] | null = keepTexts ? [] : null;
   const starts = new Int32Array(count + 1);
-  const stretches: TextPiece[] = [];
+  let head: readonly [number, number] | null = null;
+  let tail: readonly [number, number] | null = null;
   let at = 1; // after the opening bracket
   if (last && prefix > 0) {
-    const end = last.starts[prefix] - 1;
-    stretches.push(settled ? [last.wholeAt + 1, last.wholeAt + end] : '');
+    head = [last.wholeAt + 1, last.wholeAt + last.starts[prefix] - 1];
     starts.set(last.starts.subarray(0, prefix));
     if (texts) texts.push(...oldTexts!.slice(0, prefix));
     at = last.starts[prefix];
@@ -218,12 +225,11 @@ function arrayLayout(
     starts[i] = at;
     at += text.length + 1;
   }
-  if (written.length > 0) stretches.push(written.join(','));
   if (last && suffix > 0) {
     const oldCount = last.items.length;
     const from = last.starts[oldCount - suffix];
     const end = last.starts[oldCount] - 1;
-    stretches.push(settled ? [last.wholeAt + from, last.wholeAt + end] : '');
+    tail = [last.wholeAt + from, last.wholeAt + end];
     const shift = at - from;
     for (let i = 0; i < suffix; i += 1) {
       starts[count - suffix + i] = last.starts[oldCount - suffix + i] + shift;
@@ -233,14 +239,19 @@ function arrayLayout(
   }
   if (count === 0) at = 2;
   starts[count] = at;
-  out.push('[');
-  for (let i = 0; i < stretches.length; i += 1) {
-    if (i > 0) out.push(',');
-    out.push(stretches[i]);
-  }
-  out.push(']');
-  return {
-    layout: { items, at: 0, wholeAt: -1, starts, texts },
-    shared: settled && prefix + suffix > 0,
+  const pieces = (): TextPiece[] => {
+    const stretches: TextPiece[] = [];
+    if (head) stretches.push(head);
+    if (written.length > 0) stretches.push(written.join(','));
+    if (tail) stretches.push(tail);
+    const out: TextPiece[] = ['['];
+    for (let i = 0; i < stretches.length; i += 1) {
+      if (i > 0) out.push(',');
+      out.push(stretches[i]);
+    }
+    out.push(']');
+    return out;
   };
+  const share = prefix + suffix === 0 ? 'none' : settled ? 'named' : 'unnamed';
+  return { layout: { items, at: 0, wholeAt: -1, starts, texts }, share, pieces };
 }
