@@ -126,8 +126,24 @@ export async function openToView(copy) {
 
 async function viewOpened(driver, copy) {
   const session = await driver.session(copy.launcher);
+  // The page notes the paint itself, from an observer set before the click: a later script of
+  // the driver would count its own round trip as well.
   await session.runAsync(`
     const done = arguments[arguments.length - 1];
+    localStorage.setItem('qelvo_tour_seen', '1');
+    const ready = () => window.__QELVO_HOUSEHOLD__?.getState().isInitialized &&
+      document.querySelector('.dashboard');
+    window.__benchPainted = new Promise((painted) => {
+      const frames = () => requestAnimationFrame(() => requestAnimationFrame(() =>
+        painted(performance.timeOrigin + performance.now())));
+      if (ready()) { frames(); return; }
+      const observer = new MutationObserver(() => {
+        if (!ready()) return;
+        observer.disconnect();
+        frames();
+      });
+      observer.observe(document, { subtree: true, childList: true });
+    });
     const found = () => document.querySelector('.splash');
     if (found()) { done(true); return; }
     const observer = new MutationObserver(() => {
@@ -136,19 +152,7 @@ async function viewOpened(driver, copy) {
     observer.observe(document, { subtree: true, childList: true });`);
   await session.click('.splash').catch(() => {}); // gone already when the data came first
   const paintedAt = await session.runAsync(`
-    const done = arguments[arguments.length - 1];
-    localStorage.setItem('qelvo_tour_seen', '1');
-    const ready = () => window.__QELVO_HOUSEHOLD__?.getState().isInitialized &&
-      document.querySelector('.dashboard');
-    const frames = () => requestAnimationFrame(() => requestAnimationFrame(() =>
-      done(performance.timeOrigin + performance.now())));
-    if (ready()) { frames(); return; }
-    const observer = new MutationObserver(() => {
-      if (!ready()) return;
-      observer.disconnect();
-      frames();
-    });
-    observer.observe(document, { subtree: true, childList: true });`);
+    window.__benchPainted.then(arguments[arguments.length - 1]);`);
   const pid = programPid(copy);
   const loaded = await session.run(`
     const entry = performance.getEntriesByName('qelvo-loaded')[0];
