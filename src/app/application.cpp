@@ -254,6 +254,14 @@ class PageCalls {
       reply(std::unexpected(std::string(kBaseTextGone)));
       return;
     }
+    // An unreadable number keeps nothing; the call is answered all the same.
+    if (const auto keep_answer = call_text_number(call.keep_answer)) {
+      reply = [this, window = call.window, number = *keep_answer,
+               reply = std::move(reply)](CallResult result) {
+        if (result) texts_.keep(window, number, *result);
+        reply(std::move(result));
+      };
+    }
     BridgeCall bridge{command_from_request_path(call.path), std::move(*args),
                       std::move(call.origin), std::move(call.page_url), std::move(call.window)};
     if (trace_) reply = traced(bridge.command, std::move(reply));

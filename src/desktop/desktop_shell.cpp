@@ -254,6 +254,9 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer data) {
   call.window = window->label;
   if (const char* keep = soup_message_headers_get_one(headers, "X-Qelvo-Keep")) call.keep = keep;
   if (const char* base = soup_message_headers_get_one(headers, "X-Qelvo-Base")) call.base = base;
+  if (const char* keep = soup_message_headers_get_one(headers, "X-Qelvo-Keep-Answer")) {
+    call.keep_answer = keep;
+  }
   call.body = read_body(request);
 
   // Held by hand until the answer: a call that is never answered (restart) keeps its request, as

@@ -36,6 +36,9 @@ struct PageCall {
   // whose patch the body is (host/call_texts.h); "" when absent.
   std::string keep;
   std::string base;
+  // The number under which the host keeps the call's answer instead, once it answers (the
+  // household's load, so that the page's first save can be a patch on it); "" when absent.
+  std::string keep_answer;
 };
 // The JSON answer, or the failure text.
 using PageCallResult = std::expected<std::string, std::string>;

@@ -145,12 +145,14 @@ std::optional<std::string> CallTexts::arguments(std::string_view window,
   } else {
     text = std::move(body);
   }
-  if (keep) {
-    Kept& kept = kept_[std::string(window)];
-    kept.number = *keep;
-    kept.text = text;
-  }
+  if (keep) this->keep(window, *keep, text);
   return text;
+}
+
+void CallTexts::keep(std::string_view window, std::uint64_t number, std::string text) {
+  Kept& kept = kept_[std::string(window)];
+  kept.number = number;
+  kept.text = std::move(text);
 }
 
 }  // namespace qelvo

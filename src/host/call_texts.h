@@ -5,7 +5,9 @@
 //
 // A call may carry two numbers from the page script: "keep" (the host keeps the call's
 // arguments text under it, in place of the window's last kept text) and "base" (the body is a
-// patch on the text kept under that number). A patch is a table and the literal texts:
+// patch on the text kept under that number). A call may instead ask for its answer's text to be
+// kept ("keep answer": the household's load, whose answer holds the text of the data that the
+// page's first save sends again). A patch is a table and the literal texts:
 //   "<pieces> <length>\n", then one line per piece, "c<from> <to>" (the base's text from UTF-16
 //   position <from> up to <to>) or "t<count>" (the next <count> UTF-16 code units of the
 //   literals), then the literals, one after the other;
@@ -37,6 +39,9 @@ class CallTexts {
   // `window` under that number.
   std::optional<std::string> arguments(std::string_view window, std::optional<std::uint64_t> keep,
                                        std::optional<std::uint64_t> base, std::string body);
+
+  // Keeps `text` for `window` under `number`, in place of the window's last kept text.
+  void keep(std::string_view window, std::uint64_t number, std::string text);
 
   // Forgets a window's text (its page went away).
   void forget(std::string_view window) { kept_.erase(std::string(window)); }

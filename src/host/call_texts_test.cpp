@@ -75,6 +75,17 @@ TEST(CallTextsTest, APatchAppliesOnlyToTheTextItsWindowKeptUnderItsBase) {
   EXPECT_FALSE(texts.arguments("main", std::nullopt, 9, "1 8\nc0 8\n"));
 }
 
+TEST(CallTextsTest, AKeptAnswerIsTheBaseOfTheNextPatchInPlaceOfTheArgumentsKeptBefore) {
+  CallTexts texts;
+  EXPECT_EQ(texts.arguments("main", 3, std::nullopt, "{\"a\":1}"), "{\"a\":1}");
+  // A load's answer: {"data":{"b":"ب"},"revision":4}, its letter one UTF-16 unit.
+  texts.keep("main", 4, "{\"data\":{\"b\":\"ب\"},\"revision\":4}");
+  EXPECT_FALSE(texts.arguments("main", 5, 3, "1 7\nc0 7\n"));
+  EXPECT_EQ(
+      texts.arguments("main", 6, 4, "4 39\nc0 14\nt1\nc15 17\nt22\nب,\"expectedRevision\":4}"),
+      "{\"data\":{\"b\":\"ب\"},\"expectedRevision\":4}");
+}
+
 TEST(CallTextsTest, OnlyDecimalDigitsMakeACallTextNumber) {
   EXPECT_EQ(call_text_number("0"), 0u);
   EXPECT_EQ(call_text_number("4503599627370495"), 4503599627370495u);

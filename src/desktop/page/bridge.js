@@ -19,13 +19,26 @@
   // when its answer was read.
   const mark = navigator.webdriver === true ? (step) => performance.mark(step) : () => {};
 
+  // A long text that differs little from the one sent before through invokePatch goes as the
+  // pieces that changed: the host keeps the last such text under a number, and rebuilds the next
+  // one from it (host/call_texts.h). The numbers start at random, so that a reloaded page never
+  // names a text its predecessor had kept.
+  const start = new Uint32Array(2);
+  crypto.getRandomValues(start);
+  let nextNumber = (start[0] & 0xfffff) * 0x100000000 + start[1];
+  let keptNumber = null;
+  let patchCalls = 0; // invokePatch calls made, each keeping a text of its own
+  const baseGone = 'BASE_TEXT_GONE';
+
   // The page's first call is the household's load, which the host has usually read by the time
   // the page script runs; asked for here, at the document's start, its answer travels while the
   // page's own script loads. The page's first load_snapshot call takes it, unless a save was sent
-  // before (the early answer would then be older than the save).
-  let earlyLoad = send('load_snapshot', '{}');
+  // before (the early answer would then be older than the save). The host keeps its answer, the
+  // text that the page's first save can be a patch on.
+  let earlyLoad = sendKeepingAnswer('load_snapshot', '{}');
   earlyLoad.catch(() => {});
 
+  // The early load's answer text, when `name` and `body` ask for it.
   function takeEarlyLoad(name, body) {
     const early = earlyLoad;
     if (name === 'load_snapshot' && body === '{}') {
@@ -46,18 +59,28 @@
   }
 
   function call(name, body) {
-    return (earlyLoad !== null && takeEarlyLoad(toText(name), body)) || send(name, body);
+    const early = earlyLoad !== null && takeEarlyLoad(toText(name), body);
+    return early ? early.then((text) => parseAnswer(name, text)) : send(name, body);
   }
 
-  // A long text that differs little from the one sent before through invokePatch goes as the
-  // pieces that changed: the host keeps the last such text under a number, and rebuilds the next
-  // one from it (host/call_texts.h). The numbers start at random, so that a reloaded page never
-  // names a text its predecessor had kept.
-  const start = new Uint32Array(2);
-  crypto.getRandomValues(start);
-  let nextNumber = (start[0] & 0xfffff) * 0x100000000 + start[1];
-  let keptNumber = null;
-  const baseGone = 'BASE_TEXT_GONE';
+  // invoke, answering { answer, text }: the answer and its JSON text, which the host keeps, so
+  // that the next invokePatch can name stretches of it.
+  async function invokeKeepingAnswer(name, args) {
+    const body = stringify(args === undefined ? {} : args);
+    const early = earlyLoad !== null && takeEarlyLoad(toText(name), body);
+    const text = await (early || sendKeepingAnswer(toText(name), body));
+    return { answer: parseAnswer(name, text), text };
+  }
+
+  // The answer's text; kept by the host, once answered, as the base of the next patch, unless a
+  // patch call kept a text of its own meanwhile.
+  async function sendKeepingAnswer(name, body) {
+    const keep = toText(nextNumber++);
+    const callsBefore = patchCalls;
+    const text = await sendForText(name, body, { 'X-Qelvo-Keep-Answer': keep });
+    if (patchCalls === callsBefore) keptNumber = keep;
+    return text;
+  }
 
   // `pieces` (or null) make the arguments' text from the text sent last: literal texts, and
   // [from, to] for that text's stretch between the two UTF-16 positions. `wholeText()` makes the
@@ -70,6 +93,7 @@
     const keep = toText(nextNumber++);
     const base = keptNumber;
     keptNumber = keep; // kept by the host once the call arrives, whatever its answer
+    patchCalls += 1;
     if (base !== null && pieces !== null) {
       try {
         const headers = { 'X-Qelvo-Keep': keep, 'X-Qelvo-Base': base };
@@ -100,6 +124,17 @@
   }
 
   async function send(name, body, extraHeaders) {
+    return parseAnswer(name, await sendForText(name, body, extraHeaders));
+  }
+
+  function parseAnswer(name, text) {
+    const answer = JSON.parse(text);
+    mark(`qelvo-${name}-parsed`);
+    return answer;
+  }
+
+  // The answer's text, or the host's failure text thrown.
+  async function sendForText(name, body, extraHeaders) {
     if (typeof body !== 'string') throw 'the arguments must be a JSON text';
     mark(`qelvo-${name}-serialised`);
     let response;
@@ -127,13 +162,11 @@
     if (!response.ok) {
       throw text;
     }
-    const answer = JSON.parse(text);
-    mark(`qelvo-${name}-parsed`);
-    return answer;
+    return text;
   }
 
   Object.defineProperty(window, '__QELVO_SHELL__', {
-    value: { invoke, invokeText, invokePatch },
+    value: { invoke, invokeText, invokePatch, invokeKeepingAnswer },
     writable: false,
     configurable: true,
     enumerable: false,

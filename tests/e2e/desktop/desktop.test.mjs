@@ -263,6 +263,29 @@ test('portable copy', async (t) => {
     assert.equal(answer.same, true);
   });
 
+  await t.test("a load's answer is kept for the next save to be pieces of it", async () => {
+    const answer = await session.runAsync(`
+      const done = arguments[arguments.length - 1];
+      (async () => {
+        const shell = window.__QELVO_SHELL__;
+        const { answer, text } = await shell.invokeKeepingAnswer('load_snapshot', {});
+        const dataText = JSON.stringify(answer.data);
+        let asked = 0;
+        const r = answer.revision;
+        const whole = () => {
+          asked += 1;
+          return '{"data":' + dataText + ',"expectedRevision":' + r + '}';
+        };
+        const saved = await shell.invokePatch('save_snapshot',
+          ['{"data":', [8, 8 + dataText.length], ',"expectedRevision":' + r + '}'], whole);
+        const after = await shell.invoke('load_snapshot', {});
+        return { r, saved, asked, text: text === JSON.stringify(answer), same: JSON.stringify(after.data) === dataText };
+      })().then(done, (error) => done({ error: String(error) }));`);
+    assert.equal(answer.error, undefined);
+    // The answer's own text, and a save that went as a patch on it (its whole text not asked for).
+    assert.deepEqual(answer, { r: answer.r, saved: answer.r + 1, asked: 0, text: true, same: true });
+  });
+
   await t.test('refuses unknown names and operations it does not grant', async () => {
     assert.deepEqual(await session.invoke('Load_snapshot', {}), {
       ok: false,
