@@ -4,10 +4,12 @@
 // stretches holding the records the two snapshots share (the container keeps untouched records
 // as they were) and the text of the others; the host rebuilds the rest from the text it kept.
 // The records' texts of a loaded snapshot are written in slices once the page shows the
-// household, for the first save, which goes whole.
+// household and compared with the load's answer, which the shell keeps: the first save then goes
+// as pieces of it too (or, should the host have written a value otherwise, whole, from the texts
+// then kept).
 import type { HouseholdSnapshot } from './model';
 import { afterDataShown, mark } from './pageTiming';
-import { invokeCommand, invokeCommandWithText } from './shellBridge';
+import { invokeCommandKeepingAnswer, invokeCommandWithText } from './shellBridge';
 import { SnapshotWriter } from './snapshotText';
 import type { RevisionedSnapshot, SnapshotStore } from './snapshotStore';
 
@@ -15,7 +17,8 @@ export class BackendSnapshotStore implements SnapshotStore {
   private readonly writer = new SnapshotWriter();
 
   async load(): Promise<RevisionedSnapshot> {
-    const loaded = await invokeCommand<RevisionedSnapshot>('load_snapshot');
+    const { answer: loaded, text } =
+      await invokeCommandKeepingAnswer<RevisionedSnapshot>('load_snapshot');
     if (typeof loaded?.data === 'object' && loaded.data !== null) {
       // The first slice waits for the household to be on screen, the others each take a task.
       let first = true;
@@ -24,7 +27,12 @@ export class BackendSnapshotStore implements SnapshotStore {
         else setTimeout(work, 0);
         first = false;
       };
-      void this.writer.prime(loaded.data, schedule).then(() => mark('load-primed'));
+      // The answer's text, which the shell keeps, holds the data's from just after its lead.
+      const lead = '{"data":';
+      const sent = text?.startsWith(lead) ? { text, at: lead.length } : null;
+      void this.writer
+        .prime(loaded.data, schedule, undefined, sent)
+        .then(() => mark('load-primed'));
     }
     return loaded;
   }

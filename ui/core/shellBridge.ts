@@ -18,6 +18,11 @@ export interface ShellBridge {
     pieces: readonly (string | readonly [number, number])[] | null,
     argsText: () => string,
   ): Promise<unknown>;
+  /** invoke, with the answer's JSON text, which the next invokePatch may name stretches of. */
+  invokeKeepingAnswer?(
+    name: string,
+    args: Record<string, unknown>,
+  ): Promise<{ answer: unknown; text: string }>;
 }
 
 /** A member of the page's global object; undefined where it does not exist. */
@@ -46,6 +51,11 @@ export function isAndroid(): boolean {
   return typeof userAgent === 'string' && /android/i.test(userAgent);
 }
 
+// What a call rejects with: the host's text as it came, or the text of anything else thrown.
+function failureText(failure: unknown): string {
+  return typeof failure === 'string' ? failure : errorText(failure);
+}
+
 /**
  * Calls a host command with one argument object and answers its JSON result. A failure rejects
  * with the host's text as it came, a plain string, never an error object.
@@ -61,7 +71,27 @@ export async function invokeCommand<T = unknown>(
   try {
     return (await bridge.invoke(name, args)) as T;
   } catch (failure) {
-    throw typeof failure === 'string' ? failure : errorText(failure);
+    throw failureText(failure);
+  }
+}
+
+/**
+ * invokeCommand, with the answer's JSON text where the shell keeps it for the next patch (see
+ * invokeCommandWithText); a shell that does not gives null.
+ */
+export async function invokeCommandKeepingAnswer<T = unknown>(
+  name: string,
+  args: Record<string, unknown> = {},
+): Promise<{ answer: T; text: string | null }> {
+  const bridge = shellBridge();
+  if (bridge === null || typeof bridge.invokeKeepingAnswer !== 'function') {
+    return { answer: await invokeCommand<T>(name, args), text: null };
+  }
+  try {
+    const { answer, text } = await bridge.invokeKeepingAnswer(name, args);
+    return { answer: answer as T, text };
+  } catch (failure) {
+    throw failureText(failure);
   }
 }
 
@@ -92,6 +122,6 @@ export async function invokeCommandWithText<T = unknown>(
     }
     return (await bridge.invokeText(name, text())) as T;
   } catch (failure) {
-    throw typeof failure === 'string' ? failure : errorText(failure);
+    throw failureText(failure);
   }
 }

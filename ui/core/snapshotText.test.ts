@@ -214,6 +214,61 @@ describe('SnapshotWriter', () => {
     expect(writer.write(after).text()).toBe(JSON.stringify(after));
   });
 
+  // A load's answer as the host writes it, and the same answer with a value written otherwise than
+  // JSON.stringify would (which the priming must find, whatever part of the text it stands in).
+  const answers: [string, (text: string) => string, boolean][] = [
+    ['as JSON.stringify writes it', (text) => text, true],
+    [
+      'a number written otherwise',
+      (text) => text.replace('"tx-d","amount":1.5', '"tx-d","amount":1.50'),
+      false,
+    ],
+    [
+      'a member written otherwise',
+      (text) => text.replace('"isConfigured":true', '"isConfigured": true'),
+      false,
+    ],
+    [
+      'an empty array written otherwise',
+      (text) => text.replace('"reminders":[]', '"reminders":[ ]'),
+      false,
+    ],
+    [
+      'the snapshot not closed where it ends',
+      (text) => text.replace('},"revision"', ',"revision"'),
+      false,
+    ],
+  ];
+
+  it.each(answers)(
+    'primed against a kept answer %s, writes the next snapshot from it where it can',
+    async (_name, written, named) => {
+      const writer = new SnapshotWriter();
+      const snapshot = first();
+      const answer = written(`{"data":${JSON.stringify(snapshot)},"revision":4}`);
+      const tasks = queue();
+      const primed = writer.prime(snapshot, tasks.schedule, 2, { text: answer, at: 8 });
+      tasks.runAll();
+      await primed;
+      const added = item('tx-new');
+      const next = { ...snapshot, transactions: [added, ...(snapshot.transactions as Item[])] };
+      const stringify = vi.spyOn(JSON, 'stringify');
+      try {
+        const text = writer.write(next);
+        expect(text.text()).toBe(JSON.stringify(next));
+        expect(text.pieces !== null).toBe(named);
+        if (named) expect(rebuild(text.pieces!, answer)).toBe(JSON.stringify(next));
+        // Either way, of the transactions only the new one is written again.
+        const values = stringify.mock.calls.map(([value]) => value);
+        expect(values.filter((v) => (snapshot.transactions as Item[]).includes(v as Item))).toEqual(
+          [],
+        );
+      } finally {
+        stringify.mockRestore();
+      }
+    },
+  );
+
   it('primes a snapshot without arrays, and with empty ones', async () => {
     for (const snapshot of [{ a: 1 }, { a: [], b: { c: [] } }, {}]) {
       const writer = new SnapshotWriter();

@@ -25,6 +25,12 @@ export interface WrittenText {
   text(): string;
 }
 
+/** A text the shell kept that holds a snapshot's text from `at` (a UTF-16 position) on. */
+export interface SentText {
+  text: string;
+  at: number;
+}
+
 /** Where one array's text stood when last written. */
 interface ArrayLayout {
   items: readonly unknown[];
@@ -104,44 +110,96 @@ export class SnapshotWriter {
    * of its own that `schedule` runs later (a loaded household is primed after the page has shown
    * it). A write, or another priming, before the last slice has run makes this one stop; that
    * write then writes everything itself. Resolves once done or stopped.
+   *
+   * With `sent`, a text the shell kept that holds the snapshot's text from `sent.at` on (a
+   * load's answer), each item's text is compared with it instead of kept: when the whole
+   * snapshot's text is found there, the next write names its stretches as if that text had been
+   * settled; else (the host wrote a value otherwise than JSON.stringify would) the items' texts
+   * are written again and kept, as without `sent`.
    */
   prime(
     snapshot: object,
     schedule: (work: () => void) => void = (work) => setTimeout(work, 0),
     itemsPerSlice = 2000,
+    sent: SentText | null = null,
   ): Promise<void> {
     this.generation += 1;
     const generation = this.generation;
-    const next = new Map<string, ArrayLayout>();
-    const pending = Object.entries(snapshot).filter((entry): entry is [string, unknown[]] =>
-      Array.isArray(entry[1]),
-    );
     return new Promise((resolve) => {
-      let current: { key: string; items: unknown[]; texts: string[] } | null = null;
-      const slice = () => {
-        if (generation !== this.generation) return resolve();
-        let budget = itemsPerSlice;
-        while (budget > 0) {
-          if (current === null) {
-            const entry = pending.shift();
-            if (entry === undefined) {
-              this.arrays = next;
-              return resolve();
+      const run = (against: SentText | null) => {
+        const next = new Map<string, ArrayLayout>();
+        const keys = Object.keys(snapshot);
+        let k = 0;
+        let length = 1; // the snapshot's text so far: its brace and the members before
+        // False once the text so far differs from `against`.
+        const found = (part: string, at: number) =>
+          against === null || against.text.startsWith(part, against.at + at);
+        let current: { key: string; layout: ArrayLayout; done: number } | null = null;
+        const slice = (): void => {
+          if (generation !== this.generation) return resolve();
+          if (!found('{', 0)) return run(null);
+          let budget = itemsPerSlice;
+          while (budget > 0) {
+            if (current === null) {
+              if (k === keys.length) {
+                if (!found('}', length)) return run(null);
+                if (against !== null) {
+                  for (const layout of next.values()) layout.wholeAt = against.at + layout.at;
+                }
+                this.arrays = next;
+                return resolve();
+              }
+              const key = keys[k];
+              k += 1;
+              const value: unknown = (snapshot as Record<string, unknown>)[key];
+              const lead = (length === 1 ? '' : ',') + JSON.stringify(key) + ':';
+              if (!Array.isArray(value)) {
+                const text = JSON.stringify(value);
+                if (text === undefined) continue;
+                if (!found(lead + text, length)) return run(null);
+                length += lead.length + text.length;
+                continue;
+              }
+              if (!found(lead + '[', length)) return run(null);
+              length += lead.length;
+              const starts = new Int32Array(value.length + 1);
+              starts[0] = 1;
+              const texts = against === null ? [] : null;
+              current = {
+                key,
+                layout: { items: value, at: length, wholeAt: -1, starts, texts },
+                done: 0,
+              };
             }
-            current = { key: entry[0], items: entry[1], texts: [] };
+            const { layout } = current;
+            const { items, starts } = layout;
+            const texts = layout.texts as string[] | null;
+            const end = Math.min(items.length, current.done + budget);
+            budget -= end - current.done;
+            for (let i = current.done; i < end; i += 1) {
+              const text = itemText(items[i]);
+              const at = layout.at + starts[i];
+              const separator = i + 1 < items.length ? ',' : ']';
+              if (!found(text, at) || !found(separator, at + text.length)) return run(null);
+              texts?.push(text);
+              starts[i + 1] = starts[i] + text.length + 1;
+            }
+            current.done = end;
+            if (end === items.length) {
+              if (items.length === 0) {
+                if (!found(']', layout.at + 1)) return run(null);
+                starts[0] = 2;
+              }
+              next.set(current.key, layout);
+              length += starts[items.length];
+              current = null;
+            }
           }
-          const { items, texts } = current;
-          const end = Math.min(items.length, texts.length + budget);
-          budget -= end - texts.length;
-          for (let i = texts.length; i < end; i += 1) texts.push(itemText(items[i]));
-          if (texts.length === items.length) {
-            next.set(current.key, layoutOfItems(items, texts));
-            current = null;
-          }
-        }
+          schedule(slice);
+        };
         schedule(slice);
       };
-      schedule(slice);
+      run(sent);
     });
   }
 
@@ -161,18 +219,6 @@ function joinParts(parts: readonly (string | readonly string[])[]): string {
   let text = '';
   for (const part of parts) text += typeof part === 'string' ? part : '[' + part.join(',') + ']';
   return text;
-}
-
-/** An array's layout from the texts of its items. */
-function layoutOfItems(items: readonly unknown[], texts: readonly string[]): ArrayLayout {
-  const starts = new Int32Array(items.length + 1);
-  let at = 1;
-  for (let i = 0; i < texts.length; i += 1) {
-    starts[i] = at;
-    at += texts[i].length + 1;
-  }
-  starts[items.length] = items.length === 0 ? 2 : at;
-  return { items, at: 0, wholeAt: -1, starts, texts };
 }
 
 function itemText(item: unknown): string {

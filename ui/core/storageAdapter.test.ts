@@ -177,6 +177,48 @@ describe('BackendSnapshotStore', () => {
     expect(written).toEqual(['tx-2']);
   });
 
+  it("sends the first save after a load as pieces of the load's answer, which the shell keeps", async () => {
+    vi.useFakeTimers();
+    textShell();
+    const shell = (globalThis as Record<string, unknown>).__QELVO_SHELL__ as Record<
+      string,
+      unknown
+    >;
+    const invoke = shell.invoke as (name: string) => Promise<unknown>;
+    let kept: string | null = null;
+    shell.invokeKeepingAnswer = async (name: string) => {
+      const answer = await invoke(name);
+      kept = JSON.stringify(answer);
+      return { answer: JSON.parse(kept), text: kept };
+    };
+    const sent: { pieces: unknown; rebuilt: string | null; text: string }[] = [];
+    shell.invokePatch = async (
+      _name: string,
+      pieces: readonly (string | readonly [number, number])[] | null,
+      wholeText: () => string,
+    ) => {
+      const base = kept;
+      const rebuilt =
+        pieces === null || base === null
+          ? null
+          : pieces.map((p) => (typeof p === 'string' ? p : base.slice(p[0], p[1]))).join('');
+      sent.push({ pieces, rebuilt, text: wholeText() });
+      kept = wholeText();
+      return 5;
+    };
+    const store = new BackendSnapshotStore();
+    const { data } = await store.load();
+    await vi.runAllTimersAsync();
+    const next = {
+      ...data!,
+      transactions: [{ ...data!.transactions[0], id: 'tx-new' }, ...data!.transactions],
+    };
+    expect(await store.save(next, 4)).toBe(5);
+    expect(sent).toHaveLength(1);
+    expect(sent[0].pieces).not.toBeNull();
+    expect(sent[0].rebuilt).toBe(JSON.stringify({ data: next, expectedRevision: 4 }));
+  });
+
   it('passes the host failure text on unchanged', async () => {
     installFakeShell({
       save_snapshot: () => {
