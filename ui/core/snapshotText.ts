@@ -137,7 +137,6 @@ export class SnapshotWriter {
         let current: { key: string; layout: ArrayLayout; done: number } | null = null;
         const slice = (): void => {
           if (generation !== this.generation) return resolve();
-          if (!found('{', 0)) return run(null);
           let budget = itemsPerSlice;
           while (budget > 0) {
             if (current === null) {
@@ -197,6 +196,7 @@ export class SnapshotWriter {
           }
           schedule(slice);
         };
+        if (!found('{', 0)) return run(null);
         schedule(slice);
       };
       run(sent);

@@ -85,6 +85,40 @@ describe('BackendSnapshotStore', () => {
     return texts;
   }
 
+  // Patches on textShell, rebuilt from the text kept as the host rebuilds them: the text last
+  // sent, or, once keepAnswers() is called, a load's answer until the next save.
+  function patchingShell() {
+    const shell = (globalThis as Record<string, unknown>).__QELVO_SHELL__ as Record<
+      string,
+      unknown
+    >;
+    const patched: { text: string; rebuilt: string | null }[] = [];
+    let kept: string | null = null;
+    shell.invokePatch = async (
+      _name: string,
+      pieces: readonly (string | readonly [number, number])[] | null,
+      wholeText: () => string,
+    ) => {
+      const text = wholeText();
+      const base = kept;
+      const rebuilt =
+        pieces === null || base === null
+          ? null
+          : pieces.map((p) => (typeof p === 'string' ? p : base.slice(p[0], p[1]))).join('');
+      patched.push({ text, rebuilt });
+      kept = text;
+      return 5 + patched.length - 1;
+    };
+    const keepAnswers = () => {
+      const invoke = shell.invoke as (name: string) => Promise<unknown>;
+      shell.invokeKeepingAnswer = async (name: string) => {
+        kept = JSON.stringify(await invoke(name));
+        return { answer: JSON.parse(kept) as unknown, text: kept };
+      };
+    };
+    return { patched, keepAnswers };
+  }
+
   it('sends each save as the text JSON.stringify makes of the data and the revision', async () => {
     const texts = textShell();
     const store = new BackendSnapshotStore();
@@ -103,28 +137,7 @@ describe('BackendSnapshotStore', () => {
 
   it('sends a save as pieces of the text it sent before, which make exactly the new text', async () => {
     const texts = textShell();
-    const patched: { text: string; rebuilt: string | null }[] = [];
-    let last: string | null = null;
-    const shell = (globalThis as Record<string, unknown>).__QELVO_SHELL__ as Record<
-      string,
-      unknown
-    >;
-    shell.invokePatch = async (
-      _name: string,
-      pieces: readonly (string | readonly [number, number])[] | null,
-      wholeText: () => string,
-    ) => {
-      const text = wholeText();
-      // As the host rebuilds it from the text it kept.
-      const base = last;
-      const rebuilt =
-        pieces === null || base === null
-          ? null
-          : pieces.map((p) => (typeof p === 'string' ? p : base.slice(p[0], p[1]))).join('');
-      patched.push({ text, rebuilt });
-      last = text;
-      return 5 + patched.length - 1;
-    };
+    const { patched } = patchingShell();
     const store = new BackendSnapshotStore();
     const { data } = await store.load();
     const saves: HouseholdSnapshot[] = [];
@@ -180,32 +193,8 @@ describe('BackendSnapshotStore', () => {
   it("sends the first save after a load as pieces of the load's answer, which the shell keeps", async () => {
     vi.useFakeTimers();
     textShell();
-    const shell = (globalThis as Record<string, unknown>).__QELVO_SHELL__ as Record<
-      string,
-      unknown
-    >;
-    const invoke = shell.invoke as (name: string) => Promise<unknown>;
-    let kept: string | null = null;
-    shell.invokeKeepingAnswer = async (name: string) => {
-      const answer = await invoke(name);
-      kept = JSON.stringify(answer);
-      return { answer: JSON.parse(kept), text: kept };
-    };
-    const sent: { pieces: unknown; rebuilt: string | null; text: string }[] = [];
-    shell.invokePatch = async (
-      _name: string,
-      pieces: readonly (string | readonly [number, number])[] | null,
-      wholeText: () => string,
-    ) => {
-      const base = kept;
-      const rebuilt =
-        pieces === null || base === null
-          ? null
-          : pieces.map((p) => (typeof p === 'string' ? p : base.slice(p[0], p[1]))).join('');
-      sent.push({ pieces, rebuilt, text: wholeText() });
-      kept = wholeText();
-      return 5;
-    };
+    const { patched, keepAnswers } = patchingShell();
+    keepAnswers();
     const store = new BackendSnapshotStore();
     const { data } = await store.load();
     await vi.runAllTimersAsync();
@@ -214,9 +203,8 @@ describe('BackendSnapshotStore', () => {
       transactions: [{ ...data!.transactions[0], id: 'tx-new' }, ...data!.transactions],
     };
     expect(await store.save(next, 4)).toBe(5);
-    expect(sent).toHaveLength(1);
-    expect(sent[0].pieces).not.toBeNull();
-    expect(sent[0].rebuilt).toBe(JSON.stringify({ data: next, expectedRevision: 4 }));
+    expect(patched).toHaveLength(1);
+    expect(patched[0].rebuilt).toBe(JSON.stringify({ data: next, expectedRevision: 4 }));
   });
 
   it('passes the host failure text on unchanged', async () => {
