@@ -125,6 +125,18 @@ describe('start-up gate', () => {
     expect(splash().getAttribute('aria-live')).toBe('polite');
   });
 
+  it('lays the font out of sight only once the splash has been drawn', async () => {
+    backend.hold('load');
+    render(<AppRoot />);
+    const sample = () => splash().querySelector('.splash__warm-up');
+    // Not in the splash's first frame, which it would hold up.
+    expect(sample()).toBeNull();
+    await advanceTo(50);
+    expect(sample()?.getAttribute('aria-hidden')).toBe('true');
+    const weights = [...sample()!.children].map((span) => (span as HTMLElement).style.fontWeight);
+    expect(weights).toEqual(['400', '600', '700']);
+  });
+
   it('loads once on mount and stays on the layout once shown', async () => {
     render(<AppRoot />);
     await advanceTo(3000);
