@@ -484,7 +484,7 @@ describe('committed snapshot', () => {
     expect(budget.nested.limit.amount).toBe(5);
   });
 
-  it('freezes the records of a large collection at once and their insides after the next paint, or before a write', async () => {
+  it('freezes the records of a large collection at once, its array and their insides after the next paint, or before a write', async () => {
     const large = (): HouseholdSnapshot => {
       const data = configuredSnapshot();
       data.transactions = Array.from({ length: eagerFreezeLimit + 1 }, (_, i) => ({
@@ -501,10 +501,12 @@ describe('committed snapshot', () => {
       const { store } = setup({ data: large(), revision: 1 });
       await store.getState().initialize();
       const first = store.getState().transactions as unknown as { tags: { list: string[] } }[];
-      expect(Object.isFrozen(first)).toBe(true);
+      expect(Object.isFrozen(store.getState().getBackupData())).toBe(true);
       expect(first.every((record) => Object.isFrozen(record))).toBe(true);
+      expect(Object.isFrozen(first)).toBe(false);
       expect(Object.isFrozen(first.at(-1)!.tags)).toBe(false);
       await vi.runAllTimersAsync();
+      expect(Object.isFrozen(first)).toBe(true);
       expect(first.every((r) => Object.isFrozen(r.tags) && Object.isFrozen(r.tags.list))).toBe(
         true,
       );
@@ -514,6 +516,7 @@ describe('committed snapshot', () => {
       await other.getState().initialize();
       const loaded = other.getState().transactions as unknown as { tags: object }[];
       await other.getState().addTransaction(expense(10));
+      expect(Object.isFrozen(loaded)).toBe(true);
       expect(loaded.every((record) => Object.isFrozen(record.tags))).toBe(true);
     } finally {
       vi.useRealTimers();

@@ -157,11 +157,12 @@ const lateFreezeSlice = 5000;
 
 /**
  * Freezes what a store loaded. Looking into every member of tens of thousands of records takes
- * the engine most of a tenth of a second, while freezing the records themselves is quick. So the
- * snapshot, its parts and every record are frozen at once (no record can be changed in place
- * from the start), and what the records of a large collection hold inside (a category's
- * subcategories, any object a record carries) is frozen once the page shows the data, a slice
- * at a time. A write finishes it first, so every commit is frozen through.
+ * the engine most of a tenth of a second, and so does freezing an array that long, while
+ * freezing the records themselves is quick. So the snapshot, its small parts and every record
+ * are frozen at once (no record can be changed in place from the start), and a large
+ * collection's array and what its records hold inside (a category's subcategories, any object a
+ * record carries) are frozen once the page shows the data, a slice at a time. A write finishes
+ * them first, so every commit is frozen through.
  */
 class LateFreeze {
   private pending: { items: readonly unknown[]; next: number }[] = [];
@@ -177,7 +178,6 @@ class LateFreeze {
         continue;
       }
       for (const record of value) Object.freeze(record);
-      Object.freeze(value);
       this.pending.push({ items: value, next: 0 });
     }
     if (this.pending.length > 0) afterDataShown(() => this.slice());
@@ -193,7 +193,7 @@ class LateFreeze {
     if (this.run(lateFreezeSlice)) setTimeout(() => this.slice(), 0);
   }
 
-  /** Freezes up to `budget` records' insides; true while some are left. */
+  /** Freezes up to `budget` records' insides, and each array once done; true while some are left. */
   private run(budget: number): boolean {
     while (this.pending.length > 0 && budget > 0) {
       const part = this.pending[0];
@@ -201,7 +201,10 @@ class LateFreeze {
       for (let i = part.next; i < end; i += 1) freezePlainData(part.items[i]);
       budget -= end - part.next;
       part.next = end;
-      if (part.next === part.items.length) this.pending.shift();
+      if (part.next === part.items.length) {
+        Object.freeze(part.items);
+        this.pending.shift();
+      }
     }
     return this.pending.length > 0;
   }
