@@ -1,12 +1,18 @@
 #include "host/call_texts.h"
 
-#include <bit>
 #include <charconv>
 #include <cstring>
 #include <vector>
 
 namespace qelvo {
 namespace {
+
+// How many bytes of `high` are set, where only each byte's top bit may be. (std::popcount is a
+// library call on the baseline x86-64 the program is built for, and this runs once per eight
+// bytes of a household's text.)
+constexpr std::uint64_t count_top_bits(std::uint64_t high) {
+  return ((high >> 7) * 0x0101010101010101ULL) >> 56;
+}
 
 // Where the page's (UTF-16) positions stand in a UTF-8 text: a cursor that moves forward,
 // counting code units as it passes the bytes (one for each character, two for one of four
@@ -32,8 +38,7 @@ class Cursor {
       // A continuation byte is 10xxxxxx; a four-byte lead is 11110xxx.
       const std::uint64_t continuation = word & ~(word << 1) & kHigh;
       const std::uint64_t four = word & (word << 1) & (word << 2) & (word << 3) & kHigh;
-      units_ += 8 - static_cast<std::uint64_t>(std::popcount(continuation)) +
-                static_cast<std::uint64_t>(std::popcount(four));
+      units_ += 8 - count_top_bits(continuation) + count_top_bits(four);
       byte_ += 8;
     }
     while (units_ < target && byte_ < text_.size()) {

@@ -38,6 +38,38 @@ TEST(CallPatchTest, CopiesAndLiteralsMakeTheTextCountingUtf16Units) {
   }
 }
 
+// A long text is crossed eight bytes at a time: every stretch of it must still start and end
+// where counting one character at a time puts it.
+TEST(CallPatchTest, StretchesOfALongTextStandWhereCountingCharactersPutsThem) {
+  std::string base;
+  std::vector<std::size_t> byte_at;  // the byte where each UTF-16 unit's character starts
+  const std::vector<std::string> characters = {"a", "\xd8\xb9",     "\xf0\x9f\x98\x80",
+                                               "7", "\xe2\x82\xba", "\xd8\xb1"};
+  for (int i = 0; i < 300; ++i) {
+    const std::string& c = characters[static_cast<std::size_t>(i * 7 + i / 5) % characters.size()];
+    byte_at.push_back(base.size());
+    if (c.size() == 4) byte_at.push_back(std::string::npos);  // inside the emoji
+    base += c;
+  }
+  byte_at.push_back(base.size());
+  const std::uint64_t units = byte_at.size() - 1;
+  for (std::uint64_t from : {std::uint64_t{0}, std::uint64_t{9}, std::uint64_t{40}, units / 2}) {
+    for (std::uint64_t to : {from + 17, from + 64, units}) {
+      if (to > units) continue;
+      SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+      const std::string body = "1 " + std::to_string(to - from) + "\nc" + std::to_string(from) +
+                               " " + std::to_string(to) + "\n";
+      const auto text = apply_call_patch(base, body);
+      if (byte_at[from] == std::string::npos || byte_at[to] == std::string::npos) {
+        EXPECT_FALSE(text);
+        continue;
+      }
+      ASSERT_TRUE(text);
+      EXPECT_EQ(*text, base.substr(byte_at[from], byte_at[to] - byte_at[from]));
+    }
+  }
+}
+
 TEST(CallPatchTest, APatchThatDoesNotFitItsBaseIsRefused) {
   const std::vector<std::pair<const char*, std::string>> cases = {
       {"past the end", "1 9\nc0 9\n"},
