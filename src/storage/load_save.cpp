@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/parallel_runs.h"
+#include "storage/row_texts.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 #include "validation/validation.h"
@@ -190,36 +191,6 @@ void append_stored(const json::Parser& parser, std::string_view text, const json
   }
 }
 
-// A collection at least this long is read on several threads (at most kMaxReadThreads), each
-// taking a run of its rows: reading the rows' values is most of a load's work.
-constexpr std::size_t kRowsForThreads = 4096;
-constexpr std::size_t kMaxReadThreads = 4;
-
-// The payload texts of a collection's rows, kept in blocks that never move once written.
-class RowTexts {
- public:
-  void add(std::string_view text) {
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
-      blocks_.emplace_back().reserve(std::max(text.size(), kBlockBytes));
-    }
-    std::string& block = blocks_.back();
-    const std::size_t at = block.size();
-    block.append(text);
-    rows_.push_back(std::string_view(block).substr(at, text.size()));
-    bytes_ += text.size();
-  }
-  void reserve(std::size_t rows) { rows_.reserve(rows); }
-  std::size_t size() const { return rows_.size(); }
-  std::size_t bytes() const { return bytes_; }
-  std::string_view operator[](std::size_t row) const { return rows_[row]; }
-
- private:
-  static constexpr std::size_t kBlockBytes = 1 << 20;
-  std::vector<std::string> blocks_;
-  std::vector<std::string_view> rows_;
-  std::size_t bytes_ = 0;
-};
-
 // One run of a collection's rows, read on a thread of its own: what each row shows by itself
 // (with its id copied, since the row's value goes), the rows whose stored text is not their
 // value's written form, written again, or the first row that cannot be read.
@@ -340,7 +311,7 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
 
   validation::SnapshotChecker checker(true);
   std::optional<std::string> fault;
-  const std::size_t threads = platform::parallel_runs(kMaxReadThreads);
+  const std::size_t threads = platform::parallel_runs(kMaxRowThreads);
   auto check = [&fault](std::expected<void, std::string> checked) {
     if (!fault && !checked) fault = std::move(checked.error());
   };

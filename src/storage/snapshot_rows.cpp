@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/parallel_runs.h"
+#include "storage/row_texts.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 
@@ -199,12 +201,22 @@ class CollectionWriter {
 
   // Finds the stored row of every new item, and the rows whose item is gone. Most rows moved by
   // as many places as the row before them (none, or one after an item added at the front), so
-  // that guess is tried before the table.
+  // that guess is tried before the table. Writing each item to compare it with its stored
+  // payload is most of the work: for a long collection the payloads are kept as they are read
+  // and compared afterwards, on several threads.
   std::expected<void, std::string> read_stored() {
     const std::size_t count = items().size();
     stored_.assign(count, StoredRow{});
     auto rows = sql::prepare(db_, "SELECT rowid,id,position,payload FROM " + table_);
     if (!rows) return std::unexpected(std::move(rows.error()));
+    const std::size_t threads = platform::parallel_runs(kMaxRowThreads);
+    const bool later = threads >= 2 && count >= kRowsForThreads;
+    RowTexts payloads;
+    std::vector<std::size_t> payload_items;  // the item of each kept payload
+    if (later) {
+      payloads.reserve(count);
+      payload_items.reserve(count);
+    }
     std::int64_t shift = 0;
     for (;;) {
       auto row = rows->step();
@@ -226,9 +238,32 @@ class CollectionWriter {
         stale_.push_back(rowid);
         continue;
       }
-      stored_[*item] = {rowid, position, payload_of(*item) == rows->column_text(3)};
+      if (later) {
+        stored_[*item] = {rowid, position, false};
+        payloads.add(rows->column_text(3));
+        payload_items.push_back(*item);
+      } else {
+        stored_[*item] = {rowid, position, payload_of(*item) == rows->column_text(3)};
+      }
     }
+    if (later) compare_payloads(payloads, payload_items, threads);
     return {};
+  }
+
+  // Whether each kept payload is its item's written text, in runs of them on `threads` threads.
+  void compare_payloads(const RowTexts& payloads, const std::vector<std::size_t>& payload_items,
+                        std::size_t threads) {
+    const std::size_t total = payloads.size();
+    const std::size_t runs = std::min(threads, total);
+    platform::run_in_parallel(runs, [&](std::size_t r) {
+      std::string text;
+      for (std::size_t k = total * r / runs; k < total * (r + 1) / runs; ++k) {
+        const std::size_t item = payload_items[k];
+        text.clear();
+        json::write_to(items()[item], text);
+        stored_[item].same_payload = text == payloads[k];
+      }
+    });
   }
 
   std::expected<void, std::string> remove_stale() {

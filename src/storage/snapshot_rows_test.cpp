@@ -183,6 +183,42 @@ TEST(ChangedRowsTest, ASaveLeavesTheFileAsAFullRewriteOfTheSameSnapshotWould) {
   }
 }
 
+// A collection of thousands of rows has its payloads compared in runs, each on a thread of its
+// own: a change in any run, and a payload changed behind the store's back, are still written.
+TEST(ChangedRowsTest, ALongCollectionComparedInRunsLeavesTheFileAsAFullRewriteWould) {
+  const json::Value stored = make_household(6000);
+  const std::vector<std::pair<const char*, Edit>> cases = {
+      {"nothing changed", nothing},
+      {"one transaction edited in each run",
+       [](json::Value& d) {
+         auto& t = items(d, "transactions");
+         for (std::size_t i : {0, 1499, 1500, 3001, 4700, 5999}) {
+           t[i].set("notes", json::Value::string("مراجعة " + std::to_string(i)));
+         }
+       }},
+      {"a transaction added at the front and the last one edited",
+       [](json::Value& d) {
+         auto& t = items(d, "transactions");
+         t.insert(t.begin(), transaction("tx-new", "2500"));
+         t.back().set("amount", *json::Value::number("7.50"));
+       }},
+  };
+  for (const auto& [name, edit] : cases) {
+    SCOPED_TRACE(name);
+    json::Value saved = stored;
+    edit(saved);
+    Store changed(stored), rewritten(stored);
+    // Behind the store's back, in the last run: the save puts it right too.
+    for (Store* store : {&changed, &rewritten}) {
+      ASSERT_EQ(
+          exec(store->c(), "UPDATE transactions SET payload=' '||payload WHERE position=5998"), "");
+    }
+    ASSERT_TRUE(save_snapshot_checked(changed.db, saved, 1));
+    write_with(rewritten, saved, write_snapshot_rows);
+    EXPECT_EQ(dump(changed.c()), dump(rewritten.c()));
+  }
+}
+
 TEST(ChangedRowsTest, RowsAreComparedWithWhatTheFileHoldsNotWithTheLastSave) {
   // Payloads changed behind the store's back (one in content, one only in its spacing) and a
   // position changed by hand are all put right, as a full rewrite would.
