@@ -444,6 +444,10 @@ DesktopShell::~DesktopShell() {
 }
 
 std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(ShellOptions options) {
+  // The pages never composite (see the acceleration policy of create_window). Told so for the
+  // whole process, WebKit also leaves out probing the graphics driver when the first web context
+  // is made, which takes about a tenth of a second of the start; a value the user set stays.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(std::string("cannot open display: ") + (display ? display : ""));
