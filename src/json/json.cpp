@@ -878,6 +878,40 @@ std::expected<Value, std::string> parse(std::string_view text, ParseOptions opti
 // ---------------------------------------------------------------------------------------------
 // write
 
+std::optional<std::size_t> value_length(std::string_view text) {
+  // The end of the string whose opening quote is at `at`, just past its closing quote.
+  const auto string_end = [text](std::size_t at) -> std::optional<std::size_t> {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+      if (text[i] == '\\') {
+        ++i;
+      } else if (text[i] == '"') {
+        return i + 1;
+      }
+    }
+    return std::nullopt;
+  };
+  if (text.empty()) return std::nullopt;
+  if (text[0] == '"') return string_end(0);
+  if (text[0] != '{' && text[0] != '[') {
+    const std::size_t end = text.find_first_of(",]}: \t\n\r");
+    return end == std::string_view::npos ? text.size() : end;
+  }
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const auto end = string_end(i);
+      if (!end) return std::nullopt;
+      i = *end - 1;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::nullopt;
+}
+
 void write_to(const Value& value, std::string& out) {
   // One frame per open container: the container and the index of its next child.
   struct Frame {

@@ -163,6 +163,12 @@ class Parser {
   bool canonical_ = false;
 };
 
+// The length in bytes of the JSON value that `text` starts with, found from its brackets and the
+// ends of its strings alone (a scalar ends before a comma, a closing bracket, a colon or a
+// blank); nothing when the text ends first. The value is not checked: for a text that is not
+// JSON the answer means nothing, so a reader that asks this must still parse the stretch.
+std::optional<std::size_t> value_length(std::string_view text);
+
 // Compact text of a value; write_to appends it to `out`.
 std::string write(const Value& value);
 void write_to(const Value& value, std::string& out);

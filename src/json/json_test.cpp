@@ -356,6 +356,25 @@ TEST(JsonNumber, MadeInCodeWritesShortestText) {
   }
 }
 
+TEST(JsonValueLength, AValueEndsWhereItsBracketsCloseOrItsTokenStops) {
+  const std::vector<std::pair<std::string, std::optional<std::size_t>>> cases = {
+      {R"({"a":[1,{"b":"]}"}]},2)", 20},
+      {R"(["\"]", "\\"] ])", 13},
+      {R"("ab\"c",1)", 7},
+      {"123.5e2]", 7},
+      {"true  ", 4},
+      {"null", 4},
+      {"-0:", 2},
+      {R"({"a":"b)", std::nullopt},
+      {R"([[1])", std::nullopt},
+      {R"("ab\")", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [text, length] : cases) {
+    EXPECT_EQ(value_length(text), length) << text;
+  }
+}
+
 TEST(JsonWrite, EscapesQuotesBackslashesAndControlCharacters) {
   std::string all_controls;
   for (int c = 0; c < 0x20; ++c) all_controls.push_back(static_cast<char>(c));
