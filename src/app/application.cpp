@@ -248,17 +248,19 @@ class PageCalls {
     };
     const auto keep = number(call.keep);
     const auto base = number(call.base);
-    std::optional<std::string> args;
+    std::optional<CallText> args;
     if (keep && base) args = texts_.arguments(call.window, *keep, *base, std::move(call.body));
     if (!args) {
       reply(std::unexpected(std::string(kBaseTextGone)));
       return;
     }
-    // An unreadable number keeps nothing; the call is answered all the same.
+    // An unreadable number keeps nothing; the call is answered all the same. The command may
+    // note what it found in the answer that is kept.
     if (const auto keep_answer = call_text_number(call.keep_answer)) {
-      reply = [this, window = call.window, number = *keep_answer,
+      args->note_slot = std::make_shared<TextNoteSlot>();
+      reply = [this, window = call.window, number = *keep_answer, slot = args->note_slot,
                reply = std::move(reply)](CallResult result) {
-        if (result) texts_.keep(window, number, *result);
+        if (result) texts_.keep(window, number, std::make_shared<const std::string>(*result), slot);
         reply(std::move(result));
       };
     }

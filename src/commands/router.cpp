@@ -26,13 +26,21 @@ namespace {
 struct CallValues {
   json::Value args;
   Answer answer;
+  std::shared_ptr<void> leftovers;
 };
 
-CallResult run_body(std::string_view command, const CommandBody& body,
-                    const TextCommandBody& text_body, std::string_view args_json,
+struct Bodies {
+  const CommandBody& body;
+  const TextCommandBody& text_body;
+  const CallBody& call_body;
+};
+
+CallResult run_body(std::string_view command, const Bodies& bodies, const CallText& call,
                     CallValues& values) {
+  const auto& [body, text_body, call_body] = bodies;
   try {
-    auto args = parse_command_args(command, args_json);
+    if (call_body) return call_body(call, values.leftovers);
+    auto args = parse_command_args(command, call.json());
     if (!args) return std::unexpected(args.error());
     values.args = std::move(*args);
     if (text_body) return text_body(values.args);
@@ -52,13 +60,13 @@ CallResult run_body(std::string_view command, const CommandBody& body,
 CallResult run_command_body(std::string_view command, const CommandBody& body,
                             std::string_view args_json) {
   CallValues values;
-  return run_body(command, body, {}, args_json, values);
+  return run_body(command, {body, {}, {}}, CallText(std::string(args_json)), values);
 }
 
 CallResult run_command_body(std::string_view command, const TextCommandBody& body,
                             std::string_view args_json) {
   CallValues values;
-  return run_body(command, {}, body, args_json, values);
+  return run_body(command, {{}, body, {}}, CallText(std::string(args_json)), values);
 }
 
 Answer to_answer(std::expected<void, std::string> done) {
@@ -79,10 +87,10 @@ Answer to_answer(std::expected<std::optional<std::string>, std::string> text) {
 
 void CommandRouter::add(std::string name, Runs runs, CommandBody body,
                         std::function<void()> afterwards) {
-  commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards), {}});
+  commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards), {}, {}});
 }
 
-bool CommandRouter::dispatch_command(std::string_view name, std::string args_json, Reply reply) {
+bool CommandRouter::dispatch_command(std::string_view name, CallText call, Reply reply) {
   const Command* command = nullptr;
   for (const auto& candidate : commands_) {
     if (candidate.name == name) {
@@ -94,17 +102,18 @@ bool CommandRouter::dispatch_command(std::string_view name, std::string args_jso
 
   if (command->runs == Runs::kQuick) {
     CallValues values;
-    reply(run_body(command->name, command->body, command->text_body, args_json, values));
+    reply(run_body(command->name, {command->body, command->text_body, command->call_body}, call,
+                   values));
     return true;
   }
   // The task holds its own copies: the call outlives this function.
-  auto call =
-      std::make_shared<std::pair<std::string, std::string>>(command->name, std::move(args_json));
-  pool_.submit([call, body = command->body, text_body = command->text_body,
-                afterwards = command->afterwards, reply = std::move(reply), post = post_to_main_] {
+  auto task = std::make_shared<std::pair<std::string, CallText>>(command->name, std::move(call));
+  pool_.submit([task, body = command->body, text_body = command->text_body,
+                call_body = command->call_body, afterwards = command->afterwards,
+                reply = std::move(reply), post = post_to_main_] {
     CallValues values;
-    auto result =
-        std::make_shared<CallResult>(run_body(call->first, body, text_body, call->second, values));
+    auto result = std::make_shared<CallResult>(
+        run_body(task->first, {body, text_body, call_body}, task->second, values));
     post([reply, result] { reply(std::move(*result)); });
     values = {};
     if (afterwards) afterwards();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "commands/arguments.h"
+#include "commands/call_text.h"
 #include "json/json.h"
 #include "platform/worker_pool.h"
 
@@ -36,6 +37,10 @@ using Reply = std::function<void(CallResult)>;
 using CommandBody = std::function<Answer(const json::Value& args)>;
 // A body that writes its answer's JSON text itself (a large answer whose parts it has as text).
 using TextCommandBody = std::function<CallResult(const json::Value& args)>;
+// A body that reads its arguments text itself, with what the host knows of how it was made
+// (commands/call_text.h), and answers its JSON text. What it leaves in `leftovers` (its parsed
+// arguments, say) is let go once the answer is on its way.
+using CallBody = std::function<CallResult(const CallText& call, std::shared_ptr<void>& leftovers)>;
 // Runs a function on the main thread, later; callable from any thread.
 using MainThreadPoster = std::function<void(std::function<void()>)>;
 
@@ -75,7 +80,14 @@ class CommandRouter {
   void add_text(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
                 std::function<void()> afterwards = {}) {
     TextCommandBody decoding = decoded<CallResult>(name, std::move(arguments), std::move(body));
-    commands_.push_back({std::move(name), runs, {}, std::move(afterwards), std::move(decoding)});
+    commands_.push_back(
+        {std::move(name), runs, {}, std::move(afterwards), std::move(decoding), {}});
+  }
+
+  // The same for a body that reads its arguments text itself (and decodes them itself). A text
+  // it cannot take must fail as parse_command_args fails on it, with the same text.
+  void add_call(std::string name, Runs runs, CallBody body, std::function<void()> afterwards = {}) {
+    commands_.push_back({std::move(name), runs, {}, std::move(afterwards), {}, std::move(body)});
   }
 
   // Housekeeping for the pool's quiet time (WorkerPool::run_when_quiet).
@@ -85,7 +97,10 @@ class CommandRouter {
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through
   // `reply`; answers false (and leaves `reply` alone) for every other name.
-  bool dispatch_command(std::string_view name, std::string args_json, Reply reply);
+  bool dispatch_command(std::string_view name, CallText call, Reply reply);
+  bool dispatch_command(std::string_view name, std::string args_json, Reply reply) {
+    return dispatch_command(name, CallText(std::move(args_json)), std::move(reply));
+  }
 
  private:
   // `body` behind the decoding of its arguments, answering a `Result`.
@@ -105,6 +120,7 @@ class CommandRouter {
     CommandBody body;
     std::function<void()> afterwards;
     TextCommandBody text_body;  // instead of `body`, when set
+    CallBody call_body;         // instead of both, when set
   };
 
   WorkerPool& pool_;

@@ -111,6 +111,38 @@ TEST_F(RouterTest, ATextBodysAnswerIsSentAsItIs) {
                    "missing required key name"));
 }
 
+// A body that reads the call itself gets it as dispatched, with what the host knows of how its
+// text was made; what it leaves over is let go once the answer is on its way, before the
+// follow-up runs. A throw is stopped as for every body.
+TEST_F(RouterTest, ACallBodyReadsTheCallItselfAndItsLeftoversGoAfterTheAnswer) {
+  struct Note : TextNote {};
+  auto note = std::make_shared<const Note>();
+  std::weak_ptr<void> leftover;
+  std::promise<bool> gone_at_follow_up;
+  router_.add_call(
+      "save_snapshot", Runs::kTask,
+      [&](const CallText& call, std::shared_ptr<void>& leftovers) -> CallResult {
+        auto kept = std::make_shared<int>(7);
+        leftover = kept;
+        leftovers = kept;
+        EXPECT_EQ(call.base_note, note);
+        EXPECT_EQ(call.copies, (std::vector<TextCopy>{{1, 0, 2}}));
+        return "\"" + std::string(call.json()) + "\"";
+      },
+      [&] { gone_at_follow_up.set_value(leftover.expired()); });
+  router_.add_call("load_snapshot", Runs::kTask,
+                   [](const CallText&, std::shared_ptr<void>&) -> CallResult {
+                     throw std::runtime_error("disk on fire");
+                   });
+  CallText call(std::string("{x}"));
+  call.base_note = note;
+  call.copies = {{1, 0, 2}};
+  EXPECT_EQ(calls_.call("save_snapshot", call), Result("\"{x}\""));
+  EXPECT_TRUE(gone_at_follow_up.get_future().get());
+  EXPECT_EQ(this->call("load_snapshot", "{}"),
+            Result(std::unexpect, "command `load_snapshot` ended abnormally: disk on fire"));
+}
+
 TEST_F(RouterTest, AThrowingBodyGivesATextNotAHang) {
   router_.add("load_snapshot", Runs::kTask,
               [](const json::Value&) -> Answer { throw std::runtime_error("disk on fire"); });

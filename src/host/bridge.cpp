@@ -19,7 +19,7 @@ bool run_shell_operation(WindowControl& windows, const BridgeCall& call, const R
   const bool destroy = call.command == "shell:window|destroy";
   if (!listen && !unlisten && !destroy) return false;
 
-  auto args = parse_command_args(call.command, call.args_json);
+  auto args = parse_command_args(call.command, call.args.json());
   if (!args) {
     reply(std::unexpected(args.error()));
     return true;
@@ -75,7 +75,7 @@ void handle_bridge_call(const AppContext& context, CommandRouter& router, Window
       windows.release(window);
     };
   }
-  if (!router.dispatch_command(name, std::move(call.args_json), reply)) {
+  if (!router.dispatch_command(name, std::move(call.args), reply)) {
     reply(std::unexpected(refused(name, " not found")));
   }
 }

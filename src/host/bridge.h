@@ -19,11 +19,11 @@
 namespace qelvo {
 
 struct BridgeCall {
-  std::string command;    // as the page wrote it, percent-escapes decoded
-  std::string args_json;  // the request body: the JSON text of the arguments object
-  std::string origin;     // the request's Origin header
-  std::string page_url;   // the address of the page in the calling window
-  std::string window;     // the calling window's label
+  std::string command;   // as the page wrote it, percent-escapes decoded
+  CallText args;         // the JSON text of the arguments object, and how it was made
+  std::string origin;    // the request's Origin header
+  std::string page_url;  // the address of the page in the calling window
+  std::string window;    // the calling window's label
 };
 
 // What the page may ask of its window through the shell's own operations.

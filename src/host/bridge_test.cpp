@@ -51,8 +51,8 @@ class BridgeTest : public ::testing::Test {
               std::string page = "qelvo://localhost/index.html", std::string window = "main") {
     std::vector<CallResult> results;
     handle_bridge_call(context_, router_, windows_,
-                       {std::move(command), std::move(args), std::move(origin), std::move(page),
-                        std::move(window)},
+                       {std::move(command), CallText(std::move(args)), std::move(origin),
+                        std::move(page), std::move(window)},
                        [&](CallResult result) { results.push_back(std::move(result)); });
     EXPECT_EQ(results.size(), 1u);
     return results.empty() ? Result(std::unexpect, "no answer") : results.front();
@@ -165,7 +165,7 @@ TEST_F(BridgeTest, ASaveHoldsItsWindowFromItsStartUntilItsAnswerIsSent) {
              [](const json::Value&) -> Answer { return json::Value::boolean(true); });
   auto send = [&](const char* command) {
     handle_bridge_call(context_, router, windows_,
-                       {command, "{}", "qelvo://localhost", "qelvo://localhost/", "main"},
+                       {command, CallText("{}"), "qelvo://localhost", "qelvo://localhost/", "main"},
                        [this](CallResult result) {
                          windows_.calls.push_back("answer " + result.value_or(result.error()));
                        });

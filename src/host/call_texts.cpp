@@ -85,7 +85,7 @@ std::optional<std::uint64_t> call_text_number(std::string_view header) {
   return value;
 }
 
-std::optional<std::string> apply_call_patch(std::string_view base, std::string_view body) {
+std::optional<PatchedText> apply_call_patch(std::string_view base, std::string_view body) {
   const auto count = read_number(body, ' ');
   const auto length = read_number(body, '\n');
   if (!count || !length || *count > body.size()) return std::nullopt;
@@ -111,7 +111,8 @@ std::optional<std::string> apply_call_patch(std::string_view base, std::string_v
     pieces.push_back(piece);
   }
 
-  std::string out;
+  PatchedText patched;
+  std::string& out = patched.text;
   out.reserve(base.size() + body.size());
   Cursor in_base(base);
   Cursor in_literals(body);
@@ -122,7 +123,9 @@ std::optional<std::string> apply_call_patch(std::string_view base, std::string_v
       if (!in_base.move_to(piece.from)) return std::nullopt;
       const std::size_t from = in_base.byte();
       if (!in_base.move_to(piece.to)) return std::nullopt;
-      out.append(base.substr(from, in_base.byte() - from));
+      const std::size_t length = in_base.byte() - from;
+      if (length > 0) patched.copies.push_back({out.size(), from, length});
+      out.append(base.substr(from, length));
       units += piece.to - piece.from;
     } else {
       const std::size_t from = in_literals.byte();
@@ -133,31 +136,37 @@ std::optional<std::string> apply_call_patch(std::string_view base, std::string_v
     }
   }
   if (in_literals.byte() != body.size() || units != *length) return std::nullopt;
-  return out;
+  return patched;
 }
 
-std::optional<std::string> CallTexts::arguments(std::string_view window,
-                                                std::optional<std::uint64_t> keep,
-                                                std::optional<std::uint64_t> base,
-                                                std::string body) {
-  std::string text;
+std::optional<CallText> CallTexts::arguments(std::string_view window,
+                                             std::optional<std::uint64_t> keep,
+                                             std::optional<std::uint64_t> base, std::string body) {
+  CallText call;
   if (base) {
     const auto kept = kept_.find(window);
     if (kept == kept_.end() || kept->second.number != *base) return std::nullopt;
-    auto applied = apply_call_patch(kept->second.text, body);
+    auto applied = apply_call_patch(*kept->second.text, body);
     if (!applied) return std::nullopt;
-    text = std::move(*applied);
+    call.text = std::make_shared<const std::string>(std::move(applied->text));
+    call.copies = std::move(applied->copies);
+    if (kept->second.slot) call.base_note = kept->second.slot->get();
   } else {
-    text = std::move(body);
+    call.text = std::make_shared<const std::string>(std::move(body));
   }
-  if (keep) this->keep(window, *keep, text);
-  return text;
+  if (keep) {
+    call.note_slot = std::make_shared<TextNoteSlot>();
+    this->keep(window, *keep, call.text, call.note_slot);
+  }
+  return call;
 }
 
-void CallTexts::keep(std::string_view window, std::uint64_t number, std::string text) {
+void CallTexts::keep(std::string_view window, std::uint64_t number,
+                     std::shared_ptr<const std::string> text, std::shared_ptr<TextNoteSlot> slot) {
   Kept& kept = kept_[std::string(window)];
   kept.number = number;
   kept.text = std::move(text);
+  kept.slot = std::move(slot);
 }
 
 }  // namespace qelvo

@@ -84,6 +84,9 @@ class Router {
  public:
   // Runs one call to completion on this thread and answers its outcome.
   Result call(std::string_view name, std::string args) {
+    return call(name, CallText(std::move(args)));
+  }
+  Result call(std::string_view name, CallText args) {
     Replies replies;
     EXPECT_TRUE(router.dispatch_command(name, std::move(args), replies.reply())) << name;
     loop.pump_until([&] { return !replies.results.empty(); });
