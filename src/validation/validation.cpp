@@ -483,12 +483,24 @@ std::vector<SnapshotChecker::ElementFacts> facts_on_threads(const Collection& co
 }  // namespace
 
 std::expected<void, std::string> validate_data(const json::Value& data) {
+  return validate_data(data, {});
+}
+
+std::expected<void, std::string> validate_data(const json::Value& data, const GivenFacts& given) {
   if (!data.is_object()) return fault("data", "object");
   SnapshotChecker checker(false);
   for (std::string_view key : {std::string_view("familyProfile"), std::string_view("security")}) {
     if (Result ok = checker.settings(key, data.find(key)); !ok) return ok;
   }
   for (std::string_view key : kCollectionOrder) {
+    if (const auto* facts = given ? given(key) : nullptr) {
+      if (Result ok = checker.begin_collection(key, facts->size()); !ok) return ok;
+      for (const SnapshotChecker::ElementFacts& element : *facts) {
+        if (Result ok = checker.element(element); !ok) return ok;
+      }
+      if (Result ok = checker.end_collection(); !ok) return ok;
+      continue;
+    }
     const Value* list = data.find(key);
     if (list == nullptr || !list->is_array()) return fault(key, "array");
     const json::Array& items = list->items();

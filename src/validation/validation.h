@@ -12,10 +12,12 @@
 
 #include <array>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
 
@@ -95,6 +97,14 @@ class SnapshotChecker {
   struct Elements;
   std::unique_ptr<Elements> elements_;
 };
+
+// validate_data for a reader that already knows what some collections' elements show by
+// themselves (their facts, in order, as element_facts finds them): for a key that `given`
+// answers, the facts stand for the collection and the data's own value under that key is not
+// looked at. Every other part is checked in the data.
+using GivenFacts =
+    std::function<const std::vector<SnapshotChecker::ElementFacts>*(std::string_view key)>;
+std::expected<void, std::string> validate_data(const json::Value& data, const GivenFacts& given);
 
 // True when `text` is a real calendar date written YYYY-MM-DD with ASCII digits, year >= 1000.
 bool is_iso_date(std::string_view text);

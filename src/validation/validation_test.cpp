@@ -592,6 +592,18 @@ TEST(ValidateData, ALongCollectionGivesTheFaultOfItsFirstFaultyElement) {
     const auto one_by_one = element_by_element(data);
     EXPECT_EQ(one_by_one ? std::string(kValid) : one_by_one.error(), k.expected);
     EXPECT_EQ(outcome(data), k.expected);
+
+    // The same told as facts found elsewhere: the data's own value under the key is not read.
+    std::vector<SnapshotChecker::ElementFacts> facts;
+    for (std::size_t i = 0; i < transactions.size(); ++i) {
+      facts.push_back(SnapshotChecker::element_facts("transactions", i, transactions[i]));
+    }
+    json::Value elsewhere = data;
+    *elsewhere.find("transactions") = json::Value::string("not read");
+    const auto given = validate_data(elsewhere, [&facts](std::string_view key) {
+      return key == "transactions" ? &facts : nullptr;
+    });
+    EXPECT_EQ(given ? std::string(kValid) : given.error(), k.expected);
   }
 }
 
