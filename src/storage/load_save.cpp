@@ -7,6 +7,7 @@
 
 #include "platform/parallel_runs.h"
 #include "storage/row_texts.h"
+#include "storage/snapshot_text.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 #include "validation/validation.h"
@@ -129,16 +130,18 @@ std::expected<RevisionedSnapshot, std::string> load_stored_snapshot(SnapshotData
   return snapshot;
 }
 
-std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
-                                                               const json::Value& data,
-                                                               std::int64_t expected_revision,
-                                                               const SaveTrace& trace) {
+namespace {
+
+// A save's store half, once its data passed the checks: `write_rows(connection, revision)`
+// brings the rows to the data.
+template <class WriteRows>
+std::expected<std::int64_t, std::string> save_checked_data(SnapshotDatabase& db,
+                                                           std::int64_t expected_revision,
+                                                           const SaveTrace& trace,
+                                                           const WriteRows& write_rows) {
   auto step = [&trace](std::string_view name) {
     if (trace) trace(name);
   };
-  if (auto valid = validation::validate_data(data); !valid) {
-    return std::unexpected(std::move(valid.error()));
-  }
   step("validated");
   if (auto imported = import_legacy_once(db); !imported) {
     return std::unexpected(std::move(imported.error()));
@@ -155,8 +158,7 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
     }
     if (expected_revision > kMaxRevision - 1) return std::unexpected("REVISION_EXHAUSTED");
     writing = true;
-    if (auto written = write_changed_snapshot_rows(connection, data, expected_revision + 1);
-        !written) {
+    if (auto written = write_rows(connection, expected_revision + 1); !written) {
       return std::unexpected(std::move(written.error()));
     }
     step("written");
@@ -168,6 +170,35 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
   }();  // the transaction has ended, committed or rolled back
   if (!saved && writing) shrink_log(connection);
   return saved;
+}
+
+}  // namespace
+
+std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
+                                                               const json::Value& data,
+                                                               std::int64_t expected_revision,
+                                                               const SaveTrace& trace) {
+  if (auto valid = validation::validate_data(data); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  return save_checked_data(db, expected_revision, trace, [&](sqlite3* connection, std::int64_t r) {
+    return write_changed_snapshot_rows(connection, data, r);
+  });
+}
+
+std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase& db,
+                                                               const SaveText& save,
+                                                               std::int64_t expected_revision,
+                                                               const SaveTrace& trace) {
+  static const json::Value kNoData;
+  const json::Value* data = save.data();
+  if (auto valid = validation::validate_data(data ? *data : kNoData, save.given_facts()); !valid) {
+    return std::unexpected(std::move(valid.error()));
+  }
+  if (save.note_slot) save.note_slot->set(save.note);
+  return save_checked_data(db, expected_revision, trace, [&](sqlite3* connection, std::int64_t r) {
+    return write_changed_snapshot_rows(connection, save, r);
+  });
 }
 
 namespace {
@@ -227,10 +258,12 @@ void read_run(std::string_view collection, const RowTexts& texts, RowRun& run) {
 // first every row's text, then each run of rows on a thread, then, in row order, the checks that
 // need the rows before and the texts onto the answer. As when read one by one, a row that
 // cannot be read fails the load, and the first fault is validate_data's.
-std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::string_view name,
+std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::size_t collection,
                                               std::size_t count, std::size_t threads,
                                               validation::SnapshotChecker& checker,
-                                              std::optional<std::string>& fault, std::string& out) {
+                                              std::optional<std::string>& fault, std::string& out,
+                                              SnapshotTextNote& note) {
+  const std::string_view name = kCollections[collection];
   RowTexts texts;
   texts.reserve(count);
   for (;;) {
@@ -266,12 +299,15 @@ std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::string_
     auto rewritten = run.rewritten.begin();
     for (std::size_t row = run.first; row < run.end; ++row) {
       if (row > 0) out += ',';
+      const std::size_t start = out.size();
       if (rewritten != run.rewritten.end() && rewritten->first == row) {
         out += rewritten->second;
         ++rewritten;
       } else {
         out += texts[row];
       }
+      const auto& facts = run.facts[row - run.first];
+      note.add(collection, start, out.size() - start, facts.id, facts.currency_bit);
     }
   }
   return {};
@@ -283,10 +319,16 @@ std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::string_
 // texts are those of load_stored_snapshot and to_json: a row that cannot be read fails the load
 // before any fault of the checks, as there; the first fault is validate_data's. Answers nothing
 // for a stored snapshot whose further keys repeat a part's name, which only the assembled
-// snapshot shows correctly.
-std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3* db) {
+// snapshot shows correctly. The note names where each item stands in the answer.
+struct AnswerText {
+  std::string text;
+  std::shared_ptr<const SnapshotTextNote> note;  // none for a household not yet saved
+};
+
+std::optional<std::expected<AnswerText, std::string>> read_answer_text(sqlite3* db) {
   using Failed = std::unexpected<std::string>;
   json::Parser parser;
+  auto note = std::make_shared<SnapshotTextNote>();
   std::string out = "{\"data\":";
   std::int64_t revision = 0;
   {
@@ -294,7 +336,7 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
     if (!meta) return Failed(std::move(meta.error()));
     revision = meta->revision;
     if (!meta->initialized) {
-      return json::write(to_json(RevisionedSnapshot{json::Value(), revision}));
+      return AnswerText{json::write(to_json(RevisionedSnapshot{json::Value(), revision})), {}};
     }
     auto extra = parser.parse(meta->extra_payload);
     if (!extra) return Failed(std::move(extra.error()));
@@ -339,7 +381,8 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
     }
   }
 
-  for (std::string_view name : kCollections) {
+  for (std::size_t c = 0; c < kCollections.size(); ++c) {
+    const std::string_view name = kCollections[c];
     auto rows =
         sql::prepare(db, "SELECT payload FROM " + sql::quoted_name(name) + " ORDER BY position");
     if (!rows) return Failed(std::move(rows.error()));
@@ -353,14 +396,13 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
     lead(name);
     out += '[';
     if (!fault && threads >= 2 && count >= kRowsForThreads) {
-      auto read = read_in_runs(*rows, name, count, threads, checker, fault, out);
+      auto read = read_in_runs(*rows, c, count, threads, checker, fault, out, *note);
       if (!read) return Failed(std::move(read.error()));
       out += ']';
       if (!fault) check(checker.end_collection());
       continue;
     }
-    bool first = true;
-    for (;;) {
+    for (std::size_t index = 0;; ++index) {
       auto row = rows->step();
       if (!row) return Failed(std::move(row.error()));
       if (!*row) break;
@@ -369,10 +411,12 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
       if (!item) return Failed(std::move(item.error()));
       // After a fault the rows are still read, since a row that cannot be read fails first.
       if (fault) continue;
-      check(checker.element(*item));
-      if (!first) out += ',';
-      first = false;
+      const auto facts = validation::SnapshotChecker::element_facts(name, index, *item);
+      check(checker.element(facts));
+      if (index > 0) out += ',';
+      const std::size_t start = out.size();
       append_stored(parser, text, *item, out);
+      note->add(c, start, out.size() - start, facts.id, facts.currency_bit);
     }
     out += ']';
     if (!fault) check(checker.end_collection());
@@ -381,12 +425,10 @@ std::optional<std::expected<std::string, std::string>> read_answer_text(sqlite3*
   out += "},\"revision\":";
   out += std::to_string(revision);
   out += '}';
-  return out;
+  return AnswerText{std::move(out), std::move(note)};
 }
 
-}  // namespace
-
-std::expected<std::string, std::string> load_snapshot_answer(SnapshotDatabase& db) {
+std::expected<AnswerText, std::string> load_answer_text(SnapshotDatabase& db) {
   if (auto imported = import_legacy_once(db); !imported) {
     return std::unexpected(std::move(imported.error()));
   }
@@ -405,7 +447,15 @@ std::expected<std::string, std::string> load_snapshot_answer(SnapshotDatabase& d
   }
   auto loaded = load_stored_snapshot(db);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
-  return json::write(to_json(std::move(*loaded)));
+  return AnswerText{json::write(to_json(std::move(*loaded))), {}};
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> load_snapshot_answer(SnapshotDatabase& db) {
+  auto answer = load_answer_text(db);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  return std::move(answer->text);
 }
 
 std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db) {
@@ -421,25 +471,43 @@ std::expected<std::int64_t, std::string> data_version(sqlite3* db) {
 
 }  // namespace
 
+void forget_load_ahead(SnapshotDatabase& db) {
+  db.answer_ahead_.reset();
+}
+
 void read_load_ahead(DatabaseLock& store) {
   (void)store.run([](SnapshotDatabase& db) -> std::expected<void, std::string> {
     db.answer_ahead_.reset();
-    auto answer = load_snapshot_answer(db);
+    auto answer = load_answer_text(db);
     if (!answer) return {};
     auto version = data_version(db.connection());
     if (!version) return {};
-    db.answer_ahead_ = SnapshotDatabase::AnswerAhead{std::move(*answer), *version};
+    db.answer_ahead_ =
+        SnapshotDatabase::AnswerAhead{std::move(answer->text), *version, std::move(answer->note)};
     return {};
   });
 }
 
 std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store) {
-  return store.run([](SnapshotDatabase& db) -> std::expected<std::string, std::string> {
+  return load_snapshot_text(store, nullptr);
+}
+
+std::expected<std::string, std::string> load_snapshot_text(
+    DatabaseLock& store, const std::shared_ptr<TextNoteSlot>& slot) {
+  return store.run([&slot](SnapshotDatabase& db) -> std::expected<std::string, std::string> {
+    auto answered = [&slot](std::string text, std::shared_ptr<const TextNote> note) {
+      if (slot && note) slot->set(std::move(note));
+      return text;
+    };
     if (auto ahead = std::exchange(db.answer_ahead_, std::nullopt)) {
       auto version = data_version(db.connection());
-      if (version && *version == ahead->data_version) return std::move(ahead->text);
+      if (version && *version == ahead->data_version) {
+        return answered(std::move(ahead->text), std::move(ahead->note));
+      }
     }
-    return load_snapshot_answer(db);
+    auto answer = load_answer_text(db);
+    if (!answer) return std::unexpected(std::move(answer.error()));
+    return answered(std::move(answer->text), std::move(answer->note));
   });
 }
 
@@ -459,15 +527,32 @@ void checkpoint_snapshot_log(DatabaseLock& store) {
   });
 }
 
-std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
-                                                      std::int64_t expected_revision,
-                                                      const SaveTrace& trace) {
+namespace {
+
+template <class Data>
+std::expected<json::Value, std::string> save_under_lock(DatabaseLock& store, const Data& data,
+                                                        std::int64_t expected_revision,
+                                                        const SaveTrace& trace) {
   return store.run([&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
-    db.answer_ahead_.reset();  // no longer what a load answers
+    forget_load_ahead(db);  // no longer what a load answers
     auto saved = save_snapshot_checked(db, data, expected_revision, trace);
     if (!saved) return std::unexpected(std::move(saved.error()));
     return json::Value::integer(*saved);
   });
+}
+
+}  // namespace
+
+std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
+                                                      std::int64_t expected_revision,
+                                                      const SaveTrace& trace) {
+  return save_under_lock(store, data, expected_revision, trace);
+}
+
+std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const SaveText& save,
+                                                      std::int64_t expected_revision,
+                                                      const SaveTrace& trace) {
+  return save_under_lock(store, save, expected_revision, trace);
 }
 
 }  // namespace qelvo::storage

@@ -11,6 +11,7 @@
 
 #include "platform/parallel_runs.h"
 #include "storage/row_texts.h"
+#include "storage/snapshot_text.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
 
@@ -134,31 +135,55 @@ class IdIndex {
   std::size_t mask_ = 0;
 };
 
-// One collection of the new snapshot: its items and where each id stands.
+// One collection of the new snapshot: its items (as values, or as the texts of a save read from
+// its text) and where each id stands.
 struct NewCollection {
   std::string_view name;
-  const json::Array* items = nullptr;
+  const json::Array* values = nullptr;
+  const std::vector<TextItem>* texts = nullptr;
   IdIndex index_of;
+
+  std::size_t size() const { return texts ? texts->size() : values->size(); }
+  // The item's written form: its own text, or written into `buffer`.
+  std::string_view payload(std::size_t item, std::string& buffer) const {
+    if (texts) return (*texts)[item].payload;
+    buffer.clear();
+    json::write_to((*values)[item], buffer);
+    return buffer;
+  }
 };
 
-// The collections of `data` when every item has a string id, unique in its collection, and both
-// settings parts are there; otherwise nothing, and only the full rewrite can say how the engine
-// refuses the snapshot (validated snapshots always qualify).
-std::optional<std::vector<NewCollection>> index_collections(const json::Object& members) {
+// The collections of `data` (or of `save`, for those it took out) when every item has a string
+// id, unique in its collection, and both settings parts are there; otherwise nothing, and only
+// the full rewrite can say how the engine refuses the snapshot (validated snapshots always
+// qualify).
+std::optional<std::vector<NewCollection>> index_collections(const json::Object& members,
+                                                            const SaveText* save = nullptr) {
   std::vector<NewCollection> collections;
   collections.reserve(kCollections.size());
-  for (std::string_view name : kCollections) {
-    const json::Value* value = first_value(members, name);
-    if (value == nullptr || !value->is_array()) return std::nullopt;
+  for (std::size_t c = 0; c < kCollections.size(); ++c) {
     NewCollection& collection = collections.emplace_back();
-    collection.name = name;
-    collection.items = &value->items();
-    if (collection.items->size() >= UINT32_MAX) return std::nullopt;
-    collection.index_of.reserve(collection.items->size());
-    for (std::size_t i = 0; i < collection.items->size(); ++i) {
-      const json::Value* id = (*collection.items)[i].find("id");
-      if (id == nullptr || !id->is_string()) return std::nullopt;
-      if (!collection.index_of.add(id->as_string(), i)) return std::nullopt;
+    collection.name = kCollections[c];
+    if (save != nullptr && save->collections[c].taken) {
+      collection.texts = &save->collections[c].items;
+    } else {
+      const json::Value* value = first_value(members, collection.name);
+      if (value == nullptr || !value->is_array()) return std::nullopt;
+      collection.values = &value->items();
+    }
+    const std::size_t size = collection.size();
+    if (size >= UINT32_MAX) return std::nullopt;
+    collection.index_of.reserve(size);
+    for (std::size_t i = 0; i < size; ++i) {
+      std::string_view id;
+      if (collection.texts) {
+        id = (*collection.texts)[i].id;
+      } else {
+        const json::Value* value = (*collection.values)[i].find("id");
+        if (value == nullptr || !value->is_string()) return std::nullopt;
+        id = value->as_string();
+      }
+      if (!collection.index_of.add(id, i)) return std::nullopt;
     }
   }
   for (std::string_view name : kSettingsNames) {
@@ -191,13 +216,9 @@ class CollectionWriter {
   }
 
  private:
-  const json::Array& items() const { return *collection_.items; }
+  std::size_t count() const { return collection_.size(); }
 
-  const std::string& payload_of(std::size_t item) {
-    buffer_.clear();
-    json::write_to(items()[item], buffer_);
-    return buffer_;
-  }
+  std::string_view payload_of(std::size_t item) { return collection_.payload(item, buffer_); }
 
   // Finds the stored row of every new item, and the rows whose item is gone. Most rows moved by
   // as many places as the row before them (none, or one after an item added at the front), so
@@ -205,7 +226,7 @@ class CollectionWriter {
   // payload is most of the work: for a long collection the payloads are kept as they are read
   // and compared afterwards, on several threads.
   std::expected<void, std::string> read_stored() {
-    const std::size_t count = items().size();
+    const std::size_t count = this->count();
     stored_.assign(count, StoredRow{});
     auto rows = sql::prepare(db_, "SELECT rowid,id,position,payload FROM " + table_);
     if (!rows) return std::unexpected(std::move(rows.error()));
@@ -256,12 +277,10 @@ class CollectionWriter {
     const std::size_t total = payloads.size();
     const std::size_t runs = std::min(threads, total);
     platform::run_in_parallel(runs, [&](std::size_t r) {
-      std::string text;
+      std::string buffer;
       for (std::size_t k = total * r / runs; k < total * (r + 1) / runs; ++k) {
         const std::size_t item = payload_items[k];
-        text.clear();
-        json::write_to(items()[item], text);
-        stored_[item].same_payload = text == payloads[k];
+        stored_[item].same_payload = collection_.payload(item, buffer) == payloads[k];
       }
     });
   }
@@ -318,7 +337,7 @@ class CollectionWriter {
     };
 
     const std::int64_t parking =
-        std::max(highest_position_, static_cast<std::int64_t>(items().size())) + 1;
+        std::max(highest_position_, static_cast<std::int64_t>(count())) + 1;
     std::vector<std::size_t> chain;
     for (std::size_t start = 0; start < stored_.size(); ++start) {
       const StoredRow& first = stored_[start];
@@ -380,7 +399,7 @@ class CollectionWriter {
         if (!prepared) return std::unexpected(std::move(prepared.error()));
         insert = std::move(*prepared);
       }
-      if (auto b = insert->bind_text(1, items()[item].find("id")->as_string()); !b) return b;
+      if (auto b = insert->bind_text(1, collection_.index_of.id(item)); !b) return b;
       if (auto b = insert->bind_int64(2, static_cast<std::int64_t>(item)); !b) return b;
       if (auto b = insert->bind_text(3, payload_of(item)); !b) return b;
       if (auto ran = insert->run(); !ran) return ran;
@@ -460,22 +479,43 @@ std::expected<void, std::string> write_snapshot_rows(sqlite3* connection, const 
   return write_meta(connection, members, revision, buffer);
 }
 
-std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection,
-                                                             const json::Value& data,
-                                                             std::int64_t revision) {
-  if (!data.is_object()) return write_snapshot_rows(connection, data, revision);
-  const json::Object& members = data.members();
-  auto collections = index_collections(members);
-  if (!collections) return write_snapshot_rows(connection, data, revision);
+namespace {
 
+std::expected<void, std::string> write_changed_rows(sqlite3* connection,
+                                                    const json::Object& members,
+                                                    const std::vector<NewCollection>& collections,
+                                                    std::int64_t revision) {
   std::string buffer;
-  for (const NewCollection& collection : *collections) {
+  for (const NewCollection& collection : collections) {
     if (auto written = CollectionWriter(connection, collection, buffer).write(); !written) {
       return written;
     }
   }
   if (auto written = write_changed_settings(connection, members, buffer); !written) return written;
   return write_meta(connection, members, revision, buffer);
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection,
+                                                             const json::Value& data,
+                                                             std::int64_t revision) {
+  if (!data.is_object()) return write_snapshot_rows(connection, data, revision);
+  auto collections = index_collections(data.members());
+  if (!collections) return write_snapshot_rows(connection, data, revision);
+  return write_changed_rows(connection, data.members(), *collections, revision);
+}
+
+std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection,
+                                                             const SaveText& save,
+                                                             std::int64_t revision) {
+  const json::Value* data = save.data();
+  if (data != nullptr && data->is_object()) {
+    if (auto collections = index_collections(data->members(), &save)) {
+      return write_changed_rows(connection, data->members(), *collections, revision);
+    }
+  }
+  return write_snapshot_rows(connection, save.whole_data(), revision);
 }
 
 }  // namespace qelvo::storage

@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/call_text.h"
 #include "json/json.h"
 #include "platform/file_system.h"
 #include "platform/poisonable_lock.h"
@@ -81,13 +82,12 @@ class SnapshotDatabase {
   struct AnswerAhead {
     std::string text;
     std::int64_t data_version = 0;
+    std::shared_ptr<const TextNote> note;
   };
   friend void read_load_ahead(platform::PoisonableLock<SnapshotDatabase>& store);
   friend std::expected<std::string, std::string> load_snapshot_text(
-      platform::PoisonableLock<SnapshotDatabase>& store);
-  friend std::expected<json::Value, std::string> save_snapshot(
-      platform::PoisonableLock<SnapshotDatabase>& store, const json::Value& data,
-      std::int64_t expected_revision, const std::function<void(std::string_view)>& trace);
+      platform::PoisonableLock<SnapshotDatabase>& store, const std::shared_ptr<TextNoteSlot>& slot);
+  friend void forget_load_ahead(SnapshotDatabase& db);
 
   struct Closer {
     void operator()(sqlite3* connection) const;
@@ -225,6 +225,10 @@ std::shared_ptr<DatabaseLock> make_database_lock(SnapshotDatabase db);
 // answers the same as its text, made without the values (load_snapshot_answer).
 std::expected<json::Value, std::string> load_snapshot(DatabaseLock& store);
 std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store);
+// The same, leaving on `slot` (when given) the note of where the answer's items stand
+// (storage/snapshot_text.h), for the save whose text will be made from the answer.
+std::expected<std::string, std::string> load_snapshot_text(
+    DatabaseLock& store, const std::shared_ptr<TextNoteSlot>& slot);
 // The load that the page asks for first is read at start-up while the web view starts, which
 // takes the host a while: the whole load (legacy check included) runs now under the lock, and
 // its answer is kept for the next load_snapshot_text. That one answers it when the database is
@@ -232,6 +236,8 @@ std::expected<std::string, std::string> load_snapshot_text(DatabaseLock& store);
 // engine's data version is unchanged), else it loads again. A failed load keeps nothing, so the
 // next one fails or succeeds on its own. Blocks: call it on a worker.
 void read_load_ahead(DatabaseLock& store);
+// Drops the answer read ahead (a save changes what a load answers). Under the lock.
+void forget_load_ahead(SnapshotDatabase& db);
 // The write-ahead log is folded back into the database file only here, never inside a save, so
 // that a save's commit waits for its own log records alone. The command router runs it after
 // each save has answered, under the lock; a poisoned lock, or a failure, leaves the log for the
@@ -239,7 +245,8 @@ void read_load_ahead(DatabaseLock& store);
 void checkpoint_snapshot_log(DatabaseLock& store);
 
 // save_snapshot (`data`: any JSON value, `expectedRevision`: signed 64-bit integer): the new
-// revision as a JSON integer.
+// revision as a JSON integer. The command reads its text in pieces where it can
+// (storage/snapshot_text.h), else parses it whole; both answer and store the same.
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
                                                       std::int64_t expected_revision,
                                                       const SaveTrace& trace = {});
