@@ -448,6 +448,10 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
   // whole process, WebKit also leaves out probing the graphics driver when the first web context
   // is made, which takes about a tenth of a second of the start; a value the user set stays.
   g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  // Nothing in the window draws with OpenGL then, so GDK need not load the system's OpenGL
+  // library and driver when it opens the display (with a software driver another tenth of a
+  // second, before the web view can even start).
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(std::string("cannot open display: ") + (display ? display : ""));
