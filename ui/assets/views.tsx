@@ -1,6 +1,7 @@
 // What the program shows: its views by id and the overlays mounted with the layout. Each view
 // and each dialog of a feature folder is registered here with one line; the shell itself knows
 // none of them.
+import { type ComponentType, useEffect, useState } from 'react';
 import { BudgetsView } from '../budgets/BudgetsView';
 import { AboutChannelBox } from '../channels/AboutChannelBox';
 import { channelsStore } from '../channels/channelsStore';
@@ -12,12 +13,12 @@ import { AssociationsView } from '../commitments/AssociationsView';
 import { DebtsView } from '../commitments/DebtsView';
 import { ObligationsView } from '../commitments/ObligationsView';
 import { RemindersDialog } from '../commitments/RemindersDialog';
+import { afterDataShown } from '../core/pageTiming';
 import { DashboardView } from '../dashboard/DashboardView';
 import { FamilyView } from '../family/FamilyView';
 import { EditTransactionDialog } from '../ledger/EditTransactionDialog';
 import { QuickAddDialog } from '../ledger/QuickAddDialog';
 import { TransactionsView } from '../ledger/TransactionsView';
-import { ReportsView } from '../reports/ReportsView';
 import { SettingsDialog } from '../settings/SettingsDialog';
 import type { BannerList, OverlayList, ViewTable } from '../shell/AppLayout';
 import type { ShellChannels } from '../shell/shellChannels';
@@ -27,6 +28,30 @@ import { OnboardingDialog } from '../shell/OnboardingDialog';
 import { TourDialog } from '../shell/TourDialog';
 import { ExchangeRatesDialog } from '../wallets/ExchangeRatesDialog';
 import { WalletsView } from '../wallets/WalletsView';
+
+// The reports and their charts are nearly half of the program's script, and the start needs
+// neither: they load a second after the household is on screen (or when first asked for), so
+// that the start parses less and its first frames are not held up.
+let reportsView: ComponentType | null = null;
+const loadReports = () =>
+  import('../reports/ReportsView').then((loaded) => (reportsView = loaded.ReportsView));
+afterDataShown(() => setTimeout(() => void loadReports().catch(() => undefined), 1000));
+
+function ReportsView() {
+  const [View, setView] = useState<ComponentType | null>(() => reportsView);
+  useEffect(() => {
+    if (View) return;
+    let live = true;
+    loadReports().then(
+      (loaded) => live && setView(() => loaded),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [View]);
+  return View ? <View /> : null;
+}
 
 /** In the order the layout tests them; exactly the current view is mounted. */
 export const viewTable: ViewTable = [
