@@ -90,9 +90,15 @@ class CommandRouter {
     commands_.push_back({std::move(name), runs, {}, std::move(afterwards), {}, std::move(body)});
   }
 
-  // Housekeeping for the pool's quiet time (WorkerPool::run_when_quiet).
-  void run_when_quiet(std::chrono::milliseconds quiet, std::function<void()> work) {
-    pool_.run_when_quiet(quiet, std::move(work));
+  // Housekeeping for the pool's quiet time (WorkerPool::run_when_quiet). What a command does
+  // after its answer may still run when the router has gone; it holds this instead of the
+  // router, as it needs only the pool, which outlives every task it runs.
+  using QuietTime = std::function<void(std::chrono::milliseconds, std::function<void()>)>;
+  QuietTime quiet_time() const {
+    WorkerPool& pool = pool_;
+    return [&pool](std::chrono::milliseconds quiet, std::function<void()> work) {
+      pool.run_when_quiet(quiet, std::move(work));
+    };
   }
 
   // Takes the call when `name` matches an added command byte for byte, and answers it through

@@ -92,6 +92,32 @@ TEST_F(RouterTest, ATasksFollowUpRunsOnItsWorkerOnceTheAnswerIsOnItsWay) {
   EXPECT_NE(follow_up_thread, std::this_thread::get_id());
 }
 
+// What a command does after its answer may run once the router has gone (the program's router
+// goes before the pool, which waits for the tasks still running): the pool's quiet time is still
+// to be had through what the router gave it.
+TEST(RouterLifetime, AFollowUpMaySetTheQuietTimeAfterTheRouterHasGone) {
+  std::promise<void> router_gone;
+  std::shared_future<void> gone = router_gone.get_future().share();
+  std::promise<void> quiet_ran;
+  MainLoop loop;
+  WorkerPool pool(1);
+  {
+    CommandRouter router(pool, loop.poster());
+    router.add(
+        "save_snapshot", Runs::kTask,
+        [](const json::Value&) -> Answer { return json::Value::integer(2); },
+        [gone, quiet_time = router.quiet_time(), &quiet_ran] {
+          gone.wait();
+          quiet_time(std::chrono::milliseconds(0), [&quiet_ran] { quiet_ran.set_value(); });
+        });
+    Replies replies;
+    ASSERT_TRUE(router.dispatch_command("save_snapshot", "{}", replies.reply()));
+    loop.pump_until([&] { return !replies.results.empty(); });
+  }
+  router_gone.set_value();
+  EXPECT_EQ(quiet_ran.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
 // A body that has its answer as text already: the text is sent as it is, after the same
 // argument decoding, and a throw is stopped the same way.
 TEST_F(RouterTest, ATextBodysAnswerIsSentAsItIs) {

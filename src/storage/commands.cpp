@@ -77,9 +77,9 @@ void add_commands(CommandRouter& router, Supplied<DatabaseLock*> store,
                        });
       },
       // The log is folded back into the file once the answer is on its way.
-      [store, &router] {
+      [store, quiet_time = router.quiet_time()] {
         if (auto lock = store.find("save_snapshot")) checkpoint_snapshot_log(**lock);
-        router.run_when_quiet(kQuietBeforeGivingBack, &platform::release_free_memory);
+        quiet_time(kQuietBeforeGivingBack, &platform::release_free_memory);
       });
 }
 
