@@ -1,5 +1,9 @@
 #include "json/json.h"
 
+// The reader scans strings 16 bytes at a time where the processor has SSE2 (every x86-64 one).
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
 #include <rapidjson/stream.h>
@@ -17,6 +21,8 @@
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "text/utf8.h"
 
 namespace qelvo::json {
 
@@ -821,14 +827,15 @@ Parser& Parser::operator=(Parser&&) noexcept = default;
 
 std::expected<Value, std::string> Parser::parse(std::string_view text) {
   constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseIterativeFlag |
-                              rapidjson::kParseValidateEncodingFlag;
+                              rapidjson::kParseIterativeFlag;
+  constexpr unsigned kCheckingFlags = kFlags | rapidjson::kParseValidateEncodingFlag;
   canonical_ = false;
   // In-place reading needs a writable, zero-terminated buffer; it is also the fastest mode, as
   // strings and numbers are handed out without an extra copy. The reader's UTF-8 check takes
   // every byte a lead byte announces (up to three) before it judges them, also past the end of
-  // the text, so three zero bytes follow the text (the first ends it for the reader).
-  constexpr std::size_t kPadding = 3;
+  // the text; its string scan loads aligned blocks of 16 bytes. Zero bytes after the text (the
+  // first ends it for the reader) keep both inside the buffer.
+  constexpr std::size_t kPadding = 16;
   std::string& buffer = state_->buffer;
   const auto fill = [&](std::string_view source) {
     buffer.reserve(source.size() + kPadding);
@@ -837,12 +844,17 @@ std::expected<Value, std::string> Parser::parse(std::string_view text) {
   };
   fill(text);
   const bool check_surrogates = has_low_surrogate_escape(text);
+  // A text that is valid UTF-8 throughout is read without the reader's own check, which goes
+  // byte by byte; any other text is read with it, so that its fault is told as always.
+  const bool checked_before = text::is_utf8(text);
   for (int attempt = 0;; ++attempt) {
     rapidjson::InsituStringStream stream(buffer.data());
     Builder builder(buffer.data(), text, options_.max_depth, check_surrogates, stream,
                     state_->stacks);
     rapidjson::Reader reader;
-    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
+    const rapidjson::ParseResult result = checked_before
+                                              ? reader.Parse<kFlags>(stream, builder)
+                                              : reader.Parse<kCheckingFlags>(stream, builder);
     if (!result.IsError()) {
       // The reader stops at a zero byte as at the end of the text.
       if (stream.Tell() < text.size())

@@ -202,6 +202,28 @@ TEST(JsonRead, ErrorsNameTheDescriptionLineAndColumn) {
   }
 }
 
+// Strings are scanned many bytes at a time: wherever in such a block a string's closing quote,
+// an escape, a control character or the end of the text falls, it is read as byte by byte.
+TEST(JsonRead, LongStringsAreReadWhereverTheirEndEscapeOrFaultFalls) {
+  for (const std::string_view letter : {std::string_view("x"), std::string_view("\xD8\xB9")}) {
+    for (std::size_t lead = 0; lead < 16; ++lead) {
+      const std::string blanks(lead, ' ');
+      for (std::size_t n = 0; n < 40; ++n) {
+        const std::string run = repeat(letter, n);
+        const std::string at = std::to_string(lead + run.size() + 2);
+        SCOPED_TRACE(testing::Message() << "letter " << letter << ", lead " << lead << ", n " << n);
+        EXPECT_EQ(parsed(blanks + "\"" + run + "\"").as_string(), run);
+        EXPECT_EQ(parsed(blanks + "[\"" + run + "\\n" + run + "\"]").items()[0].as_string(),
+                  run + "\n" + run);
+        EXPECT_EQ(error_of(blanks + "\"" + run + "\x01\""),
+                  "control character in string at line 1 column " + at);
+        EXPECT_EQ(error_of(blanks + "\"" + run),
+                  "EOF while parsing a string at line 1 column " + at);
+      }
+    }
+  }
+}
+
 TEST(JsonRead, InvalidUtf8IsRefused) {
   const char* const cases[] = {
       "\"\xC0\xAF\"",          // overlong '/'

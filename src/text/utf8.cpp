@@ -1,6 +1,7 @@
 #include "text/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace qelvo::text {
 
@@ -37,10 +38,30 @@ CodePoint next_code_point(std::string_view text) {
 }
 
 bool is_utf8(std::string_view text) {
-  while (!text.empty()) {
-    const CodePoint cp = next_code_point(text);
-    if (!cp.valid) return false;
-    text.remove_prefix(cp.length);
+  // Whole texts are checked before they are read (every JSON text is): runs of ASCII are passed
+  // eight bytes at a time and two-byte sequences (Arabic letters) without a full decode.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const auto lead = static_cast<std::uint8_t>(*p);
+    if (lead < 0x80) {
+      ++p;
+    } else if (lead >= 0xC2 && lead <= 0xDF && end - p >= 2 &&
+               (static_cast<std::uint8_t>(p[1]) & 0xC0) == 0x80) {
+      p += 2;
+    } else {
+      const CodePoint cp = next_code_point(std::string_view(p, static_cast<std::size_t>(end - p)));
+      if (!cp.valid) return false;
+      p += cp.length;
+    }
   }
   return true;
 }

@@ -34,11 +34,27 @@ TEST(Utf8Test, InvalidUnitsBecomeOneReplacementEach) {
       {"ab\xFF"s, "ab" + kReplacement},
       {"\x80"s, kReplacement},  // a continuation byte alone
       {"\xE2\x82"s, kReplacement},
+      {"\xC2"s, kReplacement},                     // a two-byte letter cut short
+      {"\xC1\xBF"s, kReplacement + kReplacement},  // an overlong two-byte form
+      {"\xDF\xC0"s, kReplacement + kReplacement},  // a lead byte as its second byte
+      {"\xD8\x7F"s, kReplacement + "\x7F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     EXPECT_EQ(utf8_lossy(c.bytes), c.lossy);
     EXPECT_EQ(is_utf8(c.bytes), c.bytes == c.lossy);
+  }
+  // The check passes ASCII eight bytes at a time: the same bytes anywhere in a word, after
+  // letters of one or two bytes, with a word's worth of text after them or none.
+  for (const Case& c : cases) {
+    for (const std::string& before : {""s, "a"s, "abcdefg"s, "abcdefgh"s, "abcdefghijklm"s,
+                                      "\xD8\xB9"s, "abcdef\xD8\xB9"s, "abcdefg\xD8\xB9"s}) {
+      for (const std::string& after : {""s, "abcdefgh"s}) {
+        const std::string text = before + c.bytes + after;
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_EQ(is_utf8(text), c.bytes == c.lossy);
+      }
+    }
   }
 }
 
