@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -301,6 +302,51 @@ unsigned currency_bit(const Value& code) {
 
 }  // namespace
 
+// The ids of a collection's elements seen so far: an open-addressing table of their places in
+// `ids`, so that a long collection costs no allocation per element.
+class IdSet {
+ public:
+  void clear(std::size_t expected) {
+    ids_.clear();
+    ids_.reserve(expected);
+    std::size_t slots = 16;
+    while (slots < expected * 2) slots *= 2;
+    slots_.assign(slots, 0);
+  }
+  // False when the id was seen before. The id's bytes must stay until clear().
+  bool insert(std::string_view id) {
+    const std::size_t hash = std::hash<std::string_view>{}(id);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      if (slots_[s] == 0) {
+        ids_.push_back({hash, id});
+        slots_[s] = static_cast<std::uint32_t>(ids_.size());
+        if (ids_.size() * 2 > slots_.size()) grow();
+        return true;
+      }
+      const Id& seen = ids_[slots_[s] - 1];
+      if (seen.hash == hash && seen.text == id) return false;
+    }
+  }
+
+ private:
+  struct Id {
+    std::size_t hash;
+    std::string_view text;
+  };
+  void grow() {
+    slots_.assign(slots_.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = 0; i < ids_.size(); ++i) {
+      std::size_t s = ids_[i].hash & mask;
+      while (slots_[s] != 0) s = (s + 1) & mask;
+      slots_[s] = static_cast<std::uint32_t>(i + 1);
+    }
+  }
+  std::vector<Id> ids_;
+  std::vector<std::uint32_t> slots_;  // a place in ids_ plus one; 0 is free
+};
+
 // The checks of one collection's elements, kept between elements. The ids seen are views into
 // the elements, or, for a caller that lets each element go once it was checked, into copies.
 struct SnapshotChecker::Elements {
@@ -317,12 +363,12 @@ struct SnapshotChecker::Elements {
       block.append(id);  // within the capacity: the block's earlier views stay valid
       id = std::string_view(block).substr(at, id.size());
     }
-    return ids.insert(id).second;
+    return ids.insert(id);
   }
 
   const bool copy_ids;
   const Collection* collection = nullptr;
-  std::unordered_set<std::string_view> ids;
+  IdSet ids;
   std::vector<std::string> blocks;
   unsigned codes_seen = 0;
   Place place;
@@ -347,8 +393,7 @@ std::expected<void, std::string> SnapshotChecker::begin_collection(std::string_v
     if (c.key == key) collection = &c;
   }
   e.collection = collection;
-  e.ids.clear();
-  e.ids.reserve(size);
+  e.ids.clear(size);
   e.blocks.clear();
   e.codes_seen = 0;
   e.place = Place{collection->key, 0, true};

@@ -533,6 +533,26 @@ TEST(ValidateData, LargeCollectionReportsTheLaterDuplicate) {
   EXPECT_EQ(outcome(data), fault("reminders[199999].id", "unique ID within collection"));
 }
 
+// A reader may not know a collection's length before its end: the ids are told apart however
+// many more elements come than were announced.
+TEST(ValidateData, ACollectionLongerThanAnnouncedStillTellsARepeatedId) {
+  for (const bool copy_ids : {false, true}) {
+    SnapshotChecker checker(copy_ids);
+    ASSERT_TRUE(checker.begin_collection("reminders", 0));
+    std::vector<json::Value> reminders;
+    for (std::size_t i = 0; i < 1000; ++i) {
+      reminders.push_back(parse_or_fail(R"({"id":"rem-)" + std::to_string(i) +
+                                        R"(","title":"","date":"","type":"bill","isRead":false,)"
+                                        R"("isSystem":true})"));
+      ASSERT_TRUE(checker.element(reminders.back())) << i;
+    }
+    const json::Value again = reminders[3];
+    auto repeated = checker.element(again);
+    ASSERT_FALSE(repeated);
+    EXPECT_EQ(repeated.error(), fault("reminders[1000].id", "unique ID within collection"));
+  }
+}
+
 // The checker fed one element at a time, in order: what a long collection's checks on several
 // threads must answer.
 std::expected<void, std::string> element_by_element(const json::Value& data) {
