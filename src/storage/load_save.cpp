@@ -1,5 +1,8 @@
 // Loading and saving the snapshot, and the two commands around them.
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -222,12 +225,13 @@ void append_stored(const json::Parser& parser, std::string_view text, const json
   }
 }
 
-// One run of a collection's rows, read on a thread of its own: what each row shows by itself
-// (with its id copied, since the row's value goes), the rows whose stored text is not their
-// value's written form, written again, or the first row that cannot be read.
-struct RowRun {
-  std::size_t first = 0;
-  std::size_t end = 0;
+// A batch of a collection's rows, handed from the thread that reads the rows to the threads that
+// parse them: where each row's text stands in the answer, what each row shows by itself (with
+// its id copied, since the row's value goes), the rows whose stored text is not their value's
+// written form, written again, or the first row that cannot be read.
+struct RowBatch {
+  std::size_t first = 0;                                   // the batch's first row
+  std::vector<std::pair<std::size_t, std::size_t>> spans;  // start and length in the answer
   std::vector<validation::SnapshotChecker::ElementFacts> facts;
   std::string ids;
   std::vector<std::pair<std::size_t, std::size_t>> id_spans;   // where each row's id is in `ids`
@@ -235,79 +239,191 @@ struct RowRun {
   std::optional<std::string> unreadable;
 };
 
-void read_run(std::string_view collection, const RowTexts& texts, RowRun& run) {
-  json::Parser parser;
-  run.facts.reserve(run.end - run.first);
-  run.id_spans.reserve(run.end - run.first);
-  for (std::size_t row = run.first; row < run.end; ++row) {
-    auto item = parser.parse(texts[row]);
+constexpr std::size_t kBatchRows = 1024;
+// Parsing the rows is most of a large household's load, which the start waits for: it takes
+// more threads than the saves' work on rows.
+constexpr std::size_t kMaxLoadThreads = 8;
+
+// `answer`: where the answer's text begins just now.
+void read_batch(std::string_view collection, const char* answer, json::Parser& parser,
+                RowBatch& batch) {
+  batch.facts.reserve(batch.spans.size());
+  batch.id_spans.reserve(batch.spans.size());
+  for (std::size_t i = 0; i < batch.spans.size(); ++i) {
+    const std::size_t row = batch.first + i;
+    auto item =
+        parser.parse(std::string_view(answer + batch.spans[i].first, batch.spans[i].second));
     if (!item) {
-      run.unreadable = std::move(item.error());
+      batch.unreadable = std::move(item.error());
       return;
     }
-    auto& facts =
-        run.facts.emplace_back(validation::SnapshotChecker::element_facts(collection, row, *item));
+    auto& facts = batch.facts.emplace_back(
+        validation::SnapshotChecker::element_facts(collection, row, *item));
     // The id's view is set again once `ids` has stopped growing.
-    run.id_spans.emplace_back(run.ids.size(), facts.id.size());
-    run.ids.append(facts.id);
-    if (!parser.canonical()) run.rewritten.emplace_back(row, json::write(*item));
+    batch.id_spans.emplace_back(batch.ids.size(), facts.id.size());
+    batch.ids.append(facts.id);
+    if (!parser.canonical()) batch.rewritten.emplace_back(row, json::write(*item));
   }
 }
 
+// The batches read so far, and where the answer they stand in begins: the reading thread writes
+// each row's text onto the answer and hands out the batch once it is full. The answer moves only
+// while no batch is being parsed.
+class BatchQueue {
+ public:
+  explicit BatchQueue(const char* answer) : answer_(answer) {}
+
+  void push(std::unique_ptr<RowBatch> batch) {
+    {
+      std::lock_guard lock(mutex_);
+      batches_.push_back(std::move(batch));
+    }
+    changed_.notify_all();
+  }
+  // The reading thread is done (or failed): the threads waiting for batches are let go.
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    changed_.notify_all();
+  }
+  // Once no batch is being parsed: `move` may move the answer, and gives where it now begins.
+  template <typename Move>
+  void move_answer(Move&& move) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return parsing_ == 0; });
+    answer_ = move();
+  }
+  // The next batch no thread has taken, and where the answer begins, once there is one; null
+  // once the queue is closed and every batch was taken. The taker calls done() after it.
+  std::pair<RowBatch*, const char*> take() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return next_ < batches_.size() || closed_; });
+    if (next_ == batches_.size()) return {nullptr, nullptr};
+    ++parsing_;
+    return {batches_[next_++].get(), answer_};
+  }
+  void done() {
+    {
+      std::lock_guard lock(mutex_);
+      --parsing_;
+    }
+    changed_.notify_all();
+  }
+  // Once every thread has ended.
+  std::vector<std::unique_ptr<RowBatch>>& batches() { return batches_; }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<RowBatch>> batches_;
+  std::size_t next_ = 0;
+  std::size_t parsing_ = 0;
+  bool closed_ = false;
+  const char* answer_;
+};
+
 // A long collection's rows, read after the checks of the collections before it found no fault:
-// first every row's text, then each run of rows on a thread, then, in row order, the checks that
-// need the rows before and the texts onto the answer. As when read one by one, a row that
-// cannot be read fails the load, and the first fault is validate_data's.
-std::expected<void, std::string> read_in_runs(sql::Statement& rows, std::size_t collection,
-                                              std::size_t count, std::size_t threads,
-                                              validation::SnapshotChecker& checker,
-                                              std::optional<std::string>& fault, std::string& out,
-                                              SnapshotTextNote& note) {
+// this thread writes the rows' texts onto the answer and hands them out in batches, which the
+// other threads parse as they come (and this one too, once every row was read); then, in row
+// order, the checks that need the rows before. The few rows whose texts are not their written
+// form are then written again in their places. As when read one by one, a row that cannot be
+// read fails the load, and the first fault is validate_data's.
+std::expected<void, std::string> read_in_batches(sql::Statement& rows, std::size_t collection,
+                                                 std::size_t threads,
+                                                 validation::SnapshotChecker& checker,
+                                                 std::optional<std::string>& fault,
+                                                 std::string& out, SnapshotTextNote& note) {
   const std::string_view name = kCollections[collection];
-  RowTexts texts;
-  texts.reserve(count);
-  for (;;) {
-    auto row = rows.step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) break;
-    texts.add(rows.column_text(0));
+  const std::size_t items_start = out.size();
+  BatchQueue queue(out.data());
+  std::optional<std::string> failed_step;
+  const auto read_rows = [&] {
+    struct Closing {
+      BatchQueue& queue;
+      ~Closing() { queue.close(); }
+    } closing{queue};
+    auto batch = std::make_unique<RowBatch>();
+    for (std::size_t row = 0;; ++row) {
+      auto stepped = rows.step();
+      if (!stepped) {
+        failed_step = std::move(stepped.error());
+        return;
+      }
+      if (!*stepped) break;
+      if (batch->spans.size() == kBatchRows) {
+        queue.push(std::exchange(batch, std::make_unique<RowBatch>()));
+        batch->first = row;
+      }
+      const std::string_view text = rows.column_text(0);
+      if (out.capacity() - out.size() < text.size() + 1) {
+        queue.move_answer([&] {
+          out.reserve(std::max(out.capacity() * 2, out.size() + text.size() + 1));
+          return out.data();
+        });
+      }
+      if (row > 0) out += ',';
+      batch->spans.emplace_back(out.size(), text.size());
+      out += text;
+    }
+    if (!batch->spans.empty()) queue.push(std::move(batch));
+  };
+  platform::run_in_parallel(threads, [&](std::size_t r) {
+    if (r == 0) read_rows();
+    json::Parser parser;
+    for (;;) {
+      const auto [batch, answer] = queue.take();
+      if (!batch) break;
+      // Also when the parse throws: the reading thread may be waiting to move the answer.
+      struct Done {
+        BatchQueue& queue;
+        ~Done() { queue.done(); }
+      } done{queue};
+      read_batch(name, answer, parser, *batch);
+    }
+  });
+  if (failed_step) return std::unexpected(std::move(*failed_step));
+  const std::vector<std::unique_ptr<RowBatch>>& batches = queue.batches();
+  bool any_rewritten = false;
+  for (const auto& batch : batches) {
+    if (batch->unreadable) return std::unexpected(*batch->unreadable);
+    any_rewritten = any_rewritten || !batch->rewritten.empty();
   }
-  std::vector<RowRun> runs(std::min<std::size_t>(threads, texts.size()));
-  for (std::size_t r = 0; r < runs.size(); ++r) {
-    runs[r].first = texts.size() * r / runs.size();
-    runs[r].end = texts.size() * (r + 1) / runs.size();
-  }
-  platform::run_in_parallel(runs.size(), [&](std::size_t r) { read_run(name, texts, runs[r]); });
-  for (const RowRun& run : runs) {
-    if (run.unreadable) return std::unexpected(*run.unreadable);
-  }
-  for (RowRun& run : runs) {
-    for (std::size_t i = 0; i < run.facts.size() && !fault; ++i) {
-      auto& facts = run.facts[i];
-      facts.id = std::string_view(run.ids).substr(run.id_spans[i].first, run.id_spans[i].second);
+  for (const auto& batch : batches) {
+    for (std::size_t i = 0; i < batch->facts.size() && !fault; ++i) {
+      auto& facts = batch->facts[i];
+      const auto [at, length] = batch->id_spans[i];
+      facts.id = std::string_view(batch->ids).substr(at, length);
       if (auto checked = checker.element(facts); !checked) fault = std::move(checked.error());
     }
   }
   if (fault) return {};
-  // Room for these rows and the few after them, so that the answer is not copied as it grows.
-  std::size_t bytes = texts.bytes() + texts.size();
-  for (const RowRun& run : runs) {
-    for (const auto& [row, text] : run.rewritten) bytes += text.size();
-  }
-  out.reserve(out.size() + bytes + (1 << 16));
-  for (const RowRun& run : runs) {
-    auto rewritten = run.rewritten.begin();
-    for (std::size_t row = run.first; row < run.end; ++row) {
-      if (row > 0) out += ',';
-      const std::size_t start = out.size();
-      if (rewritten != run.rewritten.end() && rewritten->first == row) {
-        out += rewritten->second;
-        ++rewritten;
-      } else {
-        out += texts[row];
+  if (any_rewritten) {
+    const std::string stored = out.substr(items_start);
+    out.resize(items_start);
+    for (const auto& batch : batches) {
+      auto rewritten = batch->rewritten.begin();
+      for (std::size_t i = 0; i < batch->spans.size(); ++i) {
+        auto& [start, length] = batch->spans[i];
+        if (batch->first + i > 0) out += ',';
+        const std::size_t written = out.size();
+        if (rewritten != batch->rewritten.end() && rewritten->first == batch->first + i) {
+          out += rewritten->second;
+          ++rewritten;
+        } else {
+          out.append(stored, start - items_start, length);
+        }
+        start = written;
+        length = out.size() - written;
       }
-      const auto& facts = run.facts[row - run.first];
-      note.add(collection, start, out.size() - start, facts.id, facts.currency_bit);
+    }
+  }
+  for (const auto& batch : batches) {
+    for (std::size_t i = 0; i < batch->spans.size(); ++i) {
+      const auto& facts = batch->facts[i];
+      note.add(collection, batch->spans[i].first, batch->spans[i].second, facts.id,
+               facts.currency_bit);
     }
   }
   return {};
@@ -338,6 +454,14 @@ std::optional<std::expected<AnswerText, std::string>> read_answer_text(sqlite3* 
     if (!meta->initialized) {
       return AnswerText{json::write(to_json(RevisionedSnapshot{json::Value(), revision})), {}};
     }
+    // The stored texts fit in the database's pages: room for them all at once, so that the
+    // answer is never copied as it grows (the pages of the room left unused are never touched).
+    auto pages = sql::read_int64(db, "PRAGMA page_count");
+    auto page_size = sql::read_int64(db, "PRAGMA page_size");
+    if (pages && page_size && *pages > 0 && *page_size > 0) {
+      out.reserve(static_cast<std::size_t>(*pages) * static_cast<std::size_t>(*page_size) +
+                  meta->extra_payload.size() + 64);
+    }
     auto extra = parser.parse(meta->extra_payload);
     if (!extra) return Failed(std::move(extra.error()));
     if (!extra->is_object()) return Failed(std::string("Snapshot must be an object"));
@@ -353,7 +477,7 @@ std::optional<std::expected<AnswerText, std::string>> read_answer_text(sqlite3* 
 
   validation::SnapshotChecker checker(true);
   std::optional<std::string> fault;
-  const std::size_t threads = platform::parallel_runs(kMaxRowThreads);
+  const std::size_t threads = platform::parallel_runs(kMaxLoadThreads);
   auto check = [&fault](std::expected<void, std::string> checked) {
     if (!fault && !checked) fault = std::move(checked.error());
   };
@@ -396,7 +520,7 @@ std::optional<std::expected<AnswerText, std::string>> read_answer_text(sqlite3* 
     lead(name);
     out += '[';
     if (!fault && threads >= 2 && count >= kRowsForThreads) {
-      auto read = read_in_runs(*rows, c, count, threads, checker, fault, out, *note);
+      auto read = read_in_batches(*rows, c, threads, checker, fault, out, *note);
       if (!read) return Failed(std::move(read.error()));
       out += ']';
       if (!fault) check(checker.end_collection());

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "storage/sql.h"
 #include "storage/storage.h"
 #include "testing/fixtures.h"
 #include "testing/sqlite_rows.h"
@@ -437,6 +439,38 @@ TEST(LoadAnswerTest, TheAnswerIsTheLoadedSnapshotsTextOrTheSameFailure) {
     EXPECT_EQ(dump(db.connection()), before);
     EXPECT_TRUE(sqlite3_get_autocommit(db.connection()));
   }
+}
+
+// The answer is given room for the file's pages at once; texts stored in fewer bytes than their
+// UTF-8 (a file kept in UTF-16, letters of three UTF-8 bytes) need more, which the rows read on
+// several threads then make while those threads parse.
+TEST(LoadAnswerTest, AnAnswerLargerThanTheFileIsStillTheLoadedSnapshotsText) {
+  TestFolder dir;
+  const std::string folder = dir / "data";
+  std::filesystem::create_directories(folder);
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/qelvo.sqlite").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(exec(raw, "PRAGMA encoding='UTF-16le'; CREATE TABLE t(a); DROP TABLE t;"), "");
+    sqlite3_close(raw);
+  }
+  SnapshotDatabase db = open_or_die(folder, dir / "legacy.json");
+  std::string notes;
+  for (int i = 0; i < 1400; ++i) notes += "\xE6\x97\xA5";  // 日
+  json::Value data = edited(4100, [&](json::Value& d) {
+    for (json::Value& t : d.find("transactions")->items())
+      t.set("notes", json::Value::string(notes));
+  });
+  ASSERT_TRUE(save_snapshot_checked(db, data, 0));
+  auto loaded = load_stored_snapshot(db);
+  ASSERT_TRUE(loaded) << loaded.error();
+  auto answer = load_snapshot_answer(db);
+  ASSERT_TRUE(answer) << answer.error();
+  auto pages = sql::read_int64(db.connection(), "PRAGMA page_count");
+  auto page_size = sql::read_int64(db.connection(), "PRAGMA page_size");
+  ASSERT_TRUE(pages && page_size);
+  EXPECT_GT(answer->size(), static_cast<std::size_t>(*pages * *page_size));
+  EXPECT_EQ(*answer, json::write(to_json(std::move(*loaded))));
 }
 
 TEST(StoreCommandsTest, TheCommandsAnswerJsonAndAThrowUnderTheLockPoisonsThemForGood) {
