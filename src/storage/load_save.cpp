@@ -237,6 +237,7 @@ struct RowBatch {
   std::vector<std::pair<std::size_t, std::size_t>> id_spans;   // where each row's id is in `ids`
   std::vector<std::pair<std::size_t, std::string>> rewritten;  // by row, in row order
   std::optional<std::string> unreadable;
+  bool parsed = false;  // under the queue's lock
 };
 
 constexpr std::size_t kBatchRows = 1024;
@@ -300,13 +301,30 @@ class BatchQueue {
   std::pair<RowBatch*, const char*> take() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return next_ < batches_.size() || closed_; });
-    if (next_ == batches_.size()) return {nullptr, nullptr};
-    ++parsing_;
-    return {batches_[next_++].get(), answer_};
+    return take_next();
   }
-  void done() {
+  // For the thread that checks the batches in order, once the queue is closed: batch `b` once it
+  // is parsed, else a batch no thread has taken yet to parse first (the taker calls done() after
+  // it), else nothing once there is no batch `b`.
+  struct InOrder {
+    RowBatch* parsed = nullptr;
+    RowBatch* to_parse = nullptr;
+    const char* answer = nullptr;
+  };
+  InOrder in_order(std::size_t b) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      return b >= batches_.size() || batches_[b]->parsed || next_ < batches_.size();
+    });
+    if (b >= batches_.size()) return {};
+    if (batches_[b]->parsed) return {batches_[b].get()};
+    auto [batch, answer] = take_next();
+    return {nullptr, batch, answer};
+  }
+  void done(RowBatch& batch) {
     {
       std::lock_guard lock(mutex_);
+      batch.parsed = true;
       --parsing_;
     }
     changed_.notify_all();
@@ -315,6 +333,12 @@ class BatchQueue {
   std::vector<std::unique_ptr<RowBatch>>& batches() { return batches_; }
 
  private:
+  std::pair<RowBatch*, const char*> take_next() {
+    if (next_ == batches_.size()) return {nullptr, nullptr};
+    ++parsing_;
+    return {batches_[next_++].get(), answer_};
+  }
+
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::unique_ptr<RowBatch>> batches_;
@@ -326,10 +350,11 @@ class BatchQueue {
 
 // A long collection's rows, read after the checks of the collections before it found no fault:
 // this thread writes the rows' texts onto the answer and hands them out in batches, which the
-// other threads parse as they come (and this one too, once every row was read); then, in row
-// order, the checks that need the rows before. The few rows whose texts are not their written
-// form are then written again in their places. As when read one by one, a row that cannot be
-// read fails the load, and the first fault is validate_data's.
+// other threads parse as they come; once every row was read, it makes the checks that need the
+// rows before, batch by batch in row order as they are parsed (parsing those no thread has
+// taken yet). The few rows whose texts are not their written form are then written again in
+// their places. As when read one by one, a row that cannot be read fails the load, and the
+// first fault is validate_data's.
 std::expected<void, std::string> read_in_batches(sql::Statement& rows, std::size_t collection,
                                                  std::size_t threads,
                                                  validation::SnapshotChecker& checker,
@@ -369,18 +394,46 @@ std::expected<void, std::string> read_in_batches(sql::Statement& rows, std::size
     }
     if (!batch->spans.empty()) queue.push(std::move(batch));
   };
+  const auto parse = [&](RowBatch& batch, const char* answer, json::Parser& parser) {
+    // Also when the parse throws: the reading thread may be waiting to move the answer.
+    struct Done {
+      BatchQueue& queue;
+      RowBatch& batch;
+      ~Done() { queue.done(batch); }
+    } done{queue, batch};
+    read_batch(name, answer, parser, batch);
+  };
+  std::optional<std::string> found;  // the checks' first fault
+  bool unreadable = false;
+  const auto check_in_order = [&](json::Parser& parser) {
+    for (std::size_t b = 0;;) {
+      const BatchQueue::InOrder next = queue.in_order(b);
+      if (next.to_parse) {
+        parse(*next.to_parse, next.answer, parser);
+        continue;
+      }
+      if (!next.parsed) return;
+      RowBatch& batch = *next.parsed;
+      ++b;
+      // A row that cannot be read fails the load whatever the checks find.
+      unreadable = unreadable || batch.unreadable;
+      for (std::size_t i = 0; i < batch.facts.size() && !found && !unreadable; ++i) {
+        auto& facts = batch.facts[i];
+        const auto [at, length] = batch.id_spans[i];
+        facts.id = std::string_view(batch.ids).substr(at, length);
+        if (auto checked = checker.element(facts); !checked) found = std::move(checked.error());
+      }
+    }
+  };
   platform::run_in_parallel(threads, [&](std::size_t r) {
-    if (r == 0) read_rows();
     json::Parser parser;
-    for (;;) {
-      const auto [batch, answer] = queue.take();
-      if (!batch) break;
-      // Also when the parse throws: the reading thread may be waiting to move the answer.
-      struct Done {
-        BatchQueue& queue;
-        ~Done() { queue.done(); }
-      } done{queue};
-      read_batch(name, answer, parser, *batch);
+    if (r == 0) {
+      read_rows();
+      check_in_order(parser);
+      return;
+    }
+    for (auto [batch, answer] = queue.take(); batch; std::tie(batch, answer) = queue.take()) {
+      parse(*batch, answer, parser);
     }
   });
   if (failed_step) return std::unexpected(std::move(*failed_step));
@@ -390,15 +443,10 @@ std::expected<void, std::string> read_in_batches(sql::Statement& rows, std::size
     if (batch->unreadable) return std::unexpected(*batch->unreadable);
     any_rewritten = any_rewritten || !batch->rewritten.empty();
   }
-  for (const auto& batch : batches) {
-    for (std::size_t i = 0; i < batch->facts.size() && !fault; ++i) {
-      auto& facts = batch->facts[i];
-      const auto [at, length] = batch->id_spans[i];
-      facts.id = std::string_view(batch->ids).substr(at, length);
-      if (auto checked = checker.element(facts); !checked) fault = std::move(checked.error());
-    }
+  if (found) {
+    fault = std::move(found);
+    return {};
   }
-  if (fault) return {};
   if (any_rewritten) {
     const std::string stored = out.substr(items_start);
     out.resize(items_start);
