@@ -402,6 +402,28 @@ void mask_numbers(std::string& buffer) {
   }
 }
 
+// The reader's 16-byte string scan lets the control characters 0x1A to 0x1F through (it tests
+// for bytes up to 0x19); its byte-by-byte reading refuses them, as every control character in a
+// string. Whether `text` holds one, looked for eight bytes at a time.
+bool has_control_the_scan_misses(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // Nonzero when some byte is below 0x20: only then are the eight looked at one by one.
+    if (((word - kOnes * 0x20) & ~word & kOnes * 0x80) == 0) continue;
+    for (int i = 0; i < 8; ++i) {
+      if (p[i] >= 0x1A && p[i] <= 0x1F) return true;
+    }
+  }
+  for (; p != end; ++p) {
+    if (*p >= 0x1A && *p <= 0x1F) return true;
+  }
+  return false;
+}
+
 // Whether the text holds an escape of a low surrogate (\udc00 to \udfff) anywhere; only then can
 // a string hold a lone one, so most texts skip the check per string.
 bool has_low_surrogate_escape(std::string_view text) {
@@ -845,8 +867,9 @@ std::expected<Value, std::string> Parser::parse(std::string_view text) {
   fill(text);
   const bool check_surrogates = has_low_surrogate_escape(text);
   // A text that is valid UTF-8 throughout is read without the reader's own check, which goes
-  // byte by byte; any other text is read with it, so that its fault is told as always.
-  const bool checked_before = text::is_utf8(text);
+  // byte by byte, and so with its faster string scan; any other text, and one with a control
+  // character that scan misses, is read with it, so that its fault is told as always.
+  const bool checked_before = text::is_utf8(text) && !has_control_the_scan_misses(text);
   for (int attempt = 0;; ++attempt) {
     rapidjson::InsituStringStream stream(buffer.data());
     Builder builder(buffer.data(), text, options_.max_depth, check_surrogates, stream,

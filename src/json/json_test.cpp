@@ -215,8 +215,13 @@ TEST(JsonRead, LongStringsAreReadWhereverTheirEndEscapeOrFaultFalls) {
         EXPECT_EQ(parsed(blanks + "\"" + run + "\"").as_string(), run);
         EXPECT_EQ(parsed(blanks + "[\"" + run + "\\n" + run + "\"]").items()[0].as_string(),
                   run + "\n" + run);
-        EXPECT_EQ(error_of(blanks + "\"" + run + "\x01\""),
-                  "control character in string at line 1 column " + at);
+        for (const char control : {'\x01', '\x19', '\x1A', '\x1F'}) {
+          EXPECT_EQ(error_of(blanks + "\"" + run + control + "\""),
+                    "control character in string at line 1 column " + at);
+          EXPECT_EQ(error_of(blanks + "{\"" + run + control + "\":1}"),
+                    "control character in string at line 1 column " +
+                        std::to_string(lead + run.size() + 3));
+        }
         EXPECT_EQ(error_of(blanks + "\"" + run),
                   "EOF while parsing a string at line 1 column " + at);
       }
