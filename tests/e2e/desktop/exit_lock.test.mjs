@@ -252,11 +252,15 @@ test('a close that the page does not take waits for the running save', async (t)
   await driver.stop();
   // The save answered the page before the window went with it.
   assert.equal(count('save_snapshot-answered'), answered + 1);
+  // The last connection to close (the holder's or the program's) checkpoints the log and holds
+  // the database meanwhile: the read waits for that instead of failing as busy.
   const revision = spawnSync('sqlite3', [
+    '-cmd',
+    '.timeout 5000',
     join(copy.data, 'qelvo.sqlite'),
     'SELECT revision FROM meta;',
   ]);
-  assert.equal(String(revision.stdout).trim(), String(stored.revision + 1));
+  assert.equal(String(revision.stdout).trim(), String(stored.revision + 1), String(revision.stderr));
 });
 
 test('a household with a PIN starts on the lock screen', async () => {

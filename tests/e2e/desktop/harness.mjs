@@ -124,8 +124,8 @@ export async function reloadWithHousehold(session, change) {
     expectedRevision: stored.value.revision,
   });
   if (!saved.ok) throw new Error(`save_snapshot: ${JSON.stringify(saved)}`);
-  await session.run(`localStorage.setItem('qelvo_tour_seen', '1'); location.reload(); return true;`);
-  await session.loaded();
+  await session.run(`localStorage.setItem('qelvo_tour_seen', '1'); return true;`);
+  await session.refresh();
   await whenPage(session, `document.querySelector('.splash')`);
   await session.run(`document.querySelector('.splash')?.click(); return true;`);
 }

@@ -3,6 +3,7 @@
 // Every request has a client timeout, so that a program that never answers fails the test
 // instead of hanging it.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { once } from 'node:events';
 
@@ -32,6 +33,42 @@ async function request(base, method, path, body) {
     throw error;
   }
   return payload.value;
+}
+
+// A process's parent and start time from /proc/<pid>/stat, or null once it has ended (a zombie
+// has ended too: it only waits to be reaped). The name field may hold spaces and parentheses,
+// so the fields are counted from its closing parenthesis.
+function processState(pid) {
+  let stat;
+  try {
+    stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  } catch {
+    return null;
+  }
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  if (fields[0] === 'Z' || fields[0] === 'X') return null;
+  return { parent: Number(fields[1]), started: fields[19] };
+}
+
+// Every living descendant of `root`, with its start time (which tells a reused pid apart).
+function descendants(root) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const state = processState(name);
+    if (state === null) continue;
+    if (!children.has(state.parent)) children.set(state.parent, []);
+    children.get(state.parent).push({ pid: Number(name), ...state });
+  }
+  const found = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    for (const child of children.get(queue.shift()) ?? []) {
+      found.push(child);
+      queue.push(child.pid);
+    }
+  }
+  return found;
 }
 
 export class Driver {
@@ -64,6 +101,18 @@ export class Driver {
     this.base = base;
     this.log = '';
     this.waiters = [];
+    // The program and the web processes it started, by pid, with their start times and whether
+    // the driver started them itself. stop() ends them: the driver leaves the program running,
+    // and the network process writes the page's storage as it ends, after the program may have.
+    this.processes = new Map();
+  }
+
+  // Notes the processes the driver's program runs now.
+  track() {
+    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
+    for (const { pid, parent, started } of descendants(this.child.pid)) {
+      this.processes.set(pid, { started, program: parent === this.child.pid });
+    }
   }
 
   // Resolves once the driver's error output (which carries the program's) satisfies `check`.
@@ -89,21 +138,41 @@ export class Driver {
         },
       },
     });
-    return new Session(this.base, value.sessionId);
+    return new Session(this.base, value.sessionId, this);
   }
 
+  // Ends the driver and the program it started, and resolves once every process of the program
+  // has ended, so that the test's folders can go. The program is asked to end (SIGTERM) unless
+  // it has already; one still running 15 s later is killed and the stop fails.
   async stop() {
     // A driver ended by a signal has no exit code, only a signal code.
-    if (this.child.exitCode !== null || this.child.signalCode !== null) return;
-    this.child.kill('SIGTERM');
-    await once(this.child, 'exit');
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.track();
+      this.child.kill('SIGTERM');
+      await once(this.child, 'exit');
+    }
+    const alive = () =>
+      [...this.processes].filter(([pid, { started }]) => processState(pid)?.started === started);
+    for (const [pid, { program }] of alive()) if (program) process.kill(pid, 'SIGTERM');
+    const deadline = Date.now() + 15_000;
+    while (alive().length > 0 && Date.now() < deadline) {
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    const left = alive();
+    this.processes.clear();
+    if (left.length > 0) {
+      for (const [pid] of left) process.kill(pid, 'SIGKILL');
+      const pids = left.map(([pid]) => pid).join(', ');
+      throw new Error(`processes of the program still ran 15 s after the driver ended: ${pids}`);
+    }
   }
 }
 
 export class Session {
-  constructor(base, id) {
+  constructor(base, id, driver) {
     this.base = base;
     this.path = `/session/${id}`;
+    this.driver = driver;
   }
   run(script, ...args) {
     return request(this.base, 'POST', `${this.path}/execute/sync`, { script, args });
@@ -122,6 +191,11 @@ export class Session {
   }
   navigate(url) {
     return request(this.base, 'POST', `${this.path}/url`, { url });
+  }
+  // Loads the page again and answers once the new document has loaded: a reload a script asks
+  // for starts later, and a command sent in between may still reach the old document.
+  refresh() {
+    return request(this.base, 'POST', `${this.path}/refresh`, {});
   }
   async screenshot() {
     return Buffer.from(await request(this.base, 'GET', `${this.path}/screenshot`), 'base64');
@@ -152,11 +226,14 @@ export class Session {
   }
 
   // Resolves once the page has loaded.
-  loaded() {
-    return this.runAsync(`
+  async loaded() {
+    const loaded = await this.runAsync(`
       const done = arguments[arguments.length - 1];
       if (document.readyState === 'complete') done(true);
       else window.addEventListener('load', () => done(true), { once: true });`);
+    // By now the program runs its web and network processes.
+    this.driver?.track();
+    return loaded;
   }
 
   // Calls a host command through the page's bridge: {ok: true, value} or {ok: false, error}.
