@@ -144,21 +144,40 @@ async function viewOpened(driver, copy) {
       });
       observer.observe(document, { subtree: true, childList: true });
     });
+    // When the splash was first painted (the frame after it is in the document) and when the
+    // driver's click reached the page: a user clicks what is painted, the driver takes a while.
+    window.__benchSplash = { painted: NaN, clicked: NaN };
+    document.addEventListener('click', () => {
+      window.__benchSplash.clicked = performance.timeOrigin + performance.now();
+    }, { capture: true, once: true });
     const found = () => document.querySelector('.splash');
-    if (found()) { done(true); return; }
+    const shown = () => {
+      requestAnimationFrame(() => {
+        window.__benchSplash.painted = performance.timeOrigin + performance.now();
+      });
+      done(true);
+    };
+    if (found()) { shown(); return; }
     const observer = new MutationObserver(() => {
-      if (found()) { observer.disconnect(); done(true); }
+      if (found()) { observer.disconnect(); shown(); }
     });
     observer.observe(document, { subtree: true, childList: true });`);
   await session.click('.splash').catch(() => {}); // gone already when the data came first
   const paintedAt = await session.runAsync(`
     window.__benchPainted.then(arguments[arguments.length - 1]);`);
+  const splash = await session.run('return window.__benchSplash;');
   const pid = programPid(copy);
   const loaded = await session.run(`
     const entry = performance.getEntriesByName('qelvo-loaded')[0];
     return entry ? performance.timeOrigin + entry.startTime : NaN;`);
   const started = startedAt(copy);
   const steps = await startSteps(session, started, loaded);
+  steps['splash painted'] = splash.painted - loaded;
+  // How long after the splash was painted the driver's click reached the page (none when it
+  // came before): what a user who clicks at once does not wait for.
+  const driverClick = Math.max(0, splash.clicked - splash.painted);
+  steps["the driver's click"] = driverClick;
+  steps['click to the view painted'] = paintedAt - Math.max(splash.clicked, splash.painted);
   steps['to the view painted'] = paintedAt - loaded;
   await session.run(`window.__QELVO_HOUSEHOLD__.getState().setIsTourOpen(false); return true;`);
   return {
@@ -167,6 +186,7 @@ async function viewOpened(driver, copy) {
     pid,
     loadedMs: loaded - started,
     viewPaintedMs: paintedAt - started,
+    clickedAtOnceMs: paintedAt - started - driverClick,
     steps,
   };
 }

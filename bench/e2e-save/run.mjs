@@ -1,7 +1,9 @@
 // The save path of the real program at household scale, as a user waits for it: for households
 // of 1,000, 10,000 and 50,000 transactions (household.mjs),
 // - the start: from the launch of the program to the first view (the dashboard) painted with the
-//   data, the splash clicked away through the driver as soon as it shows;
+//   data, the splash clicked away through the driver as soon as it shows; and the same less the
+//   time the driver's click took to reach the page after the splash was painted (a user clicks
+//   what is painted; the driver first asks the page where the splash is, then sends its events);
 // - a click on a control to the view repainted with the committed data (two animation frames
 //   after the commit): the header's hidden-amounts switch and the quick-add dialog's save button,
 //   clicked through the driver's own input events, each click spaced from the last (the log's
@@ -227,6 +229,7 @@ async function measureSize(size) {
   await seed(copy, size);
 
   const viewTimes = [];
+  const atOnceTimes = [];
   const loadTimes = [];
   const startSteps = [];
   const figures = {};
@@ -237,6 +240,7 @@ async function measureSize(size) {
     if (start > 0) {
       // The first start warms the caches.
       viewTimes.push(opened.viewPaintedMs);
+      atOnceTimes.push(opened.clickedAtOnceMs);
       loadTimes.push(opened.loadedMs);
       startSteps.push(opened.steps);
     }
@@ -288,7 +292,7 @@ async function measureSize(size) {
     }
     await close(opened);
   }
-  return { size, viewTimes, loadTimes, startSteps, figures, clickFigures, memory };
+  return { size, viewTimes, atOnceTimes, loadTimes, startSteps, figures, clickFigures, memory };
 }
 
 const worst = (values) => Math.max(...values);
@@ -300,7 +304,9 @@ for (const size of sizes) {
   console.log(
     `\n${size} transactions: start to the first view painted with the data ` +
       `${fixed(median(result.viewTimes))} ms (worst ${fixed(worst(result.viewTimes))}), ` +
-      `to the data loaded in the page ${fixed(median(result.loadTimes))} ms`,
+      `to the data loaded in the page ${fixed(median(result.loadTimes))} ms; ` +
+      `with the splash clicked as soon as it is painted ${fixed(median(result.atOnceTimes))} ms ` +
+      `(worst ${fixed(worst(result.atOnceTimes))})`,
   );
   for (const step of Object.keys(result.startSteps[0])) {
     const values = result.startSteps.map((m) => m[step]);
@@ -339,7 +345,8 @@ for (const r of results) {
     ([name, times]) => `${name} ${fixed(median(times))} (${fixed(worst(times))})`,
   );
   const view = fixed(median(r.viewTimes)).padStart(6);
-  console.log(`  ${String(r.size).padStart(6)}  ${view}  ${ops.join(', ')}`);
+  const atOnce = `(clicked at once ${fixed(median(r.atOnceTimes))})`;
+  console.log(`  ${String(r.size).padStart(6)}  ${view} ${atOnce}  ${ops.join(', ')}`);
   const memory = Object.entries(r.memory)
     .map(([when, m]) => `${when} ${fixed(m.rssMb)}/${fixed(m.pssMb)}`)
     .join(', ');
