@@ -21,32 +21,17 @@ std::expected<json::Value, std::string> parse_command_args(std::string_view comm
 
 namespace {
 
-// The parsed arguments and the answer of a call, which the caller keeps: taking a large snapshot
-// apart takes a while, better spent after the answer has been sent.
+// The parsed arguments and the answer of a call, which the router keeps until the answer is on
+// its way: taking a large snapshot apart takes a while, better spent after it has been sent.
 struct CallValues {
   json::Value args;
   Answer answer;
-  std::shared_ptr<void> leftovers;
 };
 
-struct Bodies {
-  const CommandBody& body;
-  const TextCommandBody& text_body;
-  const CallBody& call_body;
-};
-
-CallResult run_body(std::string_view command, const Bodies& bodies, const CallText& call,
-                    CallValues& values) {
-  const auto& [body, text_body, call_body] = bodies;
+CallResult run_body(std::string_view command, const CallBody& body, const CallText& call,
+                    std::shared_ptr<void>& leftovers) {
   try {
-    if (call_body) return call_body(call, values.leftovers);
-    auto args = parse_command_args(command, call.json());
-    if (!args) return std::unexpected(args.error());
-    values.args = std::move(*args);
-    if (text_body) return text_body(values.args);
-    values.answer = body(values.args);
-    if (!values.answer) return std::unexpected(values.answer.error());
-    return json::write(*values.answer);
+    return body(call, leftovers);
   } catch (const std::exception& error) {
     return std::unexpected("command `" + std::string(command) +
                            "` ended abnormally: " + error.what());
@@ -57,16 +42,16 @@ CallResult run_body(std::string_view command, const Bodies& bodies, const CallTe
 
 }  // namespace
 
-CallResult run_command_body(std::string_view command, const CommandBody& body,
-                            std::string_view args_json) {
-  CallValues values;
-  return run_body(command, {body, {}, {}}, CallText(std::string(args_json)), values);
-}
-
-CallResult run_command_body(std::string_view command, const TextCommandBody& body,
-                            std::string_view args_json) {
-  CallValues values;
-  return run_body(command, {{}, body, {}}, CallText(std::string(args_json)), values);
+CallBody CommandRouter::parsing(std::string command, ParsedBody body) {
+  return [command = std::move(command), body = std::move(body)](
+             const CallText& call, std::shared_ptr<void>& leftovers) -> CallResult {
+    auto args = parse_command_args(command, call.json());
+    if (!args) return std::unexpected(std::move(args.error()));
+    auto values = std::make_shared<CallValues>();
+    values->args = std::move(*args);
+    leftovers = values;
+    return body(values->args, values->answer);
+  };
 }
 
 Answer to_answer(std::expected<void, std::string> done) {
@@ -87,7 +72,14 @@ Answer to_answer(std::expected<std::optional<std::string>, std::string> text) {
 
 void CommandRouter::add(std::string name, Runs runs, CommandBody body,
                         std::function<void()> afterwards) {
-  commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards), {}, {}});
+  add_parsed(
+      std::move(name), runs,
+      [body = std::move(body)](const json::Value& args, Answer& answer) -> CallResult {
+        answer = body(args);
+        if (!answer) return std::unexpected(answer.error());
+        return json::write(*answer);
+      },
+      std::move(afterwards));
 }
 
 bool CommandRouter::dispatch_command(std::string_view name, CallText call, Reply reply) {
@@ -101,21 +93,19 @@ bool CommandRouter::dispatch_command(std::string_view name, CallText call, Reply
   if (!command) return false;
 
   if (command->runs == Runs::kQuick) {
-    CallValues values;
-    reply(run_body(command->name, {command->body, command->text_body, command->call_body}, call,
-                   values));
+    std::shared_ptr<void> leftovers;
+    reply(run_body(command->name, command->body, call, leftovers));
     return true;
   }
   // The task holds its own copies: the call outlives this function.
   auto task = std::make_shared<std::pair<std::string, CallText>>(command->name, std::move(call));
-  pool_.submit([task, body = command->body, text_body = command->text_body,
-                call_body = command->call_body, afterwards = command->afterwards,
+  pool_.submit([task, body = command->body, afterwards = command->afterwards,
                 reply = std::move(reply), post = post_to_main_] {
-    CallValues values;
-    auto result = std::make_shared<CallResult>(
-        run_body(task->first, {body, text_body, call_body}, task->second, values));
+    std::shared_ptr<void> leftovers;
+    auto result =
+        std::make_shared<CallResult>(run_body(task->first, body, task->second, leftovers));
     post([reply, result] { reply(std::move(*result)); });
-    values = {};
+    leftovers.reset();
     if (afterwards) afterwards();
   });
   return true;

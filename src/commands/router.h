@@ -35,8 +35,6 @@ using CallResult = std::expected<std::string, std::string>;
 using Reply = std::function<void(CallResult)>;
 // The command's body, given its arguments object.
 using CommandBody = std::function<Answer(const json::Value& args)>;
-// A body that writes its answer's JSON text itself (a large answer whose parts it has as text).
-using TextCommandBody = std::function<CallResult(const json::Value& args)>;
 // A body that reads its arguments text itself, with what the host knows of how it was made
 // (commands/call_text.h), and answers its JSON text. What it leaves in `leftovers` (its parsed
 // arguments, say) is let go once the answer is on its way.
@@ -79,15 +77,17 @@ class CommandRouter {
   template <class... Decoders, class Body>
   void add_text(std::string name, Runs runs, Arguments<Decoders...> arguments, Body body,
                 std::function<void()> afterwards = {}) {
-    TextCommandBody decoding = decoded<CallResult>(name, std::move(arguments), std::move(body));
-    commands_.push_back(
-        {std::move(name), runs, {}, std::move(afterwards), std::move(decoding), {}});
+    auto decode = decoded<CallResult>(name, std::move(arguments), std::move(body));
+    add_parsed(
+        std::move(name), runs,
+        [decode = std::move(decode)](const json::Value& args, Answer&) { return decode(args); },
+        std::move(afterwards));
   }
 
   // The same for a body that reads its arguments text itself (and decodes them itself). A text
   // it cannot take must fail as parse_command_args fails on it, with the same text.
   void add_call(std::string name, Runs runs, CallBody body, std::function<void()> afterwards = {}) {
-    commands_.push_back({std::move(name), runs, {}, std::move(afterwards), {}, std::move(body)});
+    commands_.push_back({std::move(name), runs, std::move(body), std::move(afterwards)});
   }
 
   // Housekeeping for the pool's quiet time (WorkerPool::run_when_quiet). What a command does
@@ -120,13 +120,20 @@ class CommandRouter {
     };
   }
 
+  // A body given the parsed arguments object, answering its JSON text; an answer it keeps in
+  // `answer` is let go with the arguments, after the text has been sent.
+  using ParsedBody = std::function<CallResult(const json::Value& args, Answer& answer)>;
+  static CallBody parsing(std::string command, ParsedBody body);
+  void add_parsed(std::string name, Runs runs, ParsedBody body, std::function<void()> afterwards) {
+    CallBody call = parsing(name, std::move(body));
+    add_call(std::move(name), runs, std::move(call), std::move(afterwards));
+  }
+
   struct Command {
     std::string name;
     Runs runs;
-    CommandBody body;
+    CallBody body;
     std::function<void()> afterwards;
-    TextCommandBody text_body;  // instead of `body`, when set
-    CallBody call_body;         // instead of both, when set
   };
 
   WorkerPool& pool_;
@@ -137,11 +144,5 @@ class CommandRouter {
 // The arguments text parsed into an object, or the failure text for the call.
 std::expected<json::Value, std::string> parse_command_args(std::string_view command,
                                                            std::string_view args_json);
-
-// Runs `body` on the parsed arguments and writes its answer; catches whatever it throws.
-CallResult run_command_body(std::string_view command, const CommandBody& body,
-                            std::string_view args_json);
-CallResult run_command_body(std::string_view command, const TextCommandBody& body,
-                            std::string_view args_json);
 
 }  // namespace qelvo
