@@ -50,6 +50,15 @@ function processState(pid) {
   return { parent: Number(fields[1]), started: fields[19] };
 }
 
+// Sends `name` to a process that may have ended since it was last looked at.
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch (error) {
+    if (error.code !== 'ESRCH') throw error;
+  }
+}
+
 // Every living descendant of `root`, with its start time (which tells a reused pid apart).
 function descendants(root) {
   const children = new Map();
@@ -153,7 +162,7 @@ export class Driver {
     }
     const alive = () =>
       [...this.processes].filter(([pid, { started }]) => processState(pid)?.started === started);
-    for (const [pid, { program }] of alive()) if (program) process.kill(pid, 'SIGTERM');
+    for (const [pid, { program }] of alive()) if (program) signal(pid, 'SIGTERM');
     const deadline = Date.now() + 15_000;
     while (alive().length > 0 && Date.now() < deadline) {
       await new Promise((resolve) => setTimeout(resolve, 20));
@@ -161,7 +170,7 @@ export class Driver {
     const left = alive();
     this.processes.clear();
     if (left.length > 0) {
-      for (const [pid] of left) process.kill(pid, 'SIGKILL');
+      for (const [pid] of left) signal(pid, 'SIGKILL');
       const pids = left.map(([pid]) => pid).join(', ');
       throw new Error(`processes of the program still ran 15 s after the driver ended: ${pids}`);
     }
@@ -232,7 +241,7 @@ export class Session {
       if (document.readyState === 'complete') done(true);
       else window.addEventListener('load', () => done(true), { once: true });`);
     // By now the program runs its web and network processes.
-    this.driver?.track();
+    this.driver.track();
     return loaded;
   }
 
