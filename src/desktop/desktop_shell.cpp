@@ -13,6 +13,7 @@
 
 #include "desktop/gobject_ref.h"
 #include "desktop/reload_backoff.h"
+#include "platform/process.h"
 
 namespace qelvo::desktop {
 namespace {
@@ -447,11 +448,11 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
   // The pages never composite (see the acceleration policy of create_window). Told so for the
   // whole process, WebKit also leaves out probing the graphics driver when the first web context
   // is made, which takes about a tenth of a second of the start; a value the user set stays.
-  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  platform::set_own_environment("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
   // Nothing in the window draws with OpenGL then, so GDK need not load the system's OpenGL
   // library and driver when it opens the display (with a software driver another tenth of a
   // second, before the web view can even start).
-  g_setenv("GDK_GL", "disable", FALSE);
+  platform::set_own_environment("GDK_GL", "disable");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(std::string("cannot open display: ") + (display ? display : ""));

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/process.h"
 #include "qelvo/build_settings.h"
 #include "testing/test_folder.h"
 #include "text/utf8.h"
@@ -198,6 +199,20 @@ TEST_F(LinksTest, OnlyAnOpenerThatCannotStartFails) {
     }
   }
   EXPECT_EQ(calls(), (std::vector<std::string>{"[https://x.test/]", "[https://x.test/]"}));
+}
+
+TEST_F(LinksTest, OpenerIsNotGivenTheSettingsTheProgramMadeForItself) {
+  // One the program added, and one the user had set before, which the program leaves as it is.
+  ASSERT_EQ(setenv("QELVO_TEST_USERS_OWN", "user", 1), 0);
+  platform::set_own_environment("QELVO_TEST_USERS_OWN", "program");
+  platform::set_own_environment("QELVO_TEST_PROGRAMS_OWN", "program");
+  EXPECT_STREQ(std::getenv("QELVO_TEST_USERS_OWN"), "user");
+  EXPECT_STREQ(std::getenv("QELVO_TEST_PROGRAMS_OWN"), "program");
+  const std::string seen =
+      "echo \"${QELVO_TEST_USERS_OWN-unset} ${QELVO_TEST_PROGRAMS_OWN-unset}\" >> '" +
+      log_.string() + "'";
+  ASSERT_TRUE(open_with_shell("https://x.test/", recorder(seen), reaper_).has_value());
+  EXPECT_EQ(calls(), (std::vector<std::string>{"[https://x.test/]", "user unset"}));
 }
 
 TEST_F(LinksTest, OpenerInheritsOnlyTheStandardStreams) {

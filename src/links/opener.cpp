@@ -5,10 +5,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "links/links.h"
-
-extern char** environ;
+#include "platform/process.h"
 
 namespace qelvo::links {
 namespace {
@@ -74,9 +74,11 @@ std::expected<void, std::string> open_with_shell(std::string_view url_text,
   std::string program = opener;
   std::string argument(url_text);
   char* argv[] = {program.data(), argument.data(), nullptr};
+  // Without the settings the program made for its own window and web view.
+  std::vector<char*> environment = platform::environment_for_others();
   pid_t pid = 0;
-  if (const int rc =
-          posix_spawn(&pid, program.c_str(), settings.actions(), settings.attr(), argv, environ)) {
+  if (const int rc = posix_spawn(&pid, program.c_str(), settings.actions(), settings.attr(), argv,
+                                 environment.data())) {
     return std::unexpected(os_error_text(rc));
   }
 

@@ -7,6 +7,8 @@
 
 #include <limits.h>
 #include <malloc.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -49,6 +51,34 @@ void unset_environment_with_prefix(std::string_view prefix) {
     if (name.starts_with(prefix)) names.emplace_back(name);
   }
   for (const std::string& name : names) unsetenv(name.c_str());
+}
+
+namespace {
+
+// The names set_own_environment set; written before any other thread runs.
+std::vector<std::string>& own_environment() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+}  // namespace
+
+void set_own_environment(const char* name, const char* value) {
+  if (std::getenv(name) != nullptr) return;
+  if (setenv(name, value, 0) == 0) own_environment().emplace_back(name);
+}
+
+std::vector<char*> environment_for_others() {
+  std::vector<char*> entries;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (std::ranges::find(own_environment(), name) == own_environment().end()) {
+      entries.push_back(*entry);
+    }
+  }
+  entries.push_back(nullptr);
+  return entries;
 }
 
 std::vector<std::string> command_line_arguments() {

@@ -24,6 +24,16 @@ bool run_on_thread_with_stack(std::size_t stack_bytes, const std::function<void(
 // before any other thread runs: the environment is not thread-safe.
 void unset_environment_with_prefix(std::string_view prefix);
 
+// Sets `name` to `value` for this process and the processes it starts for itself (the web
+// view's, a restart), unless the environment has it already: a setting the program chose for
+// itself, which a program it starts for the user (a browser) is not given. Call it before any
+// other thread runs.
+void set_own_environment(const char* name, const char* value);
+
+// This process's environment, without what set_own_environment added, ending in a null pointer:
+// for a program started for the user. Its entries are this process's; use it at once.
+std::vector<char*> environment_for_others();
+
 // This process's command-line arguments after the program name.
 std::vector<std::string> command_line_arguments();
 
