@@ -14,6 +14,7 @@
 #include "storage/snapshot_text.h"
 #include "storage/sql.h"
 #include "storage/storage.h"
+#include "validation/id_table.h"
 
 namespace qelvo::storage {
 namespace {
@@ -93,55 +94,13 @@ std::expected<void, std::string> write_collection(sqlite3* db, std::string_view 
 
 // --- Writing only what changed ---
 
-// Where each id stands among a collection's items: a flat table with open addressing, much
-// quicker to fill and to ask than a node-based map at tens of thousands of ids.
-class IdIndex {
- public:
-  // Fails (false) when an id stands twice.
-  bool add(std::string_view id, std::size_t item) {
-    std::size_t slot = hash(id) & mask_;
-    while (slots_[slot] != 0) {
-      if (ids_[slots_[slot] - 1] == id) return false;
-      slot = (slot + 1) & mask_;
-    }
-    slots_[slot] = static_cast<std::uint32_t>(item + 1);
-    ids_[item] = id;
-    return true;
-  }
-
-  std::optional<std::size_t> find(std::string_view id) const {
-    for (std::size_t slot = hash(id) & mask_; slots_[slot] != 0; slot = (slot + 1) & mask_) {
-      if (ids_[slots_[slot] - 1] == id) return slots_[slot] - 1;
-    }
-    return std::nullopt;
-  }
-
-  // The id of an item that was added.
-  std::string_view id(std::size_t item) const { return ids_[item]; }
-
-  void reserve(std::size_t items) {
-    std::size_t size = 16;
-    while (size < 2 * items) size *= 2;
-    slots_.assign(size, 0);
-    ids_.assign(items, {});
-    mask_ = size - 1;
-  }
-
- private:
-  static std::size_t hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
-
-  std::vector<std::uint32_t> slots_;   // item + 1; 0 is free
-  std::vector<std::string_view> ids_;  // by item
-  std::size_t mask_ = 0;
-};
-
 // One collection of the new snapshot: its items (as values, or as the texts of a save read from
 // its text) and where each id stands.
 struct NewCollection {
   std::string_view name;
   const json::Array* values = nullptr;
   const std::vector<TextItem>* texts = nullptr;
-  IdIndex index_of;
+  validation::IdTable index_of;  // where each id stands
 
   std::size_t size() const { return texts ? texts->size() : values->size(); }
   // The item's written form: its own text, or written into `buffer`.
@@ -173,7 +132,7 @@ std::optional<std::vector<NewCollection>> index_collections(const json::Object& 
     }
     const std::size_t size = collection.size();
     if (size >= UINT32_MAX) return std::nullopt;
-    collection.index_of.reserve(size);
+    collection.index_of.clear(size);
     for (std::size_t i = 0; i < size; ++i) {
       std::string_view id;
       if (collection.texts) {
@@ -183,7 +142,7 @@ std::optional<std::vector<NewCollection>> index_collections(const json::Object& 
         if (value == nullptr || !value->is_string()) return std::nullopt;
         id = value->as_string();
       }
-      if (!collection.index_of.add(id, i)) return std::nullopt;
+      if (!collection.index_of.insert(id)) return std::nullopt;
     }
   }
   for (std::string_view name : kSettingsNames) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/parallel_runs.h"
+#include "validation/id_table.h"
 
 namespace qelvo::validation {
 namespace {
@@ -302,51 +303,6 @@ unsigned currency_bit(const Value& code) {
 
 }  // namespace
 
-// The ids of a collection's elements seen so far: an open-addressing table of their places in
-// `ids`, so that a long collection costs no allocation per element.
-class IdSet {
- public:
-  void clear(std::size_t expected) {
-    ids_.clear();
-    ids_.reserve(expected);
-    std::size_t slots = 16;
-    while (slots < expected * 2) slots *= 2;
-    slots_.assign(slots, 0);
-  }
-  // False when the id was seen before. The id's bytes must stay until clear().
-  bool insert(std::string_view id) {
-    const std::size_t hash = std::hash<std::string_view>{}(id);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
-      if (slots_[s] == 0) {
-        ids_.push_back({hash, id});
-        slots_[s] = static_cast<std::uint32_t>(ids_.size());
-        if (ids_.size() * 2 > slots_.size()) grow();
-        return true;
-      }
-      const Id& seen = ids_[slots_[s] - 1];
-      if (seen.hash == hash && seen.text == id) return false;
-    }
-  }
-
- private:
-  struct Id {
-    std::size_t hash;
-    std::string_view text;
-  };
-  void grow() {
-    slots_.assign(slots_.size() * 2, 0);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = 0; i < ids_.size(); ++i) {
-      std::size_t s = ids_[i].hash & mask;
-      while (slots_[s] != 0) s = (s + 1) & mask;
-      slots_[s] = static_cast<std::uint32_t>(i + 1);
-    }
-  }
-  std::vector<Id> ids_;
-  std::vector<std::uint32_t> slots_;  // a place in ids_ plus one; 0 is free
-};
-
 // The checks of one collection's elements, kept between elements. The ids seen are views into
 // the elements, or, for a caller that lets each element go once it was checked, into copies.
 struct SnapshotChecker::Elements {
@@ -368,7 +324,7 @@ struct SnapshotChecker::Elements {
 
   const bool copy_ids;
   const Collection* collection = nullptr;
-  IdSet ids;
+  IdTable ids;
   std::vector<std::string> blocks;
   unsigned codes_seen = 0;
   Place place;
@@ -537,29 +493,30 @@ std::expected<void, std::string> validate_data(const json::Value& data, const Gi
   for (std::string_view key : {std::string_view("familyProfile"), std::string_view("security")}) {
     if (Result ok = checker.settings(key, data.find(key)); !ok) return ok;
   }
+  // A collection's checks over the facts of its elements, made beforehand.
+  const auto check_facts = [&checker](std::string_view key,
+                                      const std::vector<SnapshotChecker::ElementFacts>& facts) {
+    if (Result ok = checker.begin_collection(key, facts.size()); !ok) return ok;
+    for (const SnapshotChecker::ElementFacts& element : facts) {
+      if (Result ok = checker.element(element); !ok) return ok;
+    }
+    return checker.end_collection();
+  };
   for (std::string_view key : kCollectionOrder) {
     if (const auto* facts = given ? given(key) : nullptr) {
-      if (Result ok = checker.begin_collection(key, facts->size()); !ok) return ok;
-      for (const SnapshotChecker::ElementFacts& element : *facts) {
-        if (Result ok = checker.element(element); !ok) return ok;
-      }
-      if (Result ok = checker.end_collection(); !ok) return ok;
+      if (Result ok = check_facts(key, *facts); !ok) return ok;
       continue;
     }
     const Value* list = data.find(key);
     if (list == nullptr || !list->is_array()) return fault(key, "array");
     const json::Array& items = list->items();
-    if (Result ok = checker.begin_collection(key, items.size()); !ok) return ok;
     if (items.size() >= kElementsForThreads) {
-      const std::vector<SnapshotChecker::ElementFacts> facts =
-          facts_on_threads(collection_of(key), items);
-      for (const SnapshotChecker::ElementFacts& element : facts) {
-        if (Result ok = checker.element(element); !ok) return ok;
-      }
-    } else {
-      for (const Value& element : items) {
-        if (Result ok = checker.element(element); !ok) return ok;
-      }
+      if (Result ok = check_facts(key, facts_on_threads(collection_of(key), items)); !ok) return ok;
+      continue;
+    }
+    if (Result ok = checker.begin_collection(key, items.size()); !ok) return ok;
+    for (const Value& element : items) {
+      if (Result ok = checker.element(element); !ok) return ok;
     }
     if (Result ok = checker.end_collection(); !ok) return ok;
   }
