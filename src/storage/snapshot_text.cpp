@@ -128,6 +128,7 @@ class Reader {
       }
     }
     save.note = std::move(note);
+    save.items_parsed = held_->parsed.size();
     save.held = std::move(held_);
     return save;
   }

@@ -78,6 +78,9 @@ struct SaveText {
   std::shared_ptr<const SnapshotTextNote> note;
   std::shared_ptr<TextNoteSlot> note_slot;
 
+  // How many items were parsed; the others were taken from the base text's note.
+  std::size_t items_parsed = 0;
+
   // What the views above point into.
   struct Held;
   std::shared_ptr<const Held> held;

@@ -256,6 +256,24 @@ const std::vector<Case>& cases() {
                        [](V& d) { items(d, "transactions")[4].set("amount", V::string("كثير")); });
        },
        true},
+      // Edits that keep the item's length: only the copies tell that the item changed.
+      {"an item made to break a rule, its length kept",
+       [](const V& s) {
+         return edited(s, [](V& d) {
+           V& item = items(d, "transactions")[4];
+           const bool expense = item.find("type")->as_string() == "expense";
+           item.set("type", V::string(expense ? "expenze" : "incomx"));
+         });
+       },
+       true},
+      {"an item given the id of another, its length kept",
+       [](const V& s) {
+         return edited(s, [](V& d) {
+           auto& t = items(d, "transactions");
+           t[6].set("id", V::string(t[7].find("id")->as_string()));
+         });
+       },
+       true},
       {"no wallet left",
        [](const V& s) { return edited(s, [](V& d) { items(d, "wallets").clear(); }); }, true},
       {"a collection that is not an array",
@@ -327,6 +345,52 @@ TEST(SaveTextTest, ASaveReadInPiecesAnswersAndStoresWhatTheWholeTextWould) {
   }
 }
 
+TEST(SaveTextTest, OnlyTheItemsACallDoesNotCopyAreParsed) {
+  using V = json::Value;
+  const V stored = stored_household();
+  const struct {
+    const char* name;
+    std::string text;
+    // Read with the answer's note: the new and changed items, and the item after an insertion
+    // or a deletion. There the copy of the item before runs on into that item's first bytes
+    // ("},{\"id\":\"tx-"), copied from another place of the base, so no copy starts at it.
+    std::size_t parsed;
+  } cases[] = {
+      {"nothing changed", save_text(stored), 0},
+      {"a transaction added at the front",
+       edited(stored,
+              [](V& d) {
+                auto& t = items(d, "transactions");
+                t.insert(t.begin(), transaction("tx-new", "2500"));
+              }),
+       2},
+      {"two transactions edited, one deleted",
+       edited(stored,
+              [](V& d) {
+                auto& t = items(d, "transactions");
+                t[2].set("amount", *V::number("7.50"));
+                t[9].set("notes", V::string("مصحح"));
+                t.erase(t.begin() + 5);
+              }),
+       3},
+  };
+  Store store(stored);
+  const CallText base = store.load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto from_answer = read_save_text(Store::kept_call(c.text, &base));
+    ASSERT_TRUE(from_answer);
+    EXPECT_EQ(from_answer->items_parsed, c.parsed);
+    // Sent whole, every item is parsed.
+    const json::Value data = *parse_or_fail(c.text).find("data");
+    std::size_t items = 0;
+    for (std::string_view collection : kCollections) items += data.find(collection)->items().size();
+    const auto whole = read_save_text(Store::kept_call(c.text, nullptr));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->items_parsed, items);
+  }
+}
+
 // The note checked against `text`: it names every item of `data`'s collections, in order, where
 // the item's written form stands.
 void expect_note_names_every_item(const SnapshotTextNote& note, std::string_view text,
@@ -378,12 +442,16 @@ TEST(SaveTextTest, EachSaveReadsItsTextWithTheNoteOfTheSaveBefore) {
   expect_note_names_every_item(*note, base.json(), data);
 }
 
-// Short collections are read row by row, long ones in runs on several threads.
+// Short collections are read row by row, long ones in runs on several threads, also ahead of the
+// call.
 TEST(SaveTextTest, ALoadNotesWhereEachItemOfItsAnswerStands) {
-  for (const std::size_t transactions : {12, 5000}) {
-    SCOPED_TRACE(transactions);
+  for (const auto& [transactions, ahead] :
+       {std::pair{12, false}, std::pair{5000, false}, std::pair{5000, true}}) {
+    SCOPED_TRACE(std::to_string(transactions) + (ahead ? ", read ahead" : ""));
     const json::Value stored = make_household(transactions);
     Store store(stored);
+    // The start's load is answered from what was read ahead of it.
+    if (ahead) read_load_ahead(*store.lock);
     const CallText answer = store.load();
     const auto* note = dynamic_cast<const SnapshotTextNote*>(answer.note_slot->get().get());
     ASSERT_NE(note, nullptr);
