@@ -257,8 +257,8 @@ class PageCalls {
     // An unreadable number keeps nothing; the call is answered all the same. The command may
     // note what it found in the answer that is kept.
     if (const auto keep_answer = call_text_number(call.keep_answer)) {
-      args->note_slot = std::make_shared<TextNoteSlot>();
-      reply = [this, window = call.window, number = *keep_answer, slot = args->note_slot,
+      args->answer_note_slot = std::make_shared<TextNoteSlot>();
+      reply = [this, window = call.window, number = *keep_answer, slot = args->answer_note_slot,
                reply = std::move(reply)](CallResult result) {
         if (result) texts_.keep(window, number, std::make_shared<const std::string>(*result), slot);
         reply(std::move(result));

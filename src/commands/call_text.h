@@ -66,9 +66,10 @@ struct CallText {
   // none did) and the stretches of this text that are copies of it, in order.
   std::shared_ptr<const TextNote> base_note;
   std::vector<TextCopy> copies;
-  // Where the command may leave its note on the text the host keeps from this call (the
-  // arguments, or the answer when that is kept instead); null when nothing is kept.
+  // Where the command may leave its note on the arguments' text, and on its answer's, when the
+  // host keeps that text; null when it does not. A note goes with the text it was made from.
   std::shared_ptr<TextNoteSlot> note_slot;
+  std::shared_ptr<TextNoteSlot> answer_note_slot;
 };
 
 }  // namespace qelvo

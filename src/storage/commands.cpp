@@ -39,7 +39,7 @@ void add_commands(CommandRouter& router, Supplied<DatabaseLock*> store,
         if (!lock) return std::unexpected(std::move(lock.error()));
         // The page's saves are made from the answer's text: the note tells them where its items
         // stand.
-        return load_snapshot_text(**lock, call.note_slot);
+        return load_snapshot_text(**lock, call.answer_note_slot);
       },
       // The household's text and values passed through the heap; their pages go back.
       [] { platform::release_free_memory(); });

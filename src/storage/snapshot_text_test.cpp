@@ -77,10 +77,13 @@ struct Store {
   // The load's answer as the host keeps it, with the note left on it.
   CallText load() {
     CallText call = kept_call("{}", nullptr);
+    call.answer_note_slot = std::make_shared<TextNoteSlot>();
     Result answer = router.call("load_snapshot", call);
     EXPECT_TRUE(answer) << answer.error();
+    // The note goes with the answer it names, not with the arguments.
+    EXPECT_FALSE(call.note_slot->get());
     CallText kept(answer ? *answer : std::string());
-    kept.note_slot = call.note_slot;
+    kept.note_slot = call.answer_note_slot;
     return kept;
   }
 
@@ -332,6 +335,8 @@ TEST(SaveTextTest, ASaveReadInPiecesAnswersAndStoresWhatTheWholeTextWould) {
       const CallText base = pieces.load();
       ASSERT_TRUE(base.note_slot->get());
       CallText call = Store::kept_call(k.text(stored), from_answer ? &base : nullptr);
+      // Were the answer kept as well, it is no text the save's note names.
+      call.answer_note_slot = std::make_shared<TextNoteSlot>();
 
       EXPECT_EQ(read_save_text(call).has_value(), k.read);
       const Result answer = pieces.router.call("save_snapshot", call);
@@ -341,6 +346,7 @@ TEST(SaveTextTest, ASaveReadInPiecesAnswersAndStoresWhatTheWholeTextWould) {
       // A note only on a snapshot that passed the checks.
       const bool checked = answer || answer.error().starts_with("REVISION_CONFLICT");
       EXPECT_EQ(call.note_slot->get() != nullptr, k.read && checked);
+      EXPECT_FALSE(call.answer_note_slot->get());
     }
   }
 }
