@@ -1,11 +1,11 @@
 // The real program under WebKitWebDriver for the end-to-end benchmarks: a portable copy with
 // its test switches, one start up to the data loaded in the page, a seeded household, and the
 // memory of the program's processes.
-import { chmodSync, existsSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { makePortableCopy } from '../../tests/e2e/desktop/harness.mjs';
-import { Driver } from '../../tests/e2e/desktop/webdriver.mjs';
+import { descendants, Driver } from '../../tests/e2e/desktop/webdriver.mjs';
 import { makeHousehold } from './household.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -236,24 +236,7 @@ function readKb(pid, file, key) {
 
 // The program and every process below it (the web and network processes of its view).
 export function processTree(root) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const tree = [];
-  const walk = (pid) => {
-    tree.push(pid);
-    for (const child of children.get(pid) ?? []) walk(child);
-  };
-  walk(root);
+  const tree = [root, ...descendants(root).map((child) => child.pid)];
   return tree.map((pid) => ({
     pid,
     name: readFileSync(`/proc/${pid}/comm`, 'utf8').trim(),

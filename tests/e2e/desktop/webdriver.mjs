@@ -60,7 +60,7 @@ function signal(pid, name) {
 }
 
 // Every living descendant of `root`, with its start time (which tells a reused pid apart).
-function descendants(root) {
+export function descendants(root) {
   const children = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
