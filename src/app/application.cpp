@@ -7,6 +7,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <tuple>
 
 #include "commands/router.h"
 #include "desktop/desktop_dialogs.h"
@@ -153,9 +154,7 @@ update::Installation installation(const AppStateRegistry& registry,
                                   const std::optional<std::string>& executable) {
   update::Installation where;
   if (executable) {
-    const std::filesystem::path path(*executable);
-    where.install_folder = path.parent_path().string();
-    where.executable_name = path.filename().string();
+    std::tie(where.install_folder, where.executable_name) = update::program_folder(*executable);
   }
   if (auto state = registry.get("shell:updater|download_and_install")) {
     where.data_folder = std::filesystem::path((*state)->database).parent_path().string();

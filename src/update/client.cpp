@@ -123,6 +123,16 @@ std::expected<void, std::string> swap_in(const std::string& staged,
   return {};
 }
 
+std::pair<std::string, std::string> program_folder(const std::string& executable) {
+  const std::filesystem::path program(executable);
+  const std::filesystem::path folder = program.parent_path();
+  const std::filesystem::path above = folder.parent_path();
+  if (folder.filename() == "bin" && !above.empty() && above != above.root_path()) {
+    return {above.string(), "bin/" + program.filename().string()};
+  }
+  return {folder.string(), program.filename().string()};
+}
+
 UpdateClient::UpdateClient(UpdaterSettings settings, std::function<Installation()> installation)
     : settings_(std::move(settings)), installation_(std::move(installation)) {}
 

@@ -177,6 +177,48 @@ TEST_F(ClientTest, ANewerReleaseIsDownloadedWithItsEventsAndInstalled) {
             (std::vector<std::string>{"/latest.json", "/moved.tar.gz", "/pkg.tar.gz"}));
 }
 
+TEST_F(ClientTest, TheInstalledEditionIsReplacedWholeAboveItsBinFolder) {
+  // The layout of the installed edition's package: the program in bin/, the desktop's files in
+  // share/, install.sh at the top.
+  const auto edition = [](const std::string& version) {
+    return std::vector<t::Entry>{
+        t::file("install.sh", "#!/bin/sh\n# " + version + "\n", 0755),
+        t::folder("bin"),
+        t::file("bin/qelvora", "#!/bin/sh\necho " + version + "\n", 0755),
+        t::folder("share"),
+        t::folder("share/applications"),
+        t::file("share/applications/com.example.app.desktop", "[Desktop Entry] " + version),
+    };
+  };
+  const std::string prefix = folder / "edition";
+  for (const t::Entry& entry : edition("1.2.0")) {
+    if (entry.kind == t::Entry::Kind::kFolder) {
+      std::filesystem::create_directories(prefix + "/" + entry.path);
+    } else {
+      write_file(prefix + "/" + entry.path, entry.content);
+    }
+  }
+  const std::string package = t::tar_gz(edition("1.3.0"));
+  offer_package(package, t::sign(package, key));
+  const auto [install_folder, executable_name] = program_folder(prefix + "/bin/qelvora");
+  UpdateClient updater = client({install_folder, executable_name, data, false});
+  ASSERT_TRUE(updater.check().has_value());
+  auto installed = updater.download_and_install(1, [](const DownloadEvent&) {});
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+
+  std::set<std::string> shipped;
+  for (const t::Entry& entry : edition("1.3.0")) {
+    shipped.insert(entry.path);
+    if (entry.kind == t::Entry::Kind::kFile) {
+      EXPECT_EQ(read_file(prefix + "/" + entry.path), entry.content) << entry.path;
+    }
+  }
+  std::set<std::string> present;
+  for (const auto& [path, description] : t::tree_of(prefix)) present.insert(path);
+  EXPECT_EQ(present, shipped);
+  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"app", "ca.pem", "data", "edition"}));
+}
+
 TEST_F(ClientTest, RefusedUpdatesLeaveTheInstallFolderByteIdentical) {
   const std::string package = t::tar_gz(kNewProgram);
   const std::string good = t::sign(package, key);

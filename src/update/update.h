@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "json/json.h"
@@ -138,11 +139,17 @@ FolderMoves system_folder_moves();
 
 // Where the running program lives and what an update must leave alone.
 struct Installation {
-  std::string install_folder;   // the folder of the running executable
-  std::string executable_name;  // its file name: the package must hold a file of that name
+  std::string install_folder;   // the folder an update replaces (program_folder)
+  std::string executable_name;  // the program's path in it ("bin/qelvora"): the package's too
   std::string data_folder;      // never touched; an install folder holding it is not updated
   bool portable = false;        // portable copies are not updated in place
 };
+
+// The install folder and the program's path in it, for the program at `executable`. The
+// installed edition keeps its program in "bin" of its folder, beside "share" and install.sh,
+// the layout of its package: for a program in a folder named "bin" that is the folder above
+// (unless that is the root); for any other program its own folder.
+std::pair<std::string, std::string> program_folder(const std::string& executable);
 
 inline constexpr std::string_view kPortableRefusal =
     "A portable copy is not updated in place: download the new version from the maker's site";

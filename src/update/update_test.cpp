@@ -6,6 +6,29 @@
 namespace qelvo::update {
 namespace {
 
+TEST(ProgramFolderTest, TheInstalledEditionIsReplacedAboveItsBinFolder) {
+  struct Case {
+    const char* executable;
+    const char* install_folder;
+    const char* executable_name;
+  };
+  const Case cases[] = {
+      {"/home/a/.local/lib/com.example.app/bin/qelvora", "/home/a/.local/lib/com.example.app",
+       "bin/qelvora"},
+      {"/opt/qelvora/bin/qelvora", "/opt/qelvora", "bin/qelvora"},
+      // A portable copy, or a program in a folder of its own.
+      {"/media/stick/Qelvora/qelvora", "/media/stick/Qelvora", "qelvora"},
+      {"/home/a/binaries/qelvora", "/home/a/binaries", "qelvora"},
+      // Never the root itself.
+      {"/bin/qelvora", "/bin", "qelvora"},
+  };
+  for (const Case& c : cases) {
+    const auto [install_folder, executable_name] = program_folder(c.executable);
+    EXPECT_EQ(install_folder, c.install_folder) << c.executable;
+    EXPECT_EQ(executable_name, c.executable_name) << c.executable;
+  }
+}
+
 TEST(VersionTest, NewerFollowsTheNumbersOfTheDottedCore) {
   struct Case {
     const char* candidate;

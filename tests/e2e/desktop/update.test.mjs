@@ -56,14 +56,15 @@ after(async () => {
   for (const root of roots) rmSync(root, { recursive: true, force: true, maxRetries: 5 });
 });
 
-// An installed copy: the program alone in its folder "app", its data in the home's XDG data
+// An installed copy laid out as the package installs it (package.test.mjs): the program in
+// "bin" of its folder "app", which an update replaces whole; its data in the home's XDG data
 // folder.
 function makeInstalledCopy(tag) {
   const root = mkdtempSync(join(tmpdir(), `qelvo-e2e-${tag}-`));
   roots.push(root);
-  for (const name of ['app', 'home']) mkdirSync(join(root, name));
+  for (const name of ['app', 'app/bin', 'home']) mkdirSync(join(root, name));
   mkdirSync(join(root, 'run'), { mode: 0o700 });
-  const exe = join(root, 'app', 'qelvora');
+  const exe = join(root, 'app', 'bin', 'qelvora');
   copyFileSync(binary, exe);
   chmodSync(exe, 0o755);
   const env = { ...programEnvironment(root), QELVO_TEST_AUTOMATION: '1' };
@@ -82,16 +83,16 @@ function makeInstalledCopy(tag) {
 // it, so that the restarted process shows it came from the package.
 function makePackage(folder) {
   const tree = join(folder, 'tree');
-  mkdirSync(tree, { recursive: true });
+  mkdirSync(join(tree, 'bin'), { recursive: true });
   writeFileSync(
-    join(tree, 'qelvora'),
+    join(tree, 'bin', 'qelvora'),
     '#!/bin/sh\necho "$$" > "$HOME/started-1.3.0"\nexec "$(dirname "$0")/qelvora-1.3.0" "$@"\n',
     { mode: 0o755 },
   );
-  copyFileSync(binary, join(tree, 'qelvora-1.3.0'));
-  chmodSync(join(tree, 'qelvora-1.3.0'), 0o755);
+  copyFileSync(binary, join(tree, 'bin', 'qelvora-1.3.0'));
+  chmodSync(join(tree, 'bin', 'qelvora-1.3.0'), 0o755);
   const file = join(folder, 'package.tar.gz');
-  execFileSync('tar', ['-czf', file, '-C', tree, 'qelvora', 'qelvora-1.3.0']);
+  execFileSync('tar', ['-czf', file, '-C', tree, 'bin']);
   return readFileSync(file);
 }
 
@@ -223,8 +224,9 @@ test('an installed copy updates itself and restarts into the new version', async
     await whenEnded(oldPid);
     await whenFolderSettles(copy.run, () => existsSync(join(copy.run, `${identifier}.sock`)) && lockHolder(copy) === newPid, 30_000);
 
-    assert.deepEqual(readdirSync(copy.app).sort(), ['qelvora', 'qelvora-1.3.0']);
-    assert.ok(readFileSync(join(copy.app, 'qelvora'), 'utf8').includes('started-1.3.0'));
+    assert.deepEqual(readdirSync(copy.app), ['bin']);
+    assert.deepEqual(readdirSync(join(copy.app, 'bin')).sort(), ['qelvora', 'qelvora-1.3.0']);
+    assert.ok(readFileSync(copy.exe, 'utf8').includes('started-1.3.0'));
     // Nothing of the update is left beside the program, and the data folder was not in its way.
     assert.deepEqual(readdirSync(copy.root).sort(), ['app', 'home', 'run']);
     assert.equal(readdirSync(join(copy.data, 'Backups')).length, 1);
