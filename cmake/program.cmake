@@ -59,6 +59,7 @@ target_link_libraries(qelvora PRIVATE qelvo_app qelvo_warnings)
 
 install(TARGETS qelvora RUNTIME DESTINATION bin)
 install(DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}/resources/help/" DESTINATION bin/resources/help)
+include(cmake/desktop.cmake)
 
 if(QELVO_BUILD_TESTS)
   # The test build: the same program, whose maker's service can be a stand-in on this machine

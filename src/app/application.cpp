@@ -18,6 +18,7 @@
 #include "host/bridge.h"
 #include "host/call_texts.h"
 #include "host/data_location.h"
+#include "host/embedded_assets.h"
 #include "host/host_commands.h"
 #include "host/navigation.h"
 #include "platform/instance_guard.h"
@@ -313,6 +314,10 @@ desktop::ShellOptions shell_options(const AppContext& context, const TestSwitche
   options.page_scripts = page_scripts();
   options.automation = switches.automation;
   options.application_name = context.identity.product_name;
+  // The desktop entry is named after the identifier and names it as the windows' class.
+  options.window_class = context.identity.identifier;
+  const auto icons = program_icon_pngs();
+  options.window_icons.assign(icons.begin(), icons.end());
   // "1.2.0": the parts the automation session reports.
   const std::string& version = context.identity.version;
   const char* at = version.data();

@@ -434,6 +434,22 @@ std::expected<void, std::string> make_folder(const std::string& path) {
   return {};
 }
 
+// The pictures of `pngs` for a window's icon; a file that does not decode is left out.
+GList* icon_pixbufs(const std::vector<std::string_view>& pngs) {
+  GList* pixbufs = nullptr;
+  for (std::string_view png : pngs) {
+    g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) break;
+    const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()),
+                                              png.size(), nullptr) &&
+                      gdk_pixbuf_loader_close(loader, nullptr);
+    if (GdkPixbuf* pixbuf = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr) {
+      pixbufs = g_list_append(pixbufs, g_object_ref(pixbuf));
+    }
+  }
+  return pixbufs;
+}
+
 }  // namespace
 
 DesktopShell::DesktopShell(std::unique_ptr<Impl> impl)
@@ -453,9 +469,18 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
   // library and driver when it opens the display (with a software driver another tenth of a
   // second, before the web view can even start).
   platform::set_own_environment("GDK_GL", "disable");
+  // WM_CLASS and the application id come from the program's name (before GTK starts) and class
+  // (after: starting sets it from the name).
+  if (!options.window_class.empty()) g_set_prgname(options.window_class.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
     return std::unexpected(std::string("cannot open display: ") + (display ? display : ""));
+  }
+  if (!options.window_class.empty()) gdk_set_program_class(options.window_class.c_str());
+  // Every window of the process, the start-up error dialog too.
+  if (GList* icons = icon_pixbufs(options.window_icons)) {
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
   }
   auto key = make_call_key();
   if (!key) return std::unexpected(key.error());

@@ -64,6 +64,11 @@ struct ShellOptions {
   // Lets WebKitWebDriver drive the window (test builds of the environment only).
   bool automation = false;
   std::string application_name;
+  // The windows' class (WM_CLASS, the application id), which the desktop entry names so that the
+  // desktop groups the windows under it; empty: GTK's default.
+  std::string window_class;
+  // The windows' icon: PNG files of the same picture at several sizes.
+  std::vector<std::string_view> window_icons;
   int version_major = 0, version_minor = 0, version_micro = 0;
   // When set, receives start-up milestones ("window-shown", "page-loaded", "first-paint"), the
   // page's returns after its web process ended ("web-process-ended", "page-reload"), refused

@@ -30,4 +30,8 @@ const EmbeddedAssets& embedded_assets();
 // src/desktop/page/ at build time, like the hashes above).
 std::span<const std::string_view> injected_page_scripts();
 
+// The program's icon as PNG files, smallest first (drawn from resources/desktop/icon.svg at build
+// time): the window's icon, so that the desktop shows it wherever the program runs from.
+std::span<const std::string_view> program_icon_pngs();
+
 }  // namespace qelvo
