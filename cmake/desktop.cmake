@@ -1,6 +1,6 @@
 # The installed edition's files for the desktop: the program's icon (one drawing, rendered to PNG
 # here), its desktop entry and its software-centre metadata, and where `cmake --install` puts them
-# beside bin/qelvora.
+# beside bin/qelvora. scripts/package packs the same install step, with install.sh at the top.
 set(QELVO_DESKTOP_DIR "${CMAKE_CURRENT_SOURCE_DIR}/resources/desktop")
 set(QELVO_DESKTOP_OUT "${CMAKE_CURRENT_BINARY_DIR}/desktop")
 find_program(QELVO_RSVG_CONVERT rsvg-convert REQUIRED)
@@ -36,7 +36,7 @@ add_custom_command(
   VERBATIM)
 target_sources(qelvo_embedded PRIVATE "${QELVO_WINDOW_ICONS_CPP}")
 
-# The metadata knows the build's settings; the desktop entry's exec line is written
+# The metadata and install.sh know the build's settings; the desktop entry's exec line is written
 # when it is installed, when the prefix is known.
 set(QELVO_PROGRAM_NAME qelvora)  # the executable of program.cmake
 get_filename_component(QELVO_SITE_FOLDER "${QELVO_UPDATE_PATH}" DIRECTORY)
@@ -45,6 +45,7 @@ configure_file("${QELVO_DESKTOP_DIR}/metainfo.xml.in"
 set(QELVO_EXEC "@QELVO_EXEC@")  # kept for the install step
 configure_file("${QELVO_DESKTOP_DIR}/entry.desktop.in" "${QELVO_DESKTOP_OUT}/entry.desktop.in"
                @ONLY)
+configure_file("${QELVO_DESKTOP_DIR}/install.sh" "${QELVO_DESKTOP_OUT}/install.sh" @ONLY)
 add_custom_target(qelvo_desktop_files ALL DEPENDS ${qelvo_icon_pngs})
 
 install(FILES "${QELVO_DESKTOP_DIR}/icon.svg" DESTINATION share/icons/hicolor/scalable/apps
@@ -58,3 +59,6 @@ install(CODE "set(QELVO_ENTRY_TEMPLATE \"${QELVO_DESKTOP_OUT}/entry.desktop.in\"
 set(QELVO_ENTRY_NAME \"${QELVO_IDENTIFIER}.desktop\")
 set(QELVO_PROGRAM_NAME \"${QELVO_PROGRAM_NAME}\")")
 install(SCRIPT "${CMAKE_CURRENT_SOURCE_DIR}/cmake/install_desktop_entry.cmake")
+# Only in the package: at the top of a system prefix it would be out of place.
+install(PROGRAMS "${QELVO_DESKTOP_OUT}/install.sh" DESTINATION . COMPONENT package
+        EXCLUDE_FROM_ALL)

@@ -96,5 +96,5 @@ if(QELVO_BUILD_TESTS)
                    --test-concurrency=1 --test-reporter=spec ${QELVO_DESKTOP_E2E})
   # Alone, so that the real program instances it starts do not compete with the other suites.
   set_tests_properties(desktop_e2e PROPERTIES LABELS "e2e" TIMEOUT 600 RUN_SERIAL TRUE ENVIRONMENT
-                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVORA_TEST_SERVICE_BINARY=$<TARGET_FILE:qelvora-test-service>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
+                       "QELVORA_BINARY=$<TARGET_FILE:qelvora>;QELVORA_TEST_SERVICE_BINARY=$<TARGET_FILE:qelvora-test-service>;QELVO_SEND_CLOSE_REQUEST=$<TARGET_FILE:send_close_request>;QELVO_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};QELVO_BUILD_DIR=${CMAKE_CURRENT_BINARY_DIR};QELVO_E2E_ARTIFACTS=${CMAKE_CURRENT_BINARY_DIR}/e2e-artifacts")
 endif()
