@@ -66,7 +66,8 @@ case $target in
 esac
 target=$(realpath -m -- "$target")
 case $target in
-  *[[:cntrl:]]*) fail "اسم المجلد يحوي محرفاً غير مقبول: $target" ;;
+  # The menus look for the program under the exec line's path before its % escapes are read.
+  *[[:cntrl:]%]*) fail "اسم المجلد يحوي محرفاً لا تقبله قوائم البرامج؛ اختر مجلداً آخر بالخيار --dir: $target" ;;
 esac
 here=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd -P)
 entry=$data_home/applications/$identifier.desktop
@@ -96,8 +97,7 @@ exec_line() {
     path=${path//\$/\\\$}
     path="\"$path\""
   fi
-  path=${path//\\/\\\\}
-  printf '%s' "${path//%/%%}"
+  printf '%s' "${path//\\/\\\\}"
 }
 
 refresh_caches() {
