@@ -10,6 +10,8 @@ import {
   watch,
   writeFileSync,
 } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { after } from 'node:test';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -147,6 +149,12 @@ export function whenFolderSettles(folder, check, ms = 10_000) {
     watcher.on('change', probe);
     probe();
   });
+}
+
+/** Resolves once the process `pid` has ended (tail waits for it), however it ended. */
+export async function whenEnded(pid) {
+  const waiter = spawn('tail', [`--pid=${pid}`, '-f', '/dev/null'], { stdio: 'ignore' });
+  await once(waiter, 'exit');
 }
 
 // The environment of a program under test in the folder `root` (with "home" and "run" in it):

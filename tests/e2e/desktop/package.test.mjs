@@ -7,8 +7,7 @@
 // there and leaves the household's data. Run under xvfb-run like the other desktop tests.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { once } from 'node:events';
+import { execFileSync, spawnSync } from 'node:child_process';
 import {
   copyFileSync,
   existsSync,
@@ -22,7 +21,7 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startProgram, stopProgram, whenFolderSettles, whenPage } from './harness.mjs';
+import { startProgram, stopProgram, whenEnded, whenFolderSettles, whenPage } from './harness.mjs';
 import { startMakerService } from './maker_service.mjs';
 import { readPng, writePng } from './png.mjs';
 
@@ -182,12 +181,6 @@ function windowPicture(icons, screenshot) {
     page.pixels.copy(picture.pixels, ((bar + y) * width) * 4, y * page.width * 4, (y + 1) * page.width * 4);
   }
   return writePng(picture);
-}
-
-// Resolves once the process `pid` has ended (tail waits for it), however it ended.
-async function whenEnded(pid) {
-  const waiter = spawn('tail', [`--pid=${pid}`, '-f', '/dev/null'], { stdio: 'ignore' });
-  await once(waiter, 'exit');
 }
 
 function lockHolder() {

@@ -6,8 +6,7 @@
 // (QELVO_TEST_UPDATE_KEY); run under xvfb-run like desktop.test.mjs.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, execFileSync } from 'node:child_process';
-import { once } from 'node:events';
+import { execFileSync } from 'node:child_process';
 import {
   chmodSync,
   copyFileSync,
@@ -28,6 +27,7 @@ import {
   startProgram,
   stopProgram,
   whenFolderSettles,
+  whenEnded,
   whenPage,
 } from './harness.mjs';
 import { startMakerService } from './maker_service.mjs';
@@ -162,12 +162,6 @@ function buttonLabels(session, container) {
 // Every entry under `folder` with its kind and content, to compare a folder before and after.
 function treeOf(folder) {
   return execFileSync('find', [folder, '-printf', '%P %y %m %s\\n']).toString().split('\n').sort();
-}
-
-// Resolves once the process `pid` has ended (tail waits for it), however it ended.
-async function whenEnded(pid) {
-  const waiter = spawn('tail', [`--pid=${pid}`, '-f', '/dev/null'], { stdio: 'ignore' });
-  await once(waiter, 'exit');
 }
 
 function lockHolder(copy) {
