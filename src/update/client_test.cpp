@@ -11,9 +11,9 @@
 
 #include "testing/calls.h"
 #include "testing/test_folder.h"
+#include "testing/update_fixtures.h"
 #include "update/commands.h"
 #include "update/update.h"
-#include "update/update_testing.h"
 
 namespace qelvo::update {
 namespace {

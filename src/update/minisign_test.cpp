@@ -10,8 +10,8 @@
 #include <iterator>
 
 #include "testing/test_folder.h"
+#include "testing/update_fixtures.h"
 #include "update/update.h"
-#include "update/update_testing.h"
 
 extern char** environ;
 
@@ -19,8 +19,8 @@ namespace qelvo::update {
 namespace {
 
 using ::qelvo::testing::read_file;
-using ::qelvo::testing::write_file;
 using ::qelvo::testing::TestFolder;
+using ::qelvo::testing::write_file;
 namespace t = testing;
 
 const std::string kContent = "the package's bytes\n" + std::string(100'000, 'q');

@@ -6,16 +6,16 @@
 #include <filesystem>
 
 #include "testing/test_folder.h"
+#include "testing/update_fixtures.h"
 #include "update/update.h"
-#include "update/update_testing.h"
 
 namespace qelvo::update {
 namespace {
 
-using ::qelvo::testing::read_file;
 using ::qelvo::testing::mode_of;
-using ::qelvo::testing::write_file;
+using ::qelvo::testing::read_file;
 using ::qelvo::testing::TestFolder;
+using ::qelvo::testing::write_file;
 namespace t = testing;
 
 const std::vector<t::Entry> kProgram = {

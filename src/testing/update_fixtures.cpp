@@ -1,4 +1,4 @@
-#include "update/update_testing.h"
+#include "testing/update_fixtures.h"
 
 #include <archive.h>
 #include <archive_entry.h>
