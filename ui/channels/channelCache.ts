@@ -18,7 +18,7 @@ function deviceStorage(): Pick<Storage, 'getItem' | 'setItem'> | null {
 
 async function loadText(name: ChannelName): Promise<string | null> {
   if (isDesktopShell()) {
-    const answer = await invokeCommand<unknown>('load_channel_cache', { name });
+    const answer = await invokeCommand('load_channel_cache', { name });
     return typeof answer === 'string' ? answer : null;
   }
   return deviceStorage()?.getItem(storagePrefix + name) ?? null;

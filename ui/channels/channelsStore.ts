@@ -84,7 +84,7 @@ export function createChannelsStore(): ChannelsStore {
 
         if (isDesktopShell()) {
           try {
-            set({ isPortable: (await invokeCommand<unknown>('get_is_portable')) === true });
+            set({ isPortable: (await invokeCommand('get_is_portable')) === true });
           } catch {
             // Not portable, as far as the channels can tell.
           }

@@ -1,18 +1,11 @@
 // The page's side of the host's update client, loaded on first use. The host keeps the release it
 // offered (its package address and signature) and answers a handle naming it; the package itself
 // never reaches the page, only the download's events do.
+import type { UpdateHandle } from '../core/hostCommands';
 import { invokeCommand } from '../core/shellBridge';
 import { listenForShellEvent } from '../shell/shellWindow';
 
-/** What the host's check answers for a newer release. */
-export interface UpdateHandle {
-  rid: number;
-  version: string;
-  currentVersion: string;
-  date?: string;
-  body?: string;
-  rawJson: unknown;
-}
+export type { UpdateHandle } from '../core/hostCommands';
 
 export type DownloadEvent =
   | { event: 'Started'; data: { contentLength?: number } }
@@ -34,7 +27,7 @@ function isHandle(value: unknown): value is UpdateHandle {
 
 /** The newer release the service offers, or null when there is none. */
 export async function check(): Promise<UpdateHandle | null> {
-  const answer = await invokeCommand<unknown>('shell:updater|check');
+  const answer = await invokeCommand('shell:updater|check');
   if (answer === null || answer === undefined) return null;
   if (!isHandle(answer)) throw 'The update client answered something that is not an update';
   return answer;

@@ -17,8 +17,7 @@ export class BackendSnapshotStore implements SnapshotStore {
   private readonly writer = new SnapshotWriter();
 
   async load(): Promise<RevisionedSnapshot> {
-    const { answer: loaded, text } =
-      await invokeCommandKeepingAnswer<RevisionedSnapshot>('load_snapshot');
+    const { answer: loaded, text } = await invokeCommandKeepingAnswer('load_snapshot');
     if (typeof loaded?.data === 'object' && loaded.data !== null) {
       // The first slice waits for the household to be on screen, the others each take a task.
       let first = true;
@@ -38,7 +37,7 @@ export class BackendSnapshotStore implements SnapshotStore {
   }
 
   save(data: HouseholdSnapshot, expectedRevision: number): Promise<number> {
-    return invokeCommandWithText<number>('save_snapshot', { data, expectedRevision }, () => {
+    return invokeCommandWithText('save_snapshot', { data, expectedRevision }, () => {
       const lead = '{"data":';
       const tail = `,"expectedRevision":${JSON.stringify(expectedRevision)}}`;
       const written = this.writer.write(data);

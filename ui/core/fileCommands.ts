@@ -1,14 +1,7 @@
 // The interface's wrappers of the host's file commands. Host failures pass through as the host's
 // texts; nothing is added to them here.
+import type { DocumentKind, SelectedBackupFile } from './hostCommands';
 import { invokeCommand, isDesktopShell, pageGlobal } from './shellBridge';
-
-export type DocumentKind = 'json' | 'csv';
-
-/** A backup file the user picked: its name without the folder, and its whole text. */
-export interface SelectedBackupFile {
-  name: string;
-  contents: string;
-}
 
 export const noSavePickerMessage =
   'يلزم متصفح يدعم اختيار ملف الحفظ أو تطبيق ويندوز؛ لم يتم حفظ الملف.';
@@ -43,7 +36,7 @@ export async function saveDocument(
   defaultName: string,
 ): Promise<string | null> {
   if (isDesktopShell()) {
-    return invokeCommand<string | null>('save_document', { kind, content, defaultName });
+    return invokeCommand('save_document', { kind, content, defaultName });
   }
   const picker = pageGlobal('showSaveFilePicker');
   if (typeof picker !== 'function') throw new Error(noSavePickerMessage);
@@ -70,12 +63,12 @@ export async function saveDocument(
 
 /** Asks the user for a backup file and answers its name and text; null when cancelled. */
 export function readBackupFile(): Promise<SelectedBackupFile | null> {
-  return invokeCommand<SelectedBackupFile | null>('read_backup');
+  return invokeCommand('read_backup');
 }
 
 /** Prints the page to a PDF file the user chooses; the saved path, or null when cancelled. */
 export function exportPdf(defaultName: string): Promise<string | null> {
-  return invokeCommand<string | null>('export_pdf', { defaultName });
+  return invokeCommand('export_pdf', { defaultName });
 }
 
 /** Number of automatic backups the host keeps. */
@@ -84,18 +77,7 @@ const autoBackupsKept = 7;
 /** Writes an automatic backup inside the shell; elsewhere there is nowhere to keep one. */
 export async function saveAutoBackup(content: string): Promise<void> {
   if (!isDesktopShell()) return;
-  await invokeCommand<string>('save_auto_backup', { content, keep: autoBackupsKept });
-}
-
-/**
- * The host's data paths. `newDatabaseWithBackups` is there only when this run began on a new,
- * empty database while its Backups folder held automatic backups from before.
- */
-export interface DataPaths {
-  database: string;
-  backups: string;
-  cache: string;
-  newDatabaseWithBackups?: true;
+  await invokeCommand('save_auto_backup', { content, keep: autoBackupsKept });
 }
 
 /**
@@ -104,6 +86,6 @@ export interface DataPaths {
  */
 export async function readBackupsBesideNewDatabase(): Promise<string | null> {
   if (!isDesktopShell()) return null;
-  const paths = await invokeCommand<DataPaths>('get_data_paths');
+  const paths = await invokeCommand('get_data_paths');
   return paths.newDatabaseWithBackups === true ? paths.backups : null;
 }

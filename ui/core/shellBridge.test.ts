@@ -1,6 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { HouseholdSnapshot } from './model';
 import { invokeCommand, invokeCommandWithText, isAndroid, isDesktopShell } from './shellBridge';
 import { installFakeShell, removeFakeShell } from './testing/fakeShell';
+
+// The bridge never looks into the data, so an empty object stands for the household.
+const saveArgs = { data: {} as HouseholdSnapshot, expectedRevision: 1 };
 
 afterEach(() => {
   removeFakeShell();
@@ -66,10 +70,23 @@ describe('invokeCommand', () => {
         throw new Error('Database lock is poisoned');
       },
     });
-    await expect(invokeCommand('save_snapshot', { data: {}, expectedRevision: 1 })).rejects.toBe(
-      hostText,
-    );
+    await expect(invokeCommand('save_snapshot', saveArgs)).rejects.toBe(hostText);
     await expect(invokeCommand('load_snapshot')).rejects.toBe('Database lock is poisoned');
+  });
+
+  it('takes only the commands of the host table, each with its arguments', () => {
+    // Never run: the type check is the test.
+    const calls = () => [
+      // @ts-expect-error: not a host command
+      invokeCommand('save_snapshots', saveArgs),
+      // @ts-expect-error: open_help needs its page
+      invokeCommand('open_help'),
+      // @ts-expect-error: the page is a text
+      invokeCommand('open_help', { page: 2 }),
+      // @ts-expect-error: a command without arguments takes none
+      invokeCommand('get_is_portable', { page: '02' }),
+    ];
+    expect(typeof calls).toBe('function');
   });
 
   it('rejects with a text outside the shell', async () => {
@@ -88,14 +105,14 @@ describe('invokeCommandWithText', () => {
       invoke: async (name: string, args: unknown) => sent.push(['object', name, args]),
       invokeText: async (name: string, text: string) => sent.push(['text', name, text]),
     });
-    await invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => whole('{"x":1}'));
+    await invokeCommandWithText('save_snapshot', saveArgs, () => whole('{"x":1}'));
     vi.unstubAllGlobals();
     const shell = installFakeShell({ save_snapshot: () => 2 });
     await expect(
-      invokeCommandWithText('save_snapshot', { expectedRevision: 1 }, () => whole('{"x":1}')),
+      invokeCommandWithText('save_snapshot', saveArgs, () => whole('{"x":1}')),
     ).resolves.toBe(2);
     expect(sent).toEqual([['text', 'save_snapshot', '{"x":1}']]);
-    expect(shell.calls).toEqual([{ name: 'save_snapshot', args: { expectedRevision: 1 } }]);
+    expect(shell.calls).toEqual([{ name: 'save_snapshot', args: saveArgs }]);
   });
 
   it('rejects with the host text itself', async () => {
@@ -105,7 +122,7 @@ describe('invokeCommandWithText', () => {
         throw 'REVISION_EXHAUSTED';
       },
     });
-    await expect(invokeCommandWithText('save_snapshot', {}, () => whole('{}'))).rejects.toBe(
+    await expect(invokeCommandWithText('save_snapshot', saveArgs, () => whole('{}'))).rejects.toBe(
       'REVISION_EXHAUSTED',
     );
   });
@@ -119,7 +136,10 @@ describe('invokeCommandWithText', () => {
         sent.push(['patch', name, pieces, text()]),
     });
     const pieces = ['{"x":', [5, 7] as const, '}'];
-    await invokeCommandWithText('save_snapshot', {}, () => ({ text: () => '{"x":12}', pieces }));
+    await invokeCommandWithText('save_snapshot', saveArgs, () => ({
+      text: () => '{"x":12}',
+      pieces,
+    }));
     expect(sent).toEqual([['patch', 'save_snapshot', pieces, '{"x":12}']]);
   });
 });

@@ -3,6 +3,7 @@
 // plain error text. Everything here reads the page's globals through guarded look-ups so the
 // core still runs in plain Node, where none of them exist.
 import { errorText } from './errorText';
+import type { HostAnswer, HostArgs, HostArgsParameter, HostCommandName } from './hostCommands';
 
 export interface ShellBridge {
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
@@ -60,16 +61,16 @@ function failureText(failure: unknown): string {
  * Calls a host command with one argument object and answers its JSON result. A failure rejects
  * with the host's text as it came, a plain string, never an error object.
  */
-export async function invokeCommand<T = unknown>(
-  name: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
+export async function invokeCommand<N extends HostCommandName>(
+  name: N,
+  ...[args = {}]: HostArgsParameter<N>
+): Promise<HostAnswer<N>> {
   const bridge = shellBridge();
   if (bridge === null) {
     throw `Command ${name} needs the desktop shell`;
   }
   try {
-    return (await bridge.invoke(name, args)) as T;
+    return (await bridge.invoke(name, args)) as HostAnswer<N>;
   } catch (failure) {
     throw failureText(failure);
   }
@@ -79,17 +80,17 @@ export async function invokeCommand<T = unknown>(
  * invokeCommand, with the answer's JSON text where the shell keeps it for the next patch (see
  * invokeCommandWithText); a shell that does not gives null.
  */
-export async function invokeCommandKeepingAnswer<T = unknown>(
-  name: string,
-  args: Record<string, unknown> = {},
-): Promise<{ answer: T; text: string | null }> {
+export async function invokeCommandKeepingAnswer<N extends HostCommandName>(
+  name: N,
+  ...[args = {}]: HostArgsParameter<N>
+): Promise<{ answer: HostAnswer<N>; text: string | null }> {
   const bridge = shellBridge();
   if (bridge === null || typeof bridge.invokeKeepingAnswer !== 'function') {
-    return { answer: await invokeCommand<T>(name, args), text: null };
+    return { answer: await invokeCommand(name, ...([args] as HostArgsParameter<N>)), text: null };
   }
   try {
     const { answer, text } = await bridge.invokeKeepingAnswer(name, args);
-    return { answer: answer as T, text };
+    return { answer: answer as HostAnswer<N>, text };
   } catch (failure) {
     throw failureText(failure);
   }
@@ -108,19 +109,21 @@ export interface ArgsText {
  * pieces that make it from the last text it gave (see ShellBridge.invokePatch). A shell without
  * the text form is handed the object; one without patches, the whole text.
  */
-export async function invokeCommandWithText<T = unknown>(
-  name: string,
-  args: Record<string, unknown>,
+export async function invokeCommandWithText<N extends HostCommandName>(
+  name: N,
+  args: HostArgs<N>,
   argsText: () => ArgsText,
-): Promise<T> {
+): Promise<HostAnswer<N>> {
   const bridge = shellBridge();
-  if (bridge === null || typeof bridge.invokeText !== 'function') return invokeCommand(name, args);
+  if (bridge === null || typeof bridge.invokeText !== 'function') {
+    return invokeCommand(name, ...([args] as HostArgsParameter<N>));
+  }
   try {
     const { text, pieces } = argsText();
     if (typeof bridge.invokePatch === 'function') {
-      return (await bridge.invokePatch(name, pieces, text)) as T;
+      return (await bridge.invokePatch(name, pieces, text)) as HostAnswer<N>;
     }
-    return (await bridge.invokeText(name, text())) as T;
+    return (await bridge.invokeText(name, text())) as HostAnswer<N>;
   } catch (failure) {
     throw failureText(failure);
   }
