@@ -143,7 +143,7 @@ NumberParts split_number(std::string_view t) {
 // Reading
 
 // Why a handler call stopped the reader.
-enum class Stop { kNone, kDepth, kSurrogate };
+enum class Stop { kNone, kDepth, kSurrogate, kNumber };
 
 // The stacks of a Builder, kept between texts by a Parser.
 struct Stacks {
@@ -163,11 +163,13 @@ struct Stacks {
 class Builder {
  public:
   Builder(const char* buffer, std::string_view original, std::size_t max_depth,
-          bool check_surrogates, rapidjson::InsituStringStream& stream, Stacks& stacks)
+          bool check_surrogates, bool check_numbers, rapidjson::InsituStringStream& stream,
+          Stacks& stacks)
       : buffer_(buffer),
         original_(original),
         max_depth_(max_depth),
         check_surrogates_(check_surrogates),
+        check_numbers_(check_numbers),
         stream_(stream),
         values_(stacks.values),
         keys_(stacks.keys) {
@@ -195,8 +197,14 @@ class Builder {
     // In-place reading hands out pointers into the buffer; the text comes from the original,
     // which differs from the buffer where a number had to be masked (see parse()).
     const std::size_t offset = static_cast<std::size_t>(str - buffer_);
+    const std::string_view text = original_.substr(offset, length);
+    // Over a masked buffer the reader has seen the mask, not the number.
+    if (check_numbers_ && !is_number_text(text)) {
+      stop_offset_ = offset;
+      return stop(Stop::kNumber);
+    }
     token(length, After::kValue);
-    return push(Storage(Number{std::string(original_.substr(offset, length))}));
+    return push(Storage(Number{std::string(text)}));
   }
   bool String(const char* str, rapidjson::SizeType length, bool) {
     if (check_surrogates_ && has_lone_surrogate(str, length)) return stop(Stop::kSurrogate);
@@ -263,6 +271,8 @@ class Builder {
   }
 
   Stop stopped() const { return stopped_; }
+  // Where the text that stopped the reader starts (for Stop::kNumber).
+  std::size_t stop_offset() const { return stop_offset_; }
   Value take_result() { return std::move(values_.back()); }
   // Whether the whole text, `size` bytes, was read as written by write().
   bool canonical(std::size_t size) const { return canonical_ && end_ == size; }
@@ -351,9 +361,11 @@ class Builder {
   std::string_view original_;
   std::size_t max_depth_;
   bool check_surrogates_;
+  bool check_numbers_;
   rapidjson::InsituStringStream& stream_;
   std::size_t depth_ = 0;
   Stop stopped_ = Stop::kNone;
+  std::size_t stop_offset_ = 0;
   std::vector<Value>& values_;
   std::vector<std::string>& keys_;
   bool canonical_ = true;
@@ -364,10 +376,12 @@ class Builder {
 // For texts that contain a number the reader refuses although it is valid JSON: RapidJSON 1.1
 // checks that a number fits a double even when it only hands out the text, so "1e400" or a
 // 400-digit integer fail with kParseErrorNumberTooBig. Such numbers are kept (as text), so the
-// buffer is read again with every number outside strings replaced by "0.000..." of the same
+// buffer is read again with every number outside strings replaced by "0e000..." of the same
 // length; offsets, and so error positions, stay the same, and the builder takes the number
 // texts from the original. Tokens are found the way the reader finds them; where the text is not
-// JSON the reader stops at the same place with the same error either way.
+// JSON the reader stops at the same place with the same error either way. The mask ends in an
+// exponent so that nothing after it can lengthen it: a "0.0" in place of "1e1" in "1e1e1" would
+// read as the valid "0.0e1". (The builder checks every number of the original all the same.)
 void mask_numbers(std::string& buffer) {
   const std::size_t n = buffer.size();
   std::size_t i = 0;
@@ -391,7 +405,7 @@ void mask_numbers(std::string& buffer) {
       number_end = i + length;
       if (length >= 3 && !after_number) {
         buffer[i] = '0';
-        buffer[i + 1] = '.';
+        buffer[i + 1] = 'e';
         std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(i + 2),
                   buffer.begin() + static_cast<std::ptrdiff_t>(i + length), '0');
       }
@@ -872,7 +886,7 @@ std::expected<Value, std::string> Parser::parse(std::string_view text) {
   const bool checked_before = text::is_utf8(text) && !has_control_the_scan_misses(text);
   for (int attempt = 0;; ++attempt) {
     rapidjson::InsituStringStream stream(buffer.data());
-    Builder builder(buffer.data(), text, options_.max_depth, check_surrogates, stream,
+    Builder builder(buffer.data(), text, options_.max_depth, check_surrogates, attempt > 0, stream,
                     state_->stacks);
     rapidjson::Reader reader;
     const rapidjson::ParseResult result = checked_before
@@ -898,6 +912,8 @@ std::expected<Value, std::string> Parser::parse(std::string_view text) {
         case Stop::kSurrogate:
           return std::unexpected(
               located("invalid unicode code point", text, lone_surrogate_offset(text, offset)));
+        case Stop::kNumber:
+          return std::unexpected(located("invalid number", text, builder.stop_offset()));
         case Stop::kNone:
           break;
       }

@@ -196,9 +196,84 @@ TEST(JsonRead, ErrorsNameTheDescriptionLineAndColumn) {
       {"[1e400,1-111]", "expected ',' or ']' at line 1 column 9"},
       {R"({"a":1e400,"a":1-11111111111111})", "expected ',' or '}' at line 1 column 17"},
       {"[1e400,0-1.5]", "expected ',' or ']' at line 1 column 9"},
+      // A number followed by more of one, after one too large.
+      {"[1e400,1e1e1]", "expected ',' or ']' at line 1 column 11"},
+      {"[1e400,1E+5e-3]", "expected ',' or ']' at line 1 column 12"},
+      {R"({"a":1e400,"b":12e3e4})", "expected ',' or '}' at line 1 column 20"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(error_of(c.text), c.error) << c.text;
+  }
+}
+
+// A number too large for a double makes the reader read the text a second time, over a copy
+// whose numbers are masked. Whatever stands after such a number is judged as it would be without
+// it: the same verdict, the same error at the same place, and only valid number texts handed out.
+TEST(JsonRead, AnyTextAfterANumberTooLargeIsJudgedAsAlone) {
+  const char* const fragments[] = {
+      // Not JSON: a number followed by more of one.
+      "1e1e1",
+      "1E+5e-3",
+      "12e3e4",
+      "1e1E1",
+      "-1e1e1",
+      "0e0e0",
+      "1e1.5",
+      "1.5e2.5",
+      "1.5.5",
+      "1e1-1",
+      "1e1+1",
+      "1e400e1",
+      "1e4001.5",
+      "1e1 e1",
+      "00.1",
+      "-01",
+      "1.e5",
+      "1e",
+      "1ee1",
+      "0x1",
+      // JSON.
+      "123",
+      "1.25",
+      "1e1",
+      "1E+5",
+      "-0",
+      "0.5e-3",
+      "1e007",
+      "1e400",
+      "-12345678901234567890e-999",
+  };
+  // Each opening holds a number too large for a double; `alone` is the same place without it.
+  struct Context {
+    std::string alone;
+    std::string before;
+    std::string after;
+  };
+  const Context contexts[] = {
+      {"[", "[1e400,", "]"},
+      {"[", "[1E+400, ", "]"},
+      {"[", "[[123456789e999999],", "]"},
+      {R"({"b":)", R"({"a":1e400,"b":)", "}"},
+  };
+  for (const char* fragment : fragments) {
+    for (const Context& context : contexts) {
+      const auto expected = parse(context.alone + fragment + context.after);
+      const std::string text = context.before + fragment + context.after;
+      const auto got = parse(text);
+      ASSERT_EQ(got.has_value(), expected.has_value()) << text;
+      if (!got.has_value()) {
+        // The same description, at the column moved by the longer opening.
+        const std::string& e = expected.error();
+        const std::size_t at = e.rfind("column ") + 7;
+        const std::size_t column =
+            std::stoul(e.substr(at)) + context.before.size() - context.alone.size();
+        EXPECT_EQ(got.error(), e.substr(0, at) + std::to_string(column)) << text;
+        continue;
+      }
+      const Value& last = got->is_array() ? got->items().back() : got->members().back().second;
+      ASSERT_TRUE(last.is_number()) << text;
+      EXPECT_EQ(last.number_text(), fragment) << text;
+    }
   }
 }
 
