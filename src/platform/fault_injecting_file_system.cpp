@@ -40,6 +40,8 @@ const char* fs_op_name(FsOp op) {
       return "create_private_file";
     case FsOp::kRestrictToOwner:
       return "restrict_to_owner";
+    case FsOp::kListFolder:
+      return "list_folder";
   }
   return "?";
 }
@@ -236,6 +238,11 @@ FsResult<void> FaultInjectingFileSystem::create_directories(const std::string& p
 FsResult<bool> FaultInjectingFileSystem::exists(const std::string& path) {
   if (auto call = enter(FsOp::kExists, path); call.fault) return injected(call.fault->errnum);
   return base_.exists(path);
+}
+
+FsResult<std::vector<std::string>> FaultInjectingFileSystem::list_folder(const std::string& path) {
+  if (auto call = enter(FsOp::kListFolder, path); call.fault) return injected(call.fault->errnum);
+  return base_.list_folder(path);
 }
 
 FsResult<void> FaultInjectingFileSystem::random_bytes(std::span<std::uint8_t> out) {

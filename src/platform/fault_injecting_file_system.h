@@ -34,8 +34,9 @@ enum class FsOp {
   kSetPrivateMode,
   kCreatePrivateFile,
   kRestrictToOwner,
+  kListFolder,
 };
-inline constexpr std::size_t kFsOpCount = 17;
+inline constexpr std::size_t kFsOpCount = 18;
 
 const char* fs_op_name(FsOp op);
 
@@ -81,6 +82,7 @@ class FaultInjectingFileSystem final : public FileSystem {
   FsResult<void> remove_file(const std::string& path) override;
   FsResult<void> create_directories(const std::string& path) override;
   FsResult<bool> exists(const std::string& path) override;
+  FsResult<std::vector<std::string>> list_folder(const std::string& path) override;
   FsResult<void> random_bytes(std::span<std::uint8_t> out) override;
 
  private:

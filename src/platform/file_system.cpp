@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -246,6 +247,22 @@ FsResult<bool> PosixFileSystem::exists(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0) return true;
   if (errno == ENOENT) return false;
   return last_error();
+}
+
+FsResult<std::vector<std::string>> PosixFileSystem::list_folder(const std::string& path) {
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return last_error();
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(folder);
+  if (err != 0) return std::unexpected(os_error(err));
+  return names;
 }
 
 FsResult<void> PosixFileSystem::random_bytes(std::span<std::uint8_t> out) {

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qelvo::platform {
 
@@ -91,6 +92,9 @@ class FileSystem {
   // Whether an entry of that name exists (a symbolic link counts, whatever it points to).
   virtual FsResult<bool> exists(const std::string& path) = 0;
 
+  // The names of the entries in the folder at `path` ("." and ".." left out), in no order.
+  virtual FsResult<std::vector<std::string>> list_folder(const std::string& path) = 0;
+
   // Fills `out` from the system's cryptographic random source.
   virtual FsResult<void> random_bytes(std::span<std::uint8_t> out) = 0;
 };
@@ -126,6 +130,7 @@ class PosixFileSystem final : public FileSystem {
   FsResult<void> remove_file(const std::string& path) override;
   FsResult<void> create_directories(const std::string& path) override;
   FsResult<bool> exists(const std::string& path) override;
+  FsResult<std::vector<std::string>> list_folder(const std::string& path) override;
   FsResult<void> random_bytes(std::span<std::uint8_t> out) override;
 
  private:

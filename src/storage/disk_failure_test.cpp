@@ -238,5 +238,34 @@ TEST(DiskFailure, ASaveTheDiskHasNoRoomForGivesTheLogsSpaceBack) {
   EXPECT_EQ(loaded_text(db), json::write(to_json(RevisionedSnapshot{big, 3})));
 }
 
+TEST(DiskFailure, ALegacyImportTheDiskHasNoRoomForStaysUndecidedAndIsArchivedOnce) {
+  DiskFaults faults;
+  Store store;
+  const std::string bytes =
+      R"({"app":"Qelvora - Qelvora","version":"1.2.0","developer":"Trevanholm",)"
+      R"("exportedAt":"2026-08-01T09:30:00.000Z","schemaVersion":1,"data":)" +
+      household_text(2000) + "}";
+  write_file(store.dir / "legacy.json", bytes);
+  SnapshotDatabase db = store.open();
+  // A small page cache: the rows reach the log while they are written, not only at the commit.
+  ASSERT_EQ(exec(db.connection(), "PRAGMA cache_size=8"), "");
+  faults.limit_size(store.file("qelvo.sqlite-wal"), 64 * 1024);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(loaded_text(db), "refused: database or disk is full");
+  }
+  EXPECT_EQ(import_state(db.connection()), "0,0,NULL\n") << "a full disk is not the file's fault";
+
+  faults.clear();
+  auto loaded = load_stored_snapshot(db);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->revision, 1);
+  std::vector<std::string> copies;
+  for (const auto& entry : stdfs::directory_iterator(store.file("Backups"))) {
+    copies.push_back(entry.path().string());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(read_file(copies[0]), bytes);
+}
+
 }  // namespace
 }  // namespace qelvo::storage

@@ -72,6 +72,38 @@ std::string block_legacy_import(sqlite3* connection, sql::Transaction& transacti
   return recorded;
 }
 
+constexpr std::string_view kArchivePrefix = "qelvo_migration_";
+
+// Whether "Backups" already holds a copy of exactly these bytes, left by an earlier attempt that
+// failed after archiving. A folder that cannot be listed, or a copy that cannot be read, counts
+// as no copy: the write that follows then says what is wrong.
+bool archived_before(platform::FileSystem& fs, const std::string& backups, std::string_view bytes) {
+  auto names = fs.list_folder(backups);
+  if (!names) return false;
+  for (const std::string& name : *names) {
+    if (!name.starts_with(kArchivePrefix) || !name.ends_with(".json")) continue;
+    auto copy = fs.read_file(backups + "/" + name);
+    if (copy && *copy == bytes) return true;
+  }
+  return false;
+}
+
+// A failure that says nothing about the file's data: the disk or the engine may do better on
+// the next attempt, so the import stays undecided.
+bool is_passing_condition(sqlite3* connection) {
+  switch (sqlite3_extended_errcode(connection) & 0xff) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_INTERRUPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Inside the import's transaction, once the database is known to be empty and undecided.
 // Answers success when the transaction may be marked decided and committed. A recorded failure
 // (block_legacy_import) has committed it; any other failure leaves it to be rolled back.
@@ -90,10 +122,23 @@ std::expected<void, std::string> take_over_file(SnapshotDatabase& db,
   if (auto decoded = check_utf8(*bytes); !decoded) return block(decoded.error());
   auto data = validation::parse_backup(*bytes);
   if (!data) return block(data.error());
-  auto archived = files::write_timestamped_json(fs, db.backups_path(), "qelvo_migration_", *bytes,
-                                                [] { return std::chrono::system_clock::now(); });
-  if (!archived) return block("Cannot archive legacy migration: " + archived.error());
-  return write_snapshot_rows(connection, *data, 1);
+  // Every start repeats an undecided import: the same file is archived once, not once a start.
+  if (!archived_before(fs, db.backups_path(), *bytes)) {
+    auto archived =
+        files::write_timestamped_json(fs, db.backups_path(), std::string(kArchivePrefix), *bytes,
+                                      [] { return std::chrono::system_clock::now(); });
+    if (!archived) return block("Cannot archive legacy migration: " + archived.error());
+  }
+  // The rows go in under a savepoint, so that a refusal takes back what they wrote and leaves
+  // the transaction able to record it.
+  if (auto marked = sql::execute(connection, "SAVEPOINT legacy_rows"); !marked) return marked;
+  auto written = write_snapshot_rows(connection, *data, 1);
+  if (written) return sql::execute(connection, "RELEASE legacy_rows");
+  // Data the store refuses would be refused on every start: recorded, like a file that does not
+  // parse. A full disk or a busy file may pass: left undecided.
+  if (is_passing_condition(connection)) return written;
+  if (auto undone = sql::execute(connection, "ROLLBACK TO legacy_rows"); !undone) return undone;
+  return block(written.error());
 }
 
 }  // namespace

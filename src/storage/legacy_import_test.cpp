@@ -16,6 +16,7 @@
 #include "testing/fixtures.h"
 #include "testing/sqlite_rows.h"
 #include "testing/test_household.h"
+#include "validation/validation.h"
 
 namespace qelvo::storage {
 namespace {
@@ -359,8 +360,71 @@ TEST(LegacyImportTest, AFailedRowWriteLeavesTheImportUndecidedAndTheNextLoadTrie
   EXPECT_EQ(loaded->revision, 1);
   EXPECT_EQ(loaded->data, fixture("snapshot-minimal.json"));
   const auto names = archives(db.backups_path());
-  ASSERT_EQ(names.size(), 2u) << "each attempt past the checks archives again";
-  for (const auto& name : names) EXPECT_EQ(read_file(db.backups_path() + "/" + name), bytes);
+  ASSERT_EQ(names.size(), 1u) << "the same bytes are archived once, whatever the attempts";
+  EXPECT_EQ(read_file(db.backups_path() + "/" + names[0]), bytes);
+}
+
+TEST(LegacyImportTest, DataTheStoreRefusesIsRecordedOnceWithOneArchiveCopy) {
+  // The engine's JSON functions end a text at an escaped NUL, so the payload's `id` no longer
+  // equals the row's: the check of the table refuses a file that parse_backup accepted.
+  std::string bytes = fixture_text("backup-valid.json");
+  bytes.replace(bytes.find("\"wal-syp\""), 9, "\"wal\\u0000syp\"");
+  ASSERT_TRUE(validation::parse_backup(bytes));
+  Legacy t;
+  t.write_legacy(bytes);
+  SnapshotDatabase db = t.open();
+  auto loaded = load_stored_snapshot(db);
+  ASSERT_FALSE(loaded);
+  ASSERT_TRUE(loaded.error().starts_with("LEGACY_MIGRATION_FAILED: CHECK constraint failed"))
+      << loaded.error();
+  ASSERT_TRUE(loaded.error().ends_with(kBlockedTail)) << loaded.error();
+  EXPECT_EQ(import_state(db.connection()), "0,1,'" + loaded.error() + "'\n");
+  EXPECT_EQ(rows(db.connection(), "SELECT count(*) FROM wallets"), "0\n");
+  EXPECT_TRUE(sqlite3_get_autocommit(db.connection()));
+
+  // Repeated without reading the file again, as a new start of the same store would.
+  const int reads = t.fs.calls(FsOp::kReadFile);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SnapshotDatabase reopened = t.open();
+    EXPECT_EQ(load_stored_snapshot(reopened).error(), loaded.error());
+    EXPECT_EQ(save_snapshot_checked(reopened, make_household(1), 0).error(), loaded.error());
+  }
+  EXPECT_EQ(t.fs.calls(FsOp::kReadFile), reads);
+  const auto names = archives(db.backups_path());
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(read_file(db.backups_path() + "/" + names[0]), bytes);
+}
+
+TEST(LegacyImportTest, AnArchiveCopyIsMadeOncePerContentOfTheFile) {
+  Legacy t;
+  const std::string bytes = fixture_text("backup-valid.json");
+  t.write_legacy(bytes);
+  SnapshotDatabase db = t.open();
+  // Copies that are not this file's: another file's, a shorter one, a backup of another kind.
+  write_file(db.backups_path() + "/qelvo_migration_1.json",
+             fixture_text("backup-legacy-names.json"));
+  write_file(db.backups_path() + "/qelvo_migration_2.json", bytes.substr(0, bytes.size() - 1));
+  write_file(db.backups_path() + "/qelvo_backup_3.json", bytes);
+  ASSERT_EQ(exec(db.connection(),
+                 "CREATE TEMP TRIGGER fail_write BEFORE UPDATE ON main.meta "
+                 "BEGIN SELECT RAISE(ABORT,'injected write failure'); END"),
+            "");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(load_stored_snapshot(db).error(), "injected write failure");
+  }
+  auto names = archives(db.backups_path());
+  ASSERT_EQ(names.size(), 4u);
+  // A changed file is a new content: it gets a copy of its own.
+  const std::string changed = fixture_text("backup-legacy-names.json") + "\n";
+  t.write_legacy(changed);
+  EXPECT_EQ(load_stored_snapshot(db).error(), "injected write failure");
+  ASSERT_EQ(exec(db.connection(), "DROP TRIGGER temp.fail_write"), "");
+  ASSERT_TRUE(load_stored_snapshot(db));
+  names = archives(db.backups_path());
+  ASSERT_EQ(names.size(), 5u);
+  int of_changed = 0;
+  for (const auto& name : names) of_changed += read_file(db.backups_path() + "/" + name) == changed;
+  EXPECT_EQ(of_changed, 1);
 }
 
 TEST(LegacyImportTest, AnEngineFailureWhileRecordingAnswersTheEnginesTextAndStaysUndecided) {

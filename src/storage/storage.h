@@ -191,9 +191,12 @@ std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection
 // Called with no transaction open; runs its own. Decides once and records the decision: nothing
 // to import (no file, or no folder on its path), imported at revision 1 with an exact copy of the
 // file archived as "Backups/qelvo_migration_<ms>.json", or failed for good with the recorded
-// "LEGACY_MIGRATION_FAILED: " text, which it then answers every time. Fails without recording on
-// a database that holds rows but no snapshot ("DATABASE_STATE_ERROR: ..."), on a failed row write
-// and on engine failures.
+// "LEGACY_MIGRATION_FAILED: " text, which it then answers every time: a file that cannot be read,
+// is not UTF-8, is no valid backup, cannot be archived, or whose data the tables refuse. Fails
+// without recording on a database that holds rows but no snapshot ("DATABASE_STATE_ERROR: ..."),
+// on a row write that a full disk, an input/output error or a busy file stopped, and on the
+// engine's failures around it; the next call tries again. A file whose exact bytes are already
+// archived (by such an earlier try) is not archived again.
 std::expected<void, std::string> import_legacy_once(SnapshotDatabase& db);
 
 // Whether the first load will find no snapshot: none was ever written and no legacy import is
