@@ -31,7 +31,7 @@ export function IncomeAllocator({ values, onChange, rates, busy }: IncomeAllocat
         أداة التوزيع الذكي للراتب والحوالات (60/20/10/10)
       </h2>
       <p className="budgets-card__lead">
-        ادخل قيمة أي دخل أو حوالة جتك لتقسيمها تلقائياً حسب أولويات الأسرة السورية
+        ادخل قيمة أي دخل أو حوالة جتك لتقسيمها تلقائيًا حسب أولويات الأسرة السورية
       </p>
       <div className="form-row">
         <FormField label="مبلغ الدخل / الحوالة">

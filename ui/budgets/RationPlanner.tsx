@@ -45,7 +45,7 @@ export function RationPlanner({
       <p className="budgets-card__lead">حساب كلفة جرة الغاز، الأمبيرات، المازوت، والمؤونة</p>
 
       <div className="ration-total">
-        <p className="ration-total__label">الإجمالي المخطط شهرياً:</p>
+        <p className="ration-total__label">الإجمالي المخطط شهريًا:</p>
         <p className="ration-total__value">
           <bdi>{formatMoney(total, 'SYP')}</bdi>
         </p>
@@ -73,7 +73,7 @@ export function RationPlanner({
               <button
                 type="button"
                 className="view-button ration-line__pay"
-                title="سجل هذه التكلفة كـ مصروف مدفوع حالياً"
+                title="سجل هذه التكلفة كـ مصروف مدفوع حاليًا"
                 disabled={busy}
                 onClick={() => onPay(item)}
               >

@@ -62,7 +62,7 @@ describe("the about dialog's channel box", () => {
       'منتجات Trevanholm',
       'التحقق من التحديثات الآن',
       'يتوفر إصدار جديد — افتح نافذة التحديث أعلاه للتنزيل والتثبيت.',
-      'يفحص التطبيق التحديثات تلقائياً بصمت كل 6 ساعات ولا يثبّت أي شيء إلا بموافقتك الصريحة. التحديث لا يمسّ بياناتك المالية ولا إعداداتك.',
+      'يفحص التطبيق التحديثات تلقائيًا بصمت كل 6 ساعات ولا يثبّت أي شيء إلا بموافقتك الصريحة. التحديث لا يمسّ بياناتك المالية ولا إعداداتك.',
     ]);
   });
 
@@ -96,7 +96,7 @@ describe("the channel box's update lines", () => {
     const check = screen.getByRole('button', {
       name:
         manualUpdateState.kind === 'checking'
-          ? 'جارٍ التحقق من التحديثات...'
+          ? 'جار التحقق من التحديثات...'
           : 'التحقق من التحديثات الآن',
     }) as HTMLButtonElement;
     expect(check.disabled).toBe(manualUpdateState.kind === 'checking');

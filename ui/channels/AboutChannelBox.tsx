@@ -7,7 +7,7 @@ import { useChannelsStore } from './useChannelsStore';
 import './ChannelDialogs.css';
 
 const autoCheckNote =
-  'يفحص التطبيق التحديثات تلقائياً بصمت كل 6 ساعات ولا يثبّت أي شيء إلا بموافقتك الصريحة. التحديث لا يمسّ بياناتك المالية ولا إعداداتك.';
+  'يفحص التطبيق التحديثات تلقائيًا بصمت كل 6 ساعات ولا يثبّت أي شيء إلا بموافقتك الصريحة. التحديث لا يمسّ بياناتك المالية ولا إعداداتك.';
 
 function manualStatus(state: ManualUpdateState): string | null {
   switch (state.kind) {
@@ -81,7 +81,7 @@ export function AboutChannelBox() {
           aria-hidden="true"
           className={checking ? 'channel-dialog__spin' : undefined}
         />
-        <span>{checking ? 'جارٍ التحقق من التحديثات...' : 'التحقق من التحديثات الآن'}</span>
+        <span>{checking ? 'جار التحقق من التحديثات...' : 'التحقق من التحديثات الآن'}</span>
       </button>
       {status !== null && (
         <p className="about-channels__status" role="status">

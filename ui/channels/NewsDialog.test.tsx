@@ -7,7 +7,7 @@ import { parseNewsManifest } from './newsChannel';
 import { NewsDialog, refreshDoneText, refreshFailedText, refreshStatusMs } from './NewsDialog';
 
 const emptyText =
-  'قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقاً — كلما أصدرت Trevanholm تحديثاً أو عرضاً أو تطبيقاً جديداً سيظهر هنا مباشرة.';
+  'قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقًا — كلما أصدرت Trevanholm تحديثًا أو عرضًا أو تطبيقًا جديدًا سيظهر هنا مباشرة.';
 const hostile = '<img src=x onerror="window.hacked=1">';
 
 function showNews(manifest: unknown, extra: Partial<ChannelsState> = {}) {
@@ -62,7 +62,7 @@ describe('news dialog', () => {
     const notice = dialog().querySelector('.channel-dialog__empty')!;
     expect(Array.from(notice.children, (line) => line.textContent)).toEqual([
       '📭',
-      'لا توجد أخبار محفوظة حالياً',
+      'لا توجد أخبار محفوظة حاليًا',
       emptyText,
     ]);
     expect(dialog().querySelector('.channel-dialog__edition')).toBeNull();
@@ -138,7 +138,7 @@ describe('news dialog', () => {
     showNews({ version: 1, items: [] }, { fetchNews });
     fireEvent.click(screen.getByRole('button', { name: 'تحديث الأخبار' }));
     expect(fetchNews).toHaveBeenCalledWith(true);
-    const busy = screen.getByRole('button', { name: 'جارٍ التحديث...' }) as HTMLButtonElement;
+    const busy = screen.getByRole('button', { name: 'جار التحديث...' }) as HTMLButtonElement;
     expect(busy.disabled).toBe(true);
     expect(busy.querySelector('.channel-dialog__spin')).not.toBeNull();
 

@@ -57,10 +57,10 @@ export function NewsDialog() {
           <span className="channel-dialog__empty-icon" aria-hidden="true">
             📭
           </span>
-          <p className="channel-dialog__empty-title">لا توجد أخبار محفوظة حالياً</p>
+          <p className="channel-dialog__empty-title">لا توجد أخبار محفوظة حاليًا</p>
           <p className="channel-dialog__empty-text">
-            قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقاً — كلما أصدرت Trevanholm تحديثاً أو عرضاً
-            أو تطبيقاً جديداً سيظهر هنا مباشرة.
+            قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقًا — كلما أصدرت Trevanholm تحديثًا أو عرضًا
+            أو تطبيقًا جديدًا سيظهر هنا مباشرة.
           </p>
         </div>
       ) : (
@@ -122,7 +122,7 @@ export function NewsDialog() {
           )}
         </div>
         <p className="channel-dialog__hint">
-          تصل الأخبار تلقائياً عند فتح التطبيق، ويمكن تحديثها يدوياً هنا.
+          تصل الأخبار تلقائيًا عند فتح التطبيق، ويمكن تحديثها يدويًا هنا.
         </p>
         <div className="channel-dialog__actions">
           <button
@@ -136,7 +136,7 @@ export function NewsDialog() {
               size={16}
               aria-hidden="true"
             />
-            <span>{isRefreshing ? 'جارٍ التحديث...' : 'تحديث الأخبار'}</span>
+            <span>{isRefreshing ? 'جار التحديث...' : 'تحديث الأخبار'}</span>
           </button>
           <button
             type="button"

@@ -78,7 +78,7 @@ describe('products dialog', () => {
     );
     expect(
       [souq, soon, fresh].map((card) => card.querySelector('.channel-chip')!.textContent),
-    ).toEqual(['مميز', 'قريباً', 'جديد']);
+    ).toEqual(['مميز', 'قريبًا', 'جديد']);
     expect(soon.querySelector('.product-card__icon')!.textContent).toBe('🚀');
     expect(fresh.querySelector('.product-card__icon')!.textContent).toBe('📦');
 
@@ -91,13 +91,13 @@ describe('products dialog', () => {
   it('says it is preparing before the first source, and that it cannot show anything', () => {
     render(<ProductsDialog />);
     showProducts(null);
-    expect(dialog().textContent).toContain('تعذر عرض المنتجات الآن — حاول لاحقاً.');
-    expect(dialog().textContent).toContain('جارٍ التحضير…');
+    expect(dialog().textContent).toContain('تعذر عرض المنتجات الآن — حاول لاحقًا.');
+    expect(dialog().textContent).toContain('جار التحضير…');
   });
 
   it.each([
     ['live', 'القائمة الحية من موقع الشركة — آخر مزامنة: 05/04/2026 09:07'],
-    ['cache', 'نسخة محفوظة محلياً — آخر مزامنة: 05/04/2026 09:07'],
+    ['cache', 'نسخة محفوظة محليًا — آخر مزامنة: 05/04/2026 09:07'],
   ] as const)('names a %s source with its local sync time', (kind, text) => {
     const fetchedAt = new Date(2026, 3, 5, 9, 7, 30).toISOString();
     expect(productsSourceText({ kind, products: [], fetchedAt })).toBe(text);

@@ -16,7 +16,7 @@ import { useChannelsStore } from './useChannelsStore';
 export const productBadgeLabels: Readonly<Record<ProductBadge, { label: string; tone: string }>> =
   Object.freeze({
     new: { label: 'جديد', tone: 'green' },
-    coming: { label: 'قريباً', tone: 'amber' },
+    coming: { label: 'قريبًا', tone: 'amber' },
     featured: { label: 'مميز', tone: 'purple' },
   });
 
@@ -26,7 +26,7 @@ export function productsSourceText(source: ProductsSource): string {
     case 'live':
       return `القائمة الحية من موقع الشركة — آخر مزامنة: ${formatDateTimeDmy(source.fetchedAt)}`;
     case 'cache':
-      return `نسخة محفوظة محلياً — آخر مزامنة: ${formatDateTimeDmy(source.fetchedAt)}`;
+      return `نسخة محفوظة محليًا — آخر مزامنة: ${formatDateTimeDmy(source.fetchedAt)}`;
     case 'shipped':
       return 'القائمة المدمجة في التطبيق (تعذر الوصول إلى موقع الشركة الآن)';
   }
@@ -111,7 +111,7 @@ export function ProductsDialog() {
       wide
     >
       {products.length === 0 ? (
-        <p className="channel-dialog__empty-text">تعذر عرض المنتجات الآن — حاول لاحقاً.</p>
+        <p className="channel-dialog__empty-text">تعذر عرض المنتجات الآن — حاول لاحقًا.</p>
       ) : (
         <ul className="products-dialog__grid">
           {products.map((entry, index) => (
@@ -122,7 +122,7 @@ export function ProductsDialog() {
 
       <div className="channel-dialog__footer">
         <p className="channel-dialog__hint">
-          {source === null ? 'جارٍ التحضير…' : productsSourceText(source)}
+          {source === null ? 'جار التحضير…' : productsSourceText(source)}
         </p>
         <div className="channel-dialog__actions">
           <button

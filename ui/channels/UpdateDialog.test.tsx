@@ -66,7 +66,7 @@ describe('UpdateDialog', () => {
       screen.getByRole('heading', { name: `تحديث ${productInfo.productNameAr}` }),
     ).toBeTruthy();
     expect(dialog()!.textContent).toContain('يتوفر إصدار جديد: 1.3.0');
-    expect(dialog()!.textContent).toContain('الإصدار المثبت حالياً: 1.2.0');
+    expect(dialog()!.textContent).toContain('الإصدار المثبت حاليًا: 1.2.0');
     expect(screen.getByText('جديد هذا الإصدار:')).toBeTruthy();
     expect(screen.getByText(/سطر أول/).textContent).toBe('سطر أول\nسطر ثان');
     expect(screen.getByText(/التحديث لا يمسّ بياناتك/).textContent).toBe(
@@ -80,7 +80,7 @@ describe('UpdateDialog', () => {
   it('shows the installed version from the product record when the client gave none', () => {
     show({ updateAvailable: { ...offer.updateAvailable, current: '', notes: '' } });
     render(<UpdateDialog />);
-    expect(dialog()!.textContent).toContain(`الإصدار المثبت حالياً: ${productInfo.version}`);
+    expect(dialog()!.textContent).toContain(`الإصدار المثبت حاليًا: ${productInfo.version}`);
     expect(screen.queryByText('جديد هذا الإصدار:')).toBeNull();
   });
 
@@ -88,7 +88,7 @@ describe('UpdateDialog', () => {
     show({ isPortable: true });
     render(<UpdateDialog />);
     expect(button('تنزيل وتثبيت')).toBeNull();
-    expect(screen.getByText(/النسخة المحمولة لا تُحدَّث ذاتياً/)).toBeTruthy();
+    expect(screen.getByText(/النسخة المحمولة لا تُحدَّث ذاتيًا/)).toBeTruthy();
     fireEvent.click(button('فتح صفحة التنزيل')!);
     await settle();
     expect(shell.calls).toEqual([{ name: 'open_external', args: { url: updatePageUrl } }]);
@@ -98,7 +98,7 @@ describe('UpdateDialog', () => {
   it.each([
     ['installing', false],
     ['portable', true],
-  ])('"لاحقاً" on the %s path dismisses the version and closes, once', async (_, isPortable) => {
+  ])('"لاحقًا" on the %s path dismisses the version and closes, once', async (_, isPortable) => {
     shell.handle('load_channel_cache', () => null);
     shell.handle('save_channel_cache', () => null);
     show({ isPortable });
@@ -107,7 +107,7 @@ describe('UpdateDialog', () => {
     const stop = channelsStore.subscribe((state) =>
       changes.push([state.updateOpen, state.dismissedVersion]),
     );
-    fireEvent.click(button('لاحقاً')!);
+    fireEvent.click(button('لاحقًا')!);
     await settle();
     stop();
     expect(changes).toEqual([[false, '1.3.0']]);
@@ -127,9 +127,9 @@ describe('UpdateDialog', () => {
     (progress, text, width) => {
       show({ installPhase: 'downloading', installProgress: progress });
       render(<UpdateDialog />);
-      expect(screen.getByText('جارٍ تنزيل التحديث...')).toBeTruthy();
+      expect(screen.getByText('جار تنزيل التحديث...')).toBeTruthy();
       expect(figures()).toBe(text);
-      const bar = screen.getByRole('progressbar', { name: 'جارٍ تنزيل التحديث...' });
+      const bar = screen.getByRole('progressbar', { name: 'جار تنزيل التحديث...' });
       expect((bar.firstElementChild as HTMLElement).style.width).toBe(width);
       expect(screen.getByText(/اترك النافذة مفتوحة/)).toBeTruthy();
       expect(button('إغلاق نافذة التحديث')).toBeNull();

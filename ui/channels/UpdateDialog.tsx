@@ -13,11 +13,11 @@ import './UpdateDialog.css';
 const installNote =
   '✓ التحديث لا يمسّ بياناتك ولا إعداداتك — يُستبدل ملفات البرنامج فقط، ومجلد بياناتك يبقى كما هو. وتؤخذ نسخة احتياطية تلقائية قبل بدء التثبيت.';
 const phoneNote =
-  '📱 نسخة أندرويد تُحدَّث يدوياً: نزّل ملف الـ APK الجديد من موقع الشركة وافتحه على الهاتف ليُثبَّت فوق نسختك الحالية — بياناتك على الجهاز تبقى كما هي.';
+  '📱 نسخة أندرويد تُحدَّث يدويًا: نزّل ملف الـ APK الجديد من موقع الشركة وافتحه على الهاتف ليُثبَّت فوق نسختك الحالية — بياناتك على الجهاز تبقى كما هي.';
 const portableNote =
-  '🧳 النسخة المحمولة لا تُحدَّث ذاتياً: نزّل النسخة الجديدة من موقع الشركة واستبدل بها مجلد البرنامج القديم — مجلد Data الذي يحوي بياناتك يبقى كما هو.';
+  '🧳 النسخة المحمولة لا تُحدَّث ذاتيًا: نزّل النسخة الجديدة من موقع الشركة واستبدل بها مجلد البرنامج القديم — مجلد Data الذي يحوي بياناتك يبقى كما هو.';
 const keepOpenNote =
-  'اترك النافذة مفتوحة — عند اكتمال التنزيل يبدأ التثبيت ويُعاد تشغيل التطبيق تلقائياً.';
+  'اترك النافذة مفتوحة — عند اكتمال التنزيل يبدأ التثبيت ويُعاد تشغيل التطبيق تلقائيًا.';
 
 /** The program's page on the maker's site, for updates made by hand. */
 export const updatePageUrl = `${productInfo.company.website}${productInfo.siteProductId}/`;
@@ -80,7 +80,7 @@ export function UpdateDialog() {
             يتوفر إصدار جديد: <bdi dir="ltr">{info.version}</bdi>
           </p>
           <p className="update-dialog__current">
-            الإصدار المثبت حالياً: <bdi dir="ltr">{info.current || productInfo.version}</bdi>
+            الإصدار المثبت حاليًا: <bdi dir="ltr">{info.current || productInfo.version}</bdi>
           </p>
         </div>
       </div>
@@ -105,7 +105,7 @@ export function UpdateDialog() {
               تنزيل وتثبيت
             </button>
             <button type="button" className="dialog-frame__secondary" onClick={dismissUpdate}>
-              لاحقاً
+              لاحقًا
             </button>
           </div>
         </>
@@ -124,7 +124,7 @@ export function UpdateDialog() {
               {onPhone ? 'تنزيل النسخة الجديدة' : 'فتح صفحة التنزيل'}
             </button>
             <button type="button" className="dialog-frame__secondary" onClick={dismissUpdate}>
-              لاحقاً
+              لاحقًا
             </button>
           </div>
         </>
@@ -132,7 +132,7 @@ export function UpdateDialog() {
 
       {phase === 'downloading' && (
         <div className="update-dialog__progress">
-          <p id={progressLabelId}>جارٍ تنزيل التحديث...</p>
+          <p id={progressLabelId}>جار تنزيل التحديث...</p>
           <ProgressFigures progress={progress} />
           <div
             className="update-dialog__bar"

@@ -161,7 +161,7 @@ describe('AssociationsView', () => {
     await press('دفع القسط', card('جمعية الأقارب'));
     expect(backend.saves).toHaveLength(saves);
     expect(state().actionError).toBe(
-      `${saveFailureLeadIn}تم قبض مبلغ هذه الجمعية مسبقاً؛ لا تُسجَّل أقساط جديدة بعد القبض.`,
+      `${saveFailureLeadIn}تم قبض مبلغ هذه الجمعية مسبقًا؛ لا تُسجَّل أقساط جديدة بعد القبض.`,
     );
   });
 

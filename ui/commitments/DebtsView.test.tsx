@@ -258,7 +258,7 @@ describe('DebtsView: receivables', () => {
     });
     fireEvent.click(button(usd, 'إيداع بالمحفظة وحفظ'));
     await waitFor(() => expect(within(card('جارنا')).getByText('محصل بالكامل')).toBeTruthy());
-    expect(line(card('جارنا'), 'المحصل فعلياً:')).toBe(`المحصل فعلياً: ${formatMoney(40, 'USD')}`);
+    expect(line(card('جارنا'), 'المحصل فعليًا:')).toBe(`المحصل فعليًا: ${formatMoney(40, 'USD')}`);
     expect(state().transactions[0]).toMatchObject({
       type: 'income',
       notes: 'تحصيل مبلغ مستحق من جارنا (تحصيل جزء من المستحق)',

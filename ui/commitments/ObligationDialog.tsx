@@ -35,10 +35,10 @@ import {
 
 export const obligationTitleId = 'obligation-modal-title';
 
-const invalidDateMessage = 'اختر تاريخ استحقاق صالحاً.';
-const invalidPaymentMessage = 'أدخل مبلغاً ضمن المتبقي واختر محفظة بالعملة نفسها.';
+const invalidDateMessage = 'اختر تاريخ استحقاق صالحًا.';
+const invalidPaymentMessage = 'أدخل مبلغًا ضمن المتبقي واختر محفظة بالعملة نفسها.';
 const lockedText =
-  'المبلغ والعملة والتصنيف والتاريخ والتكرار مقفلة بعد السداد. يمكنك تعديل العنوان والملاحظات؛ للتصحيح المالي ألغِ الدفعة المسموح بها أولاً من سجل الدفعات.';
+  'المبلغ والعملة والتصنيف والتاريخ والتكرار مقفلة بعد السداد. يمكنك تعديل العنوان والملاحظات؛ للتصحيح المالي ألغِ الدفعة المسموح بها أولًا من سجل الدفعات.';
 
 const submitLabels: Readonly<Record<ObligationAction, string>> = Object.freeze({
   edit: 'حفظ الالتزام',
@@ -217,14 +217,14 @@ export function ObligationDialog({ request, runner, locked, onClose }: Obligatio
             {money(wallet.balance + payment.amount, wallet.currency)}
           </p>
         )}
-        <p>سيعود المبلغ مستحقاً، وتُفتح الدورة الحالية مجدداً إن كانت دورية.</p>
+        <p>سيعود المبلغ مستحقًا، وتُفتح الدورة الحالية مجددًا إن كانت دورية.</p>
       </div>
     );
   } else {
     canSubmit = canSubmit && step === 2 && typedWord === word;
     body = (
       <div className="obligation-dialog__text">
-        <p>سيُحذف هذا الالتزام غير المرتبط بدفعات نهائياً. لن تتغير أرصدة المحافظ.</p>
+        <p>سيُحذف هذا الالتزام غير المرتبط بدفعات نهائيًا. لن تتغير أرصدة المحافظ.</p>
         <p>لا يسمح بحذف سجلات السداد التاريخية أو الالتزامات المرتبطة بحركات.</p>
       </div>
     );
@@ -284,7 +284,7 @@ export function ObligationDialog({ request, runner, locked, onClose }: Obligatio
                 className={danger ? 'obligation-dialog__danger' : 'dialog-frame__primary'}
                 disabled={!canSubmit}
               >
-                {runner.isBusy ? 'جارٍ الحفظ...' : submitLabels[action]}
+                {runner.isBusy ? 'جار الحفظ...' : submitLabels[action]}
               </button>
             )}
             <button type="button" className="dialog-frame__secondary" onClick={onClose}>
@@ -345,7 +345,7 @@ function EditFields({ kind, fields, locked, data, onChange }: EditFieldsProps) {
           value={fields.categoryId}
           options={[
             ['', 'اختر التصنيف'],
-            ...(savedElsewhere ? [[fields.categoryId, 'التصنيف المحفوظ سابقاً'] as const] : []),
+            ...(savedElsewhere ? [[fields.categoryId, 'التصنيف المحفوظ سابقًا'] as const] : []),
             ...expenseCategories.map((category) => [category.id, category.name] as const),
           ]}
           onChange={(categoryId) => onChange({ categoryId })}
@@ -480,7 +480,7 @@ function PayFields({
       </FormField>
       {wallets.length === 0 && (
         <p className="obligation-dialog__warning">
-          لا توجد محفظة بعملة الالتزام. أضف محفظة بهذه العملة من قسم المحافظ أولاً.
+          لا توجد محفظة بعملة الالتزام. أضف محفظة بهذه العملة من قسم المحافظ أولًا.
         </p>
       )}
       {preview?.wallet && (
@@ -501,7 +501,7 @@ function PayFields({
         </div>
       )}
       <p className="obligation-dialog__note">
-        يُحفظ السداد وحركة المصروف ورصيد المحفظة معاً. الرصيد السالب مسموح؛ لا يجري تحويل نقدي بين
+        يُحفظ السداد وحركة المصروف ورصيد المحفظة معًا. الرصيد السالب مسموح؛ لا يجري تحويل نقدي بين
         العملات.
       </p>
     </>

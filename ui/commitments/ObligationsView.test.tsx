@@ -19,9 +19,9 @@ afterEach(() => {
 
 const pastCycleText = 'دفعة دورة سابقة محفوظة؛ الإلغاء متاح للدورة الحالية فقط.';
 const linkedDeleteText =
-  'لا يمكن حذف التزام مرتبط بحركات مالية. ألغِ الدفعات المسموح بها من سجل الالتزام أولاً؛ الدورات السابقة محفوظة للحسابات.';
+  'لا يمكن حذف التزام مرتبط بحركات مالية. ألغِ الدفعات المسموح بها من سجل الالتزام أولًا؛ الدورات السابقة محفوظة للحسابات.';
 const paidHistoryDeleteText =
-  'لا يمكن حذف التزام دوري له سداد تاريخي، حتى إن لم تتوفر حركاته القديمة. يبقى السجل محفوظاً دون إنشاء أو عكس مبالغ افتراضية.';
+  'لا يمكن حذف التزام دوري له سداد تاريخي، حتى إن لم تتوفر حركاته القديمة. يبقى السجل محفوظًا دون إنشاء أو عكس مبالغ افتراضية.';
 
 function bill(fields: Partial<RecurringExpense> = {}): RecurringExpense {
   return {
@@ -117,7 +117,7 @@ describe('ObligationsView: recurring cycles', () => {
       await show((s) => (s.recurringExpenses = [bill({ dueDate: `${year}-01-31` })]));
       await payBill('إيجار البيت');
       expect(line(card('إيجار البيت'), 'الدورة التالية:')).toBe(
-        `الدورة التالية: ${february} — لا تبدأ تلقائياً.`,
+        `الدورة التالية: ${february} — لا تبدأ تلقائيًا.`,
       );
 
       fireEvent.click(button(card('إيجار البيت'), 'بدء الدورة التالية'));
@@ -183,7 +183,7 @@ describe('ObligationsView: recurring cycles', () => {
     const pay = dialog();
     expect(
       within(pay).getByText(
-        'لا توجد محفظة بعملة الالتزام. أضف محفظة بهذه العملة من قسم المحافظ أولاً.',
+        'لا توجد محفظة بعملة الالتزام. أضف محفظة بهذه العملة من قسم المحافظ أولًا.',
       ),
     ).toBeTruthy();
     const wallet = within(pay).getByLabelText('الدفع من محفظة (TRY)') as HTMLSelectElement;
@@ -192,7 +192,7 @@ describe('ObligationsView: recurring cycles', () => {
 
     // Sent anyway (the Enter key of an old engine): the view says why, here and in the banner.
     fireEvent.submit(pay.querySelector('form')!);
-    const refusal = 'أدخل مبلغاً ضمن المتبقي واختر محفظة بالعملة نفسها.';
+    const refusal = 'أدخل مبلغًا ضمن المتبقي واختر محفظة بالعملة نفسها.';
     expect((await within(pay).findByRole('alert')).textContent).toBe(refusal);
     expect(state().actionError).toBe(refusal);
     expect(state().recurringExpenses[0].status).toBe('pending');
@@ -220,7 +220,7 @@ describe('ObligationsView: recurring cycles', () => {
     await act(() => held.reached);
     // A control inside a disabled group reports no disabled attribute of its own.
     const disabled = (element: HTMLElement) => element.matches(':disabled');
-    expect(disabled(button(dialog(), 'جارٍ الحفظ...'))).toBe(true);
+    expect(disabled(button(dialog(), 'جار الحفظ...'))).toBe(true);
     expect(disabled(button(dialog(), 'رجوع دون تغيير'))).toBe(true);
     expect(disabled(button(dialog(), 'إغلاق'))).toBe(true);
     expect(disabled(within(dialog()).getByLabelText('الدفع من محفظة (SYP)'))).toBe(true);
@@ -235,7 +235,7 @@ describe('ObligationsView: recurring cycles', () => {
 describe('ObligationsView: editing', () => {
   it('adds a bill that starts unpaid, after refusing a date that is not complete', async () => {
     await show((s) => (s.recurringExpenses = []));
-    expect(screen.getByText('لا توجد التزامات في هذا التبويب. أضف التزاماً للبدء.')).toBeTruthy();
+    expect(screen.getByText('لا توجد التزامات في هذا التبويب. أضف التزامًا للبدء.')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'إضافة التزام دوري' }));
     const edit = dialog();
     expect(within(edit).getByRole('heading').textContent).toBe('إضافة التزام');
@@ -256,8 +256,8 @@ describe('ObligationsView: editing', () => {
     });
     // The browser keeps a form with an empty list from being sent; sent anyway, the view refuses.
     fireEvent.submit(edit.querySelector('form')!);
-    expect((await within(edit).findByRole('alert')).textContent).toBe('اختر تاريخ استحقاق صالحاً.');
-    expect(state().actionError).toBe('اختر تاريخ استحقاق صالحاً.');
+    expect((await within(edit).findByRole('alert')).textContent).toBe('اختر تاريخ استحقاق صالحًا.');
+    expect(state().actionError).toBe('اختر تاريخ استحقاق صالحًا.');
 
     fireEvent.change(within(edit).getByLabelText('تاريخ الاستحقاق — السنة'), {
       target: { value: '2026' },
@@ -301,7 +301,7 @@ describe('ObligationsView: editing', () => {
     expect(within(edit).getByRole('heading').textContent).toBe('تعديل الالتزام');
     expect(
       within(edit).getByText(
-        'المبلغ والعملة والتصنيف والتاريخ والتكرار مقفلة بعد السداد. يمكنك تعديل العنوان والملاحظات؛ للتصحيح المالي ألغِ الدفعة المسموح بها أولاً من سجل الدفعات.',
+        'المبلغ والعملة والتصنيف والتاريخ والتكرار مقفلة بعد السداد. يمكنك تعديل العنوان والملاحظات؛ للتصحيح المالي ألغِ الدفعة المسموح بها أولًا من سجل الدفعات.',
       ),
     ).toBeTruthy();
     const disabled = (label: string) =>
@@ -321,7 +321,7 @@ describe('ObligationsView: editing', () => {
     }
     // The stored category is no longer an expense category: it stays, named as such.
     const category = within(edit).getByLabelText('تصنيف المصروف') as HTMLSelectElement;
-    expect(category.selectedOptions[0].text).toBe('التصنيف المحفوظ سابقاً');
+    expect(category.selectedOptions[0].text).toBe('التصنيف المحفوظ سابقًا');
 
     fireEvent.change(within(edit).getByLabelText('اسم الالتزام'), {
       target: { value: 'إيجار الشقة' },
@@ -342,7 +342,7 @@ describe('ObligationsView: editing', () => {
     await expect(
       state().updateRecurringExpense('rec-rent', { expectedAmount: 600 }),
     ).rejects.toThrow(
-      'بيانات الدورة المسددة مقفلة. يمكن تعديل العنوان والملاحظات، أو إلغاء دفعتها الحالية أولاً لتصحيحها.',
+      'بيانات الدورة المسددة مقفلة. يمكن تعديل العنوان والملاحظات، أو إلغاء دفعتها الحالية أولًا لتصحيحها.',
     );
   });
 });
@@ -354,12 +354,12 @@ describe('ObligationsView: annual obligations', () => {
       s.transactions = [annualPayment(50, 'TRY'), annualPayment(300)];
     }, 'annual');
     const cost = card('رسوم المدرسة');
-    expect(line(cost, 'الاستحقاق:')).toBe('الاستحقاق: 01/12/2026 — مسدد جزئياً');
+    expect(line(cost, 'الاستحقاق:')).toBe('الاستحقاق: 01/12/2026 — مسدد جزئيًا');
     expect(line(cost, 'المدفوع:')).toBe('المدفوع: $ ٣٠٠');
     expect(line(cost, 'المتبقي:')).toBe('المتبقي: $ ٩٠٠');
     expect(
       within(cost).getByText(
-        'توجد دفعات مسجّلة بعملة أخرى؛ الأرقام أعلاه تجمع دفعات USD وحدها لأن جمع عملات مختلفة غير ممكن محاسبياً. راجع سجل الدفعات أدناه للتفاصيل.',
+        'توجد دفعات مسجّلة بعملة أخرى؛ الأرقام أعلاه تجمع دفعات USD وحدها لأن جمع عملات مختلفة غير ممكن محاسبيًا. راجع سجل الدفعات أدناه للتفاصيل.',
       ),
     ).toBeTruthy();
     expect(within(cost).getByText('سجل الدفعات (2)')).toBeTruthy();

@@ -134,7 +134,7 @@ export function ObligationsView() {
 
         {cards.length === 0 ? (
           <p className="commitments-view__empty">
-            لا توجد التزامات في هذا التبويب. أضف التزاماً للبدء.
+            لا توجد التزامات في هذا التبويب. أضف التزامًا للبدء.
           </p>
         ) : (
           <div className="commitments-view__cards">{cards}</div>
@@ -224,7 +224,7 @@ function RecurringCard({
         <div className="commitment-card__cycle">
           {next !== null && (
             <p className="commitment-card__line">
-              {`الدورة التالية: ${formatDateDmy(next)} — لا تبدأ تلقائياً.`}
+              {`الدورة التالية: ${formatDateDmy(next)} — لا تبدأ تلقائيًا.`}
             </p>
           )}
           <button
@@ -259,7 +259,7 @@ function AnnualCard({
   const { hidden, open } = context;
   const data = context.ownData('annual', record.id);
   const { paid, remaining } = annualFigures(data, record);
-  const state = remaining === 0 ? 'مسدد بالكامل' : paid > 0 ? 'مسدد جزئياً' : 'غير مسدد';
+  const state = remaining === 0 ? 'مسدد بالكامل' : paid > 0 ? 'مسدد جزئيًا' : 'غير مسدد';
   const money = (amount: number) => (
     <Money amount={amount} currency={record.currency} hidden={hidden} />
   );
@@ -286,7 +286,7 @@ function AnnualCard({
       </div>
       {hasMixedCurrencyAnnualPayments(data, record.id, record.currency) && (
         <p className="commitment-card__warning">
-          {`توجد دفعات مسجّلة بعملة أخرى؛ الأرقام أعلاه تجمع دفعات ${record.currency} وحدها لأن جمع عملات مختلفة غير ممكن محاسبياً. راجع سجل الدفعات أدناه للتفاصيل.`}
+          {`توجد دفعات مسجّلة بعملة أخرى؛ الأرقام أعلاه تجمع دفعات ${record.currency} وحدها لأن جمع عملات مختلفة غير ممكن محاسبيًا. راجع سجل الدفعات أدناه للتفاصيل.`}
         </p>
       )}
       <div className="commitment-card__estimate">
@@ -295,7 +295,7 @@ function AnnualCard({
           {money(monthlyEstimate(remaining, record.targetDate))}
         </p>
         <p className="commitment-card__hint">
-          المتبقي مقسوماً على الأشهر حتى تاريخ الاستحقاق — تقدير للتخطيط فقط، ليس دفعة ولا خصماً من
+          المتبقي مقسومًا على الأشهر حتى تاريخ الاستحقاق — تقدير للتخطيط فقط، ليس دفعة ولا خصمًا من
           المحفظة.
         </p>
       </div>
@@ -362,7 +362,7 @@ function PaymentLog({ kind, id, data, context }: RecordProps) {
       <summary className="obligation-log__summary">{`سجل الدفعات (${payments.length})`}</summary>
       {payments.length === 0 ? (
         <p className="obligation-log__empty">
-          لا توجد حركات سداد مرتبطة. السجلات القديمة لا تنشئ دفعات أو خصماً بأثر رجعي.
+          لا توجد حركات سداد مرتبطة. السجلات القديمة لا تنشئ دفعات أو خصمًا بأثر رجعي.
         </p>
       ) : (
         <ul className="obligation-log__list">

@@ -103,7 +103,7 @@ describe('RemindersDialog', () => {
   it('says so when there are no reminders', async () => {
     await show([]);
     act(() => state().setIsRemindersOpen(true));
-    expect(within(dialog()).getByText('لا توجد إشعارات جديدة حالياً.')).toBeTruthy();
+    expect(within(dialog()).getByText('لا توجد إشعارات جديدة حاليًا.')).toBeTruthy();
     expect(
       within(dialog()).getByRole('button', { name: 'دليل قسم الإشعارات والتذكيرات' }),
     ).toBeTruthy();

@@ -52,7 +52,7 @@ export function RemindersDialog() {
     >
       <div ref={listRef} tabIndex={-1} className="reminders-dialog__body">
         {reminders.length === 0 ? (
-          <p className="reminders-dialog__empty">لا توجد إشعارات جديدة حالياً.</p>
+          <p className="reminders-dialog__empty">لا توجد إشعارات جديدة حاليًا.</p>
         ) : (
           <ul className="reminders-dialog__list">
             {reminders.map((reminder, index) => (

@@ -85,34 +85,34 @@ export type AssociationDraft = Omit<
 export type ReminderDraft = Omit<Reminder, 'id' | 'isRead'> & { id?: string; isRead?: boolean };
 
 const exceedsRemainingMessage = 'مبلغ الدفعة يتجاوز المبلغ المتبقي على الالتزام.';
-const belowSmallestUnitMessage = 'مبلغ الدفعة أصغر من أصغر وحدة في عملة الالتزام؛ أدخل مبلغاً أكبر.';
-const lockedKeysMessage = 'لا يمكن تغيير معرّف الالتزام أو حالته أو بيانات سداده يدوياً.';
+const belowSmallestUnitMessage = 'مبلغ الدفعة أصغر من أصغر وحدة في عملة الالتزام؛ أدخل مبلغًا أكبر.';
+const lockedKeysMessage = 'لا يمكن تغيير معرّف الالتزام أو حالته أو بيانات سداده يدويًا.';
 const incompleteObligationMessage = 'أكمل اسم الالتزام وتصنيفه وعملته.';
-const invalidDueDateMessage = 'اختر تاريخ استحقاق صالحاً.';
+const invalidDueDateMessage = 'اختر تاريخ استحقاق صالحًا.';
 const invalidFrequencyMessage = 'تكرار الالتزام أو عدد أيام التنبيه غير صالح.';
 
 const recurringMissingMessage = 'الالتزام الدوري غير موجود.';
 const paidCycleLockedMessage =
-  'بيانات الدورة المسددة مقفلة. يمكن تعديل العنوان والملاحظات، أو إلغاء دفعتها الحالية أولاً لتصحيحها.';
+  'بيانات الدورة المسددة مقفلة. يمكن تعديل العنوان والملاحظات، أو إلغاء دفعتها الحالية أولًا لتصحيحها.';
 const dueDateOfPastCycleMessage =
-  'هذا التاريخ مرتبط بدورة سابقة؛ اختر تاريخاً جديداً دون تغيير سجل السداد.';
+  'هذا التاريخ مرتبط بدورة سابقة؛ اختر تاريخًا جديدًا دون تغيير سجل السداد.';
 const cycleAlreadyPaidMessage = 'تم سداد الدورة الحالية بالفعل؛ لا يمكن تكرار الدفع.';
-const invalidDueDateBeforePaymentMessage = 'اختر تاريخ استحقاق صالحاً قبل السداد.';
+const invalidDueDateBeforePaymentMessage = 'اختر تاريخ استحقاق صالحًا قبل السداد.';
 const cycleNotPaidMessage = 'لا يمكن بدء دورة جديدة قبل سداد الدورة الحالية.';
 const nextCycleLinkedMessage = 'الدورة التالية مرتبطة بسداد سابق؛ راجع تواريخ الالتزام.';
 
 const annualMissingMessage = 'الالتزام السنوي غير موجود.';
 const paidAnnualLockedMessage =
-  'بيانات الالتزام المسدد جزئياً أو كلياً مقفلة. يمكن تعديل العنوان والملاحظات، أو إلغاء دفعاته أولاً لتصحيحه.';
+  'بيانات الالتزام المسدد جزئيًا أو كليًا مقفلة. يمكن تعديل العنوان والملاحظات، أو إلغاء دفعاته أولًا لتصحيحه.';
 
-const paymentMissingMessage = 'دفعة الالتزام غير موجودة أو ألغيت سابقاً.';
+const paymentMissingMessage = 'دفعة الالتزام غير موجودة أو ألغيت سابقًا.';
 
 const debtMissingMessage = 'الدين غير موجود.';
 const receivableMissingMessage = 'المستحق غير موجود.';
 
 const payoutTakenInstalmentMessage =
-  'تم قبض مبلغ هذه الجمعية مسبقاً؛ لا تُسجَّل أقساط جديدة بعد القبض.';
-const payoutTakenTwiceMessage = 'تم قبض مبلغ هذه الجمعية مسبقاً؛ لا يمكن قبضه مرة ثانية.';
+  'تم قبض مبلغ هذه الجمعية مسبقًا؛ لا تُسجَّل أقساط جديدة بعد القبض.';
+const payoutTakenTwiceMessage = 'تم قبض مبلغ هذه الجمعية مسبقًا؛ لا يمكن قبضه مرة ثانية.';
 
 const associationSubcategory = 'جمعية مالية';
 

@@ -108,7 +108,7 @@ describe('toLocalDate', () => {
     ['absent', undefined],
     ['null', null],
     ['a calendar date that does not exist', '2026-02-30'],
-    ['text that is no date', 'غداً'],
+    ['text that is no date', 'غدًا'],
     ['an empty text', ''],
     ['an invalid date value', new Date(Number.NaN)],
   ])('gives none for %s', (_label, value) => {

@@ -414,7 +414,7 @@ export function buildDemoDataset(now: Date = new Date()): DemoDataset {
         startDate: day(-12),
         dueDate: day(10),
         status: 'active',
-        notes: 'دين افتتاحي غير مسدد؛ لا يمثل مصروفاً نقدياً في السيناريو',
+        notes: 'دين افتتاحي غير مسدد؛ لا يمثل مصروفًا نقديًا في السيناريو',
       },
     ],
     receivables: [
@@ -429,7 +429,7 @@ export function buildDemoDataset(now: Date = new Date()): DemoDataset {
         startDate: day(-14),
         expectedCollectionDate: day(7),
         status: 'partial',
-        notes: 'مستحق افتتاحي؛ تم تحصيل 25 دولاراً في محفظة الدولار',
+        notes: 'مستحق افتتاحي؛ تم تحصيل 25 دولارًا في محفظة الدولار',
       },
       {
         id: 'demo-receivable-try',
@@ -515,7 +515,7 @@ export function buildDemoDataset(now: Date = new Date()): DemoDataset {
       },
       {
         id: 'demo-reminder-receivable',
-        title: 'تحصيل المتبقي من العميل: 75 دولاراً',
+        title: 'تحصيل المتبقي من العميل: 75 دولارًا',
         date: day(7),
         type: 'receivable',
         isRead: false,

@@ -13,7 +13,7 @@ import type { TransactionDraft } from './posting';
 import { installLocalStorage } from './testing/localStorage';
 import { memoryStore, type MemoryStore } from './testing/memoryStore';
 
-const amountMessage = 'يجب أن يكون المبلغ رقماً صالحاً أكبر من صفر.';
+const amountMessage = 'يجب أن يكون المبلغ رقمًا صالحًا أكبر من صفر.';
 
 function configuredSnapshot(): HouseholdSnapshot {
   const snapshot = defaultSnapshot();

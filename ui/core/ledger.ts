@@ -37,7 +37,7 @@ const walletCurrencyChangedMessage =
 const transferWalletMissingMessage =
   'محفظة المصدر أو الوجهة غير موجودة. اختر محفظتين موجودتين للتحويل.';
 const sameWalletMessage = 'محفظة المصدر والوجهة واحدة. اختر محفظتين مختلفتين للتحويل.';
-const invalidRatesMessage = 'يجب أن تكون أسعار الصرف أرقاماً صالحة أكبر من صفر.';
+const invalidRatesMessage = 'يجب أن تكون أسعار الصرف أرقامًا صالحة أكبر من صفر.';
 
 const defaultTransferNote = 'تحويل بين المحافظ';
 const defaultRateSource = 'إدخال يدوي';

@@ -11,10 +11,10 @@ import {
   type TransactionDraft,
 } from './posting';
 
-const amountMessage = 'يجب أن يكون المبلغ رقماً صالحاً أكبر من صفر.';
+const amountMessage = 'يجب أن يكون المبلغ رقمًا صالحًا أكبر من صفر.';
 const walletMessage = 'المحفظة المحددة غير موجودة. اختر محفظة موجودة للسداد.';
 const currencyMessage = 'عملة المحفظة لا تطابق عملة المبلغ. اختر محفظة بالعملة نفسها.';
-const rateMessage = 'سعر الصرف غير صالح؛ يجب أن يكون رقماً أكبر من صفر.';
+const rateMessage = 'سعر الصرف غير صالح؛ يجب أن يكون رقمًا أكبر من صفر.';
 const rangeMessage = 'المبلغ أو رصيد المحفظة خارج النطاق الحسابي المسموح.';
 
 function draft(fields: Partial<TransactionDraft> = {}): TransactionDraft {
@@ -182,7 +182,7 @@ describe('shared refusals', () => {
     expect(() => assertNotLinked({})).not.toThrow();
     expect(() => assertNotTransfer({ type: 'transfer' })).toThrow(
       new Error(
-        'حركات التحويل بين المحافظ لا تُعدَّل ولا تُحذف من سجل العمليات لأنها غيّرت رصيد محفظتين معاً. أنشئ تحويلاً جديداً بالمبلغ الصحيح، وصحّح رصيد المحفظة من شاشة المحافظ إن لزم.',
+        'حركات التحويل بين المحافظ لا تُعدَّل ولا تُحذف من سجل العمليات لأنها غيّرت رصيد محفظتين معًا. أنشئ تحويلًا جديدًا بالمبلغ الصحيح، وصحّح رصيد المحفظة من شاشة المحافظ إن لزم.',
       ),
     );
     expect(() => assertNotTransfer({ type: 'expense' })).not.toThrow();

@@ -100,7 +100,7 @@ export function formatStatementAmount(value: number, currency: string): string {
 const statusLabels: Readonly<Record<string, string>> = Object.freeze({
   active: 'قائم',
   pending: 'بانتظار السداد',
-  partial: 'مسدد جزئياً',
+  partial: 'مسدد جزئيًا',
   overdue: 'متأخر',
   paid: 'مسدد',
   collected: 'محصل',
@@ -113,7 +113,7 @@ export function statusLabel(status: string): string {
 
 const receivableStatusLabels: Readonly<Record<string, string>> = Object.freeze({
   pending: 'بانتظار التحصيل',
-  partial: 'محصل جزئياً',
+  partial: 'محصل جزئيًا',
 });
 
 function receivableStatusLabel(status: string): string {
@@ -271,7 +271,7 @@ function recurringTable(
       'الملاحظات',
     ],
     notes: [
-      'الحالة تخص الدورة الحالية فقط؛ تبقى دفعات الدورات السابقة في الحركات المرتبطة. المبلغ المتوقع ليس مصروفاً جديداً أو رصيداً محجوزاً.',
+      'الحالة تخص الدورة الحالية فقط؛ تبقى دفعات الدورات السابقة في الحركات المرتبطة. المبلغ المتوقع ليس مصروفًا جديدًا أو رصيدًا محجوزًا.',
     ],
     rows: records.map((bill) => [
       bill.title,
@@ -294,7 +294,7 @@ function annualTable(
   now: Date,
 ): KindTable {
   const notes = [
-    'المسدد هو المصروفات المرتبطة المسجلة فقط؛ غياب الحركات لا يثبت عدم وجود سداد قديم. المتبقي والتقدير الشهري توقعات وليسا إنفاقاً أو نقداً محجوزاً.',
+    'المسدد هو المصروفات المرتبطة المسجلة فقط؛ غياب الحركات لا يثبت عدم وجود سداد قديم. المتبقي والتقدير الشهري توقعات وليسا إنفاقًا أو نقدًا محجوزًا.',
     'التقدير الشهري = المتبقي ÷ فرق الأشهر التقويمية حتى الهدف، بحد أدنى شهر واحد للهدف الحالي أو المتأخر؛ لا تُنشأ دفعات مستقبلية.',
   ];
   const rows = records.map((bill) => {
@@ -318,7 +318,7 @@ function annualTable(
         `«${bill.title}»: تعذر حساب المسدد والمتبقي لوجود دفعات بعملة مختلفة أو مبلغ غير صالح؛ راجع الحركات دون جمعها.`,
       );
     } else if (paid > bill.totalAmount) {
-      notes.push(`«${bill.title}»: المسدد يتجاوز المتوقع؛ المتبقي المعروض صفر وليس رصيداً مسترداً.`);
+      notes.push(`«${bill.title}»: المسدد يتجاوز المتوقع؛ المتبقي المعروض صفر وليس رصيدًا مستردًا.`);
     }
     return [
       bill.title,
@@ -371,8 +371,8 @@ function budgetsTable(
   const period = budgetStatementPeriod(data.familyProfile.monthStartDay, now);
   const notes = [
     `الفترة: ${formatDateDmy(period.start)} — ${formatDateDmy(period.lastDay)} (الدورة المالية الشهرية الحالية حسب بداية الشهر المحفوظة في ملف الأسرة: يوم ${period.day}).`,
-    'السقف محفوظ بعملته ويحوّل بالسعر المتاح وقت إعداد الكشف، وليس سعراً تاريخياً. المصروف الفعلي يجمع amountInBase التاريخي للمصروفات المسجلة في الدورة؛ تغير السعر يؤثر على المقارنة.',
-    'السقوف خطط وليست أموالاً محجوزة؛ السالب تجاوز. الميزانيات العامة والتصنيفية والفردية قد تتداخل فلا تُجمع معاً.',
+    'السقف محفوظ بعملته ويحوّل بالسعر المتاح وقت إعداد الكشف، وليس سعرًا تاريخيًا. المصروف الفعلي يجمع amountInBase التاريخي للمصروفات المسجلة في الدورة؛ تغير السعر يؤثر على المقارنة.',
+    'السقوف خطط وليست أموالًا محجوزة؛ السالب تجاوز. الميزانيات العامة والتصنيفية والفردية قد تتداخل فلا تُجمع معًا.',
   ];
   // The period's expenses, read once for every budget.
   const inPeriod = dateRangeTest(period.start, period.end);
@@ -459,7 +459,7 @@ function associationsTable(data: StatementData, records: StatementData['associat
       'الملاحظات',
     ],
     notes: [
-      'القسط هو المبلغ المدفوع كل دورة، وإجمالي الجمعية = القسط × عدد الأقساط وهو ما يُقبض عند الدور. الأعداد كما حُفظت؛ الحركات التالية توثق النقد المسجل فعلياً فقط.',
+      'القسط هو المبلغ المدفوع كل دورة، وإجمالي الجمعية = القسط × عدد الأقساط وهو ما يُقبض عند الدور. الأعداد كما حُفظت؛ الحركات التالية توثق النقد المسجل فعليًا فقط.',
     ],
     rows: records.map((association: DeepReadonly<Association>) => {
       const instalment = finiteOrNaN(association.payoutTurnAmount);

@@ -210,7 +210,7 @@ export function DashboardView() {
           )}
           {figures.topCategories.length > 0 && (
             <div className="dashboard-top">
-              <p className="dashboard-top__title">أعلى التصنيفات استهلاكاً هذا الشهر:</p>
+              <p className="dashboard-top__title">أعلى التصنيفات استهلاكًا هذا الشهر:</p>
               <ul className="dashboard-top__list">
                 {figures.topCategories.map((category) => (
                   <li key={category.categoryId} className="dashboard-top__item">

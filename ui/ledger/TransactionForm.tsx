@@ -179,7 +179,7 @@ export function TransactionForm({
               value={walletId}
               options={
                 offeredWallets.length === 0
-                  ? [['', 'أنشئ محفظة بعملة المبلغ أولاً']]
+                  ? [['', 'أنشئ محفظة بعملة المبلغ أولًا']]
                   : offeredWallets.map((w) => [
                       w.id,
                       `${w.name} (${formatMoney(w.balance, w.currency)})`,

@@ -132,10 +132,10 @@ describe('TransactionsView', () => {
     );
     expect(income.querySelector('.log-row__tag')).toBeNull();
     expect(transfer.querySelector('.log-row__protected')?.textContent).toBe(
-      'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.',
+      'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظًا على الرصيدين.',
     );
     expect(linked.querySelector('.log-row__protected')?.textContent).toBe(
-      'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.',
+      'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظًا على الرصيد.',
     );
     const disabled = (row: Element) =>
       within(row as HTMLElement)
@@ -182,7 +182,7 @@ describe('TransactionsView', () => {
     const held = backend.hold('save');
     fireEvent.click(confirm);
     await act(() => held.reached);
-    expect(confirm.textContent).toBe('جارٍ الحذف...');
+    expect(confirm.textContent).toBe('جار الحذف...');
     held.release();
     await act(() => householdStore.getState().waitForPendingWrites());
     expect(screen.queryByRole('alertdialog')).toBeNull();
@@ -256,7 +256,7 @@ describe('TransactionsView', () => {
     const button = screen.getByRole('button', { name: 'طباعة PDF' }) as HTMLButtonElement;
     fireEvent.click(button);
     fireEvent.click(button);
-    expect(status()).toBe('جارٍ تجهيز الملف...');
+    expect(status()).toBe('جار تجهيز الملف...');
     expect(button.disabled).toBe(true);
     expect(exports.pdf).toHaveBeenCalledTimes(1);
     const [title, totals, shown, meta] = exports.pdf.mock.calls[0] as [

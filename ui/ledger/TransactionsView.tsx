@@ -36,7 +36,7 @@ import './TransactionsView.css';
 type Row = DeepReadonly<Transaction>;
 
 export const exportFailureLeadIn = 'تعذر التصدير: ';
-const preparingText = 'جارٍ تجهيز الملف...';
+const preparingText = 'جار تجهيز الملف...';
 
 /** The status after an export: the outcome in the user's words. */
 export function exportOutcomeText(kind: 'PDF' | 'CSV', result: string | null): string {
@@ -67,8 +67,8 @@ const exportButtons = [
   ['PDF', 'طباعة PDF', 'طباعة تقرير PDF', Printer],
 ] as const;
 
-const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظاً على الرصيدين.';
-const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظاً على الرصيد.';
+const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظًا على الرصيدين.';
+const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظًا على الرصيد.';
 // A row is at least this high; one whose texts wrap (a narrow window, a long payee) grows. Rows of
 // the least height measure as estimated, so only the taller ones make the list lay out again.
 const rowHeightPx = 92;
@@ -293,7 +293,7 @@ export function TransactionsView() {
           word="احذف"
           inputLabel="اكتب «احذف» لتأكيد العملية"
           confirmLabel="تأكيد الحذف"
-          busyLabel="جارٍ الحذف..."
+          busyLabel="جار الحذف..."
           cancelLabel="رجوع دون حذف"
           busy={isDeleting}
           onConfirm={() => void confirmDeletion()}

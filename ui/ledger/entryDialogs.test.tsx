@@ -107,7 +107,7 @@ describe('QuickAddDialog', () => {
     fireEvent.change(wallet(), { target: { value: 'wal-syp-2' } });
     fireEvent.click(within(quick()).getByRole('button', { name: '₺' }));
     expect(Array.from(wallet().options).map((o) => [o.value, o.textContent])).toEqual([
-      ['', 'أنشئ محفظة بعملة المبلغ أولاً'],
+      ['', 'أنشئ محفظة بعملة المبلغ أولًا'],
     ]);
     expect(wallet().required).toBe(true);
     fireEvent.click(within(quick()).getByRole('button', { name: '$' }));

@@ -176,7 +176,7 @@ describe('ReportsView', () => {
     expect(article.querySelector('b')).toBeNull();
     expect(article.querySelector('td.financial-report__description')?.textContent).toBe('<b>x</b>');
     expect(article.querySelector('.financial-report__note')?.textContent).toBe(
-      'التحويلات معروضة للتوثيق ولا تُحتسب دخلاً أو مصروفاً.',
+      'التحويلات معروضة للتوثيق ولا تُحتسب دخلًا أو مصروفًا.',
     );
   });
 
@@ -245,8 +245,8 @@ describe('ReportsView', () => {
       new Error('تعذر التصدير: يوجد مبلغ أو سعر صرف غير صالح.'),
       'تعذر تصدير التقرير: تعذر التصدير: يوجد مبلغ أو سعر صرف غير صالح.',
     ],
-    [undefined, 'تعذر تصدير التقرير. يرجى المحاولة مجدداً.'],
-    [new Error(''), 'تعذر تصدير التقرير. يرجى المحاولة مجدداً.'],
+    [undefined, 'تعذر تصدير التقرير. يرجى المحاولة مجددًا.'],
+    [new Error(''), 'تعذر تصدير التقرير. يرجى المحاولة مجددًا.'],
   ])('words the failure %s', (error, text) => {
     expect(exportFailure(error)).toEqual({ kind: 'error', text });
   });

@@ -16,7 +16,7 @@ import { categoryNameMap, exportTransactionsCsv } from './transactionsCsv';
 import './ReportsView.css';
 
 export const reportTitle = 'تقرير تحليلي مالي شامل';
-export const exportRunningText = 'جارٍ تجهيز التقرير؛ أكمل نافذة الحفظ أو الطباعة.';
+export const exportRunningText = 'جار تجهيز التقرير؛ أكمل نافذة الحفظ أو الطباعة.';
 
 type ExportKind = 'pdf' | 'csv';
 type MessageKind = 'info' | 'success' | 'error';
@@ -58,7 +58,7 @@ export function exportFailure(error: unknown): Message {
   }
   return {
     kind: 'error',
-    text: reason ? `تعذر تصدير التقرير: ${reason}` : 'تعذر تصدير التقرير. يرجى المحاولة مجدداً.',
+    text: reason ? `تعذر تصدير التقرير: ${reason}` : 'تعذر تصدير التقرير. يرجى المحاولة مجددًا.',
   };
 }
 
@@ -184,8 +184,8 @@ export function ReportsView() {
           مركز كشوف المتابعة
         </h2>
         <p className="reports-statements__text">
-          اختر قسماً لمعاينة كشفه فقط ثم طباعته أو حفظ PDF أو مشاركة نصه. هذه كشوف متابعة مستقلة عن
-          فلتر التحليل أعلاه؛ مقارنة الميزانيات للشهر الحالي حصراً.
+          اختر قسمًا لمعاينة كشفه فقط ثم طباعته أو حفظ PDF أو مشاركة نصه. هذه كشوف متابعة مستقلة عن
+          فلتر التحليل أعلاه؛ مقارنة الميزانيات للشهر الحالي حصرًا.
         </p>
         <div className="reports-statements__buttons">
           {statementKinds.map((kind) => (

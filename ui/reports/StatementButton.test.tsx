@@ -136,7 +136,7 @@ describe('StatementButton', () => {
       return statement;
     }
     const longHint =
-      'النص طويل لرابط واتساب أو غير قابل لترميز الرابط. لم يُختصر؛ استخدم نسخ النص كاملاً أو PDF.';
+      'النص طويل لرابط واتساب أو غير قابل لترميز الرابط. لم يُختصر؛ استخدم نسخ النص كاملًا أو PDF.';
 
     it('opens the messaging service with the text at 6,000 encoded characters, only when asked', async () => {
       await household();
@@ -157,7 +157,7 @@ describe('StatementButton', () => {
       ]);
       expect(previewStatus()).toEqual({
         role: 'status',
-        text: 'تم طلب فتح واتساب بالنص. اختر جهة الاتصال وأرسل هناك بنفسك؛ لم يرسل التطبيق رسالة أو مرفقاً.',
+        text: 'تم طلب فتح واتساب بالنص. اختر جهة الاتصال وأرسل هناك بنفسك؛ لم يرسل التطبيق رسالة أو مرفقًا.',
       });
     });
 
@@ -182,7 +182,7 @@ describe('StatementButton', () => {
       await act(async () => fireEvent.click(action('فتح واتساب بالنص')));
       expect(previewStatus()).toEqual({
         role: 'alert',
-        text: 'تعذر طلب فتح واتساب. يمكنك نسخ النص أو حفظ PDF وإرفاقه يدوياً.',
+        text: 'تعذر طلب فتح واتساب. يمكنك نسخ النص أو حفظ PDF وإرفاقه يدويًا.',
       });
     });
   });
@@ -192,13 +192,13 @@ describe('StatementButton', () => {
       'copies the whole text',
       () => Promise.resolve(),
       'status',
-      'تم نسخ نص الكشف كاملاً إلى الحافظة.',
+      'تم نسخ نص الكشف كاملًا إلى الحافظة.',
     ],
     [
       'says how to copy by hand when the clipboard refuses',
       () => Promise.reject(new Error('denied')),
       'alert',
-      'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدوياً من المعاينة.',
+      'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدويًا من المعاينة.',
     ],
   ])('%s', async (_, answer, role, text) => {
     await household();
@@ -229,7 +229,7 @@ describe('StatementButton', () => {
     const dialog = preview()!;
     fireEvent.keyDown(dialog, { key: 'Escape' });
     expect(preview()).not.toBeNull();
-    expect(screen.getByText('جارٍ تنفيذ الطلب…')).toBeTruthy();
+    expect(screen.getByText('جار تنفيذ الطلب…')).toBeTruthy();
     expect(action('إغلاق المعاينة').disabled).toBe(true);
     for (const name of actionNames) expect(action(name).disabled).toBe(true);
 
@@ -240,7 +240,7 @@ describe('StatementButton', () => {
         text: 'تم حفظ PDF في: /home/u/Qelvora_Report.pdf',
       }),
     );
-    expect(screen.queryByText('جارٍ تنفيذ الطلب…')).toBeNull();
+    expect(screen.queryByText('جار تنفيذ الطلب…')).toBeNull();
 
     const escape = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
     const outside = vi.fn();
@@ -258,7 +258,7 @@ describe('StatementButton', () => {
     [
       'fails',
       'alert',
-      'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجدداً.',
+      'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجددًا.',
     ],
   ])('tells the outcome of a PDF save answered %s', async (outcome, role, text) => {
     await household();
@@ -282,7 +282,7 @@ describe('StatementButton', () => {
     await act(async () => fireEvent.click(action('نسخ النص')));
     fireEvent.click(action('إغلاق المعاينة'));
     expect(screen.getByRole('alert').textContent).toBe(
-      'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدوياً من المعاينة.',
+      'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدويًا من المعاينة.',
     );
     fireEvent.click(openButton());
     expect(screen.queryByRole('alert')).toBeNull();

@@ -25,14 +25,14 @@ import {
 } from './StatementPreviewDialog';
 import './StatementButton.css';
 
-export const statementBuildFailure = 'تعذر تجهيز كشف المتابعة. راجع بيانات السجل ثم حاول مجدداً.';
+export const statementBuildFailure = 'تعذر تجهيز كشف المتابعة. راجع بيانات السجل ثم حاول مجددًا.';
 
 const actionFailures: Readonly<Record<StatementAction, string>> = Object.freeze({
-  copy: 'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدوياً من المعاينة.',
-  whatsapp: 'تعذر طلب فتح واتساب. يمكنك نسخ النص أو حفظ PDF وإرفاقه يدوياً.',
-  pdf: 'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجدداً.',
+  copy: 'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدويًا من المعاينة.',
+  whatsapp: 'تعذر طلب فتح واتساب. يمكنك نسخ النص أو حفظ PDF وإرفاقه يدويًا.',
+  pdf: 'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجددًا.',
   print:
-    'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجدداً.',
+    'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجددًا.',
 });
 
 function outputText(result: string | null): string {
@@ -46,11 +46,11 @@ function outputText(result: string | null): string {
 async function runAction(action: StatementAction, preview: StatementPreview): Promise<string> {
   if (action === 'copy') {
     await navigator.clipboard.writeText(preview.text);
-    return 'تم نسخ نص الكشف كاملاً إلى الحافظة.';
+    return 'تم نسخ نص الكشف كاملًا إلى الحافظة.';
   }
   if (action === 'whatsapp') {
     await openExternalLink(preview.shareUrl!);
-    return 'تم طلب فتح واتساب بالنص. اختر جهة الاتصال وأرسل هناك بنفسك؛ لم يرسل التطبيق رسالة أو مرفقاً.';
+    return 'تم طلب فتح واتساب بالنص. اختر جهة الاتصال وأرسل هناك بنفسك؛ لم يرسل التطبيق رسالة أو مرفقًا.';
   }
   return outputText(await exportStatement(preview.statement, action));
 }

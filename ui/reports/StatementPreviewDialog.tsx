@@ -108,13 +108,13 @@ export function StatementPreviewDialog({
           إرسال هناك بنفسك.
         </p>
         <p className="statement-preview__hint">
-          لا يُرفق PDF تلقائياً: احفظ الملف أولاً ثم أرفقه يدوياً داخل واتساب. في المتصفح اختر حفظ PDF
+          لا يُرفق PDF تلقائيًا: احفظ الملف أولًا ثم أرفقه يدويًا داخل واتساب. في المتصفح اختر حفظ PDF
           من نافذة الطباعة.
         </p>
         {usable && preview.shareUrl === null && (
           <p className="statement-preview__hint">
             <strong>
-              النص طويل لرابط واتساب أو غير قابل لترميز الرابط. لم يُختصر؛ استخدم نسخ النص كاملاً أو
+              النص طويل لرابط واتساب أو غير قابل لترميز الرابط. لم يُختصر؛ استخدم نسخ النص كاملًا أو
               PDF.
             </strong>
           </p>
@@ -141,7 +141,7 @@ export function StatementPreviewDialog({
             {text}
           </button>
         ))}
-        {busy && <span className="statement-preview__running">جارٍ تنفيذ الطلب…</span>}
+        {busy && <span className="statement-preview__running">جار تنفيذ الطلب…</span>}
       </div>
     </DialogFrame>,
     document.body,

@@ -64,7 +64,7 @@ describe('renderFinancialReport', () => {
     );
     expect(text('h2')).toEqual(['تفاصيل العمليات المسجلة (2)']);
     expect(text('.financial-report__note')).toEqual([
-      'التحويلات معروضة للتوثيق ولا تُحتسب دخلاً أو مصروفاً.',
+      'التحويلات معروضة للتوثيق ولا تُحتسب دخلًا أو مصروفًا.',
     ]);
     expect([...doc.querySelectorAll('col')].map((col) => col.className)).toEqual([
       'financial-report__index-column',
@@ -94,7 +94,7 @@ describe('renderFinancialReport', () => {
     expect(doc.querySelector('tbody td:nth-child(2)')?.className).toBe('financial-report__expense');
     expect(doc.querySelector('tbody bdi')?.getAttribute('dir')).toBe('ltr');
     expect(text('footer')).toEqual([
-      `تم استخراج هذا التقرير تلقائياً من تطبيق «${productInfo.productNameAr}» — تطوير ${productInfo.company.nameEn}`,
+      `تم استخراج هذا التقرير تلقائيًا من تطبيق «${productInfo.productNameAr}» — تطوير ${productInfo.company.nameEn}`,
     ]);
   });
 

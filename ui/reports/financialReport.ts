@@ -119,7 +119,7 @@ export function renderFinancialReport(
   parts.push(`<h2>${escapeHtml(`تفاصيل العمليات المسجلة (${transactions.length})`)}</h2>`);
   if (transactions.some((row) => row.type === 'transfer')) {
     parts.push(
-      '<p class="financial-report__note">التحويلات معروضة للتوثيق ولا تُحتسب دخلاً أو مصروفاً.</p>',
+      '<p class="financial-report__note">التحويلات معروضة للتوثيق ولا تُحتسب دخلًا أو مصروفًا.</p>',
     );
   }
 
@@ -138,7 +138,7 @@ export function renderFinancialReport(
   parts.push('</tbody></table>');
 
   const footer =
-    `تم استخراج هذا التقرير تلقائياً من تطبيق «${productInfo.productNameAr}» — تطوير ` +
+    `تم استخراج هذا التقرير تلقائيًا من تطبيق «${productInfo.productNameAr}» — تطوير ` +
     productInfo.company.nameEn;
   parts.push(`<footer class="financial-report__footer">${escapeHtml(footer)}</footer>`);
   parts.push('</article>');

@@ -16,7 +16,7 @@ export type OutputMode = 'pdf' | 'print';
 /** The saved file's path, null when the save dialog was cancelled, or "print-dialog". */
 export type OutputResult = string | null;
 
-export const busyOutputMessage = 'يوجد تقرير قيد التصدير أو الطباعة. يرجى إغلاق نافذته أولاً.';
+export const busyOutputMessage = 'يوجد تقرير قيد التصدير أو الطباعة. يرجى إغلاق نافذته أولًا.';
 export const reportContainerId = 'qelvo-financial-report';
 const printingClass = 'printing-financial-report';
 const printingAndroidClass = 'printing-financial-report-android';

@@ -39,7 +39,7 @@ const demoLines = [
 
 export const runWithBackupLabel = 'حفظ نسخة احتياطية ثم التنفيذ';
 export const runWithoutBackupLabel = 'تنفيذ دون نسخة جديدة';
-const runningLabel = 'جارٍ الحفظ والتنفيذ...';
+const runningLabel = 'جار الحفظ والتنفيذ...';
 const cancelLabel = 'إلغاء والاحتفاظ ببياناتي';
 
 export interface ReplaceConfirmDialogProps {

@@ -171,7 +171,7 @@ describe('SettingsDialog security', () => {
     expect(security.isPinEnabled).toBe(true);
     expect(security.pinCode).not.toBe('1234');
     expect(pinMatches('1234', security.pinCode)).toBe(true);
-    expect(screen.getByText('التطبيق محمّي حالياً برمز PIN')).toBeTruthy();
+    expect(screen.getByText('التطبيق محمّي حاليًا برمز PIN')).toBeTruthy();
     expect(state().isLocked).toBe(false);
     expect(newPinField().value).toBe('');
 
@@ -208,7 +208,7 @@ describe('SettingsDialog security', () => {
       expect(pinMatches('2580', security.pinCode)).toBe(false);
     } else {
       expect(security).toMatchObject({ isPinEnabled: false, pinCode: '' });
-      expect(screen.queryByText('التطبيق محمّي حالياً برمز PIN')).toBeNull();
+      expect(screen.queryByText('التطبيق محمّي حاليًا برمز PIN')).toBeNull();
       expect(button('تفعيل PIN')).toBeTruthy();
     }
   });
@@ -233,27 +233,27 @@ describe('SettingsDialog security', () => {
     openDialog();
     expect(screen.getByText(unreadablePinNotice)).toBeTruthy();
     expect(screen.queryByLabelText('رمز PIN الحالي')).toBeNull();
-    expect(screen.queryByText('التطبيق محمّي حالياً برمز PIN')).toBeNull();
+    expect(screen.queryByText('التطبيق محمّي حاليًا برمز PIN')).toBeNull();
     type(newPinField(), '13579');
     await click('تفعيل PIN');
     expect(message()).toBe(securitySavedMessage);
     expect(pinMatches('13579', lastSaved(backend).security.pinCode)).toBe(true);
     expect(state().isPinUnreadable).toBe(false);
     expect(screen.queryByText(unreadablePinNotice)).toBeNull();
-    expect(screen.getByText('التطبيق محمّي حالياً برمز PIN')).toBeTruthy();
+    expect(screen.getByText('التطبيق محمّي حاليًا برمز PIN')).toBeTruthy();
   });
 
   it('switches hidden amounts, and shows a failed save in the dialog and in the banner', async () => {
     const backend = await loadHousehold();
     openDialog();
-    const toggle = () => button('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:');
+    const toggle = () => button('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:');
     expect(toggle().getAttribute('aria-pressed')).toBe('false');
-    await click('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:');
+    await click('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:');
     expect(lastSaved(backend).security.hideAmountsOnHome).toBe(true);
     expect(toggle().getAttribute('aria-pressed')).toBe('true');
 
     backend.failNext('save', 'database or disk is full');
-    await click('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:');
+    await click('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:');
     expect(message()).toBe('database or disk is full');
     expect(state().actionError).toBe(saveFailureLeadIn + 'database or disk is full');
     expect(state().security.hideAmountsOnHome).toBe(true);
@@ -268,7 +268,7 @@ describe('SettingsDialog frame and navigation mode', () => {
     expect(state().isSettingsOpen).toBe(true);
 
     const held = backend.hold('save');
-    fireEvent.click(button('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:'));
+    fireEvent.click(button('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:'));
     await act(() => held.reached);
     const disabled = (element: Element) => element.matches(':disabled');
     expect(disabled(button('إغلاق'))).toBe(true);
@@ -404,7 +404,7 @@ describe('SettingsDialog replacements', () => {
     expect(after.security).toEqual(before.security);
     expect(state().isLocked).toBe(false);
     // The reset profile is not configured: first-run setup opens over the settings.
-    expect(screen.getByRole('dialog', { name: 'أهلاً بك في Qelvora' })).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'أهلًا بك في Qelvora' })).toBeTruthy();
   });
 
   it('loads the demonstration data only after a backup, and shows the dashboard', async () => {
@@ -486,7 +486,7 @@ describe('SettingsDialog restore', () => {
     expect(screen.queryByRole('alertdialog')).toBeNull();
 
     // Something else sets a message; the same file chosen again is checked again.
-    await click('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:');
+    await click('إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:');
     expect(message()).toBe(securitySavedMessage);
     await chooseFile(notJson);
     expect(message()).toBe(unreadableFileMessage);
@@ -523,7 +523,7 @@ describe('SettingsDialog restore', () => {
     await click('تنفيذ دون نسخة جديدة');
     expect(message()).toBe(replacementDoneMessages.restore);
     expect(lastSaved(backend).familyProfile.isConfigured).toBe(false);
-    expect(screen.getByRole('dialog', { name: 'أهلاً بك في Qelvora' })).toBeTruthy();
+    expect(screen.getByRole('dialog', { name: 'أهلًا بك في Qelvora' })).toBeTruthy();
     expect(screen.getByRole('dialog', { name: title })).toBeTruthy();
   });
 

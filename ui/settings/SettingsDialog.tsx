@@ -35,7 +35,7 @@ export const pinRuleMessage = 'يجب أن يتكون رمز PIN من 4 إلى 6
 export const securitySavedMessage = 'تم حفظ إعدادات الأمان.';
 export const wrongCurrentPinMessage = 'رمز PIN الحالي غير صحيح؛ لم تتغير إعدادات الأمان.';
 export const unreadablePinNotice =
-  'تعذرت قراءة رمز PIN المحفوظ، لذا لا يُطلب عند التشغيل. عيّن رمز PIN جديداً لحماية التطبيق.';
+  'تعذرت قراءة رمز PIN المحفوظ، لذا لا يُطلب عند التشغيل. عيّن رمز PIN جديدًا لحماية التطبيق.';
 export const backupSavedMessage = 'تم حفظ النسخة الاحتياطية والتحقق من كتابتها.';
 export const backupCancelledMessage = 'ألغي الحفظ؛ لم تتغير بياناتك.';
 export const backupFailedMessage = 'تعذر حفظ النسخة الاحتياطية.';
@@ -261,7 +261,7 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
               حماية التطبيق برمز PIN والخصوصية
             </h3>
             {pinState === 'pin' && (
-              <p className="settings-dialog__protected">التطبيق محمّي حالياً برمز PIN</p>
+              <p className="settings-dialog__protected">التطبيق محمّي حاليًا برمز PIN</p>
             )}
             {isPinUnreadable && <p className="settings-dialog__notice">{unreadablePinNotice}</p>}
             <form className="settings-dialog__pin" onSubmit={submitPin}>
@@ -299,7 +299,7 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
               )}
             </form>
             <div className="settings-dialog__row">
-              <span id={hideLabelId}>إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:</span>
+              <span id={hideLabelId}>إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:</span>
               <button
                 type="button"
                 className={
@@ -326,7 +326,7 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
                 نمط التنقّل
               </h3>
               <p className="settings-dialog__note">
-                يُطبَّق فوراً ويُحفظ على هذا الجهاز وحده، فلا يدخل النسخ الاحتياطية ولا ينتقل مع استعادة
+                يُطبَّق فورًا ويُحفظ على هذا الجهاز وحده، فلا يدخل النسخ الاحتياطية ولا ينتقل مع استعادة
                 بيانات.
               </p>
               <div className="settings-dialog__modes">

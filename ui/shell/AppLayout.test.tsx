@@ -190,7 +190,7 @@ describe('banners', () => {
     render(<AppLayout />);
     expect(screen.queryByRole('status')).toBeNull();
     act(() => householdStore.setState({ isSaving: true }));
-    expect(screen.getByRole('status').textContent).toBe('جارٍ حفظ البيانات...');
+    expect(screen.getByRole('status').textContent).toBe('جار حفظ البيانات...');
     act(() => householdStore.setState({ isSaving: false }));
     expect(screen.queryByRole('status')).toBeNull();
   });

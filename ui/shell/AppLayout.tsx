@@ -67,7 +67,7 @@ function Banners({ banners }: { banners: BannerList }) {
     <>
       {isSaving && (
         <div className="saving-status" role="status">
-          جارٍ حفظ البيانات...
+          جار حفظ البيانات...
         </div>
       )}
       {actionError !== null && (

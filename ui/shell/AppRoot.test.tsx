@@ -12,8 +12,8 @@ vi.mock('../core/householdStore', async (original) =>
   (await import('./testing/swappableStore')).withSwappableStore(await original()),
 );
 
-const loadingText = 'جارٍ تحميل بياناتك… · انقر للتخطي';
-const preparingText = 'جارٍ التحضير… · انقر للتخطي';
+const loadingText = 'جار تحميل بياناتك… · انقر للتخطي';
+const preparingText = 'جار التحضير… · انقر للتخطي';
 
 function storedSnapshot(): HouseholdSnapshot {
   const snapshot = defaultSnapshot();

@@ -30,12 +30,12 @@ describe('dialog frame', () => {
     {
       name: 'an element of the content can name it',
       props: { labelledBy: 'own-heading' },
-      accessibleName: 'أهلاً بك',
+      accessibleName: 'أهلًا بك',
     },
   ])('$name', ({ props, accessibleName }) => {
     render(
       <DialogFrame layer={layers.ordinaryDialogs} {...props}>
-        <h2 id="own-heading">أهلاً بك</h2>
+        <h2 id="own-heading">أهلًا بك</h2>
       </DialogFrame>,
     );
     const dialog = screen.getByRole('dialog', { name: accessibleName });

@@ -18,7 +18,7 @@ vi.mock('../core/householdStore', async (original) =>
 );
 
 const choice1 = 'نسخ احتياطي للبيانات ثم إغلاق';
-const choice1Busy = 'جارٍ حفظ النسخة الاحتياطية...';
+const choice1Busy = 'جار حفظ النسخة الاحتياطية...';
 const choice2 = 'إغلاق بدون نسخة يدوية';
 const choice3 = 'إلغاء والعودة للتطبيق';
 const now = Date.UTC(2026, 11, 16, 10, 30, 0);
@@ -317,7 +317,7 @@ describe('close procedure', () => {
     backend.failNext('save', 'REVISION_CONFLICT: expected 3, current 4; reload before saving');
     householdStore
       .getState()
-      .updateFamilyProfile({ name: 'لن يُحفظ أيضاً' })
+      .updateFamilyProfile({ name: 'لن يُحفظ أيضًا' })
       .catch(() => undefined);
     await second.reached;
     fireEvent.click(button(choice2));

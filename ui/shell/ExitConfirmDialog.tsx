@@ -16,7 +16,7 @@ export const exitSetupFailureLeadIn = 'تعذر تهيئة تأكيد الخرو
 /** The console line of a failed automatic backup; closing goes on all the same. */
 export const exitBackupFailureLog = 'Automatic exit backup failed';
 
-const backupBusyLabel = 'جارٍ حفظ النسخة الاحتياطية...';
+const backupBusyLabel = 'جار حفظ النسخة الاحتياطية...';
 const closingNote =
   'تُحفظ نسخة تلقائية عند الخروج متى أمكن، مع الاحتفاظ بآخر 7 نسخ. النسخة اليدوية تمنحك نسخة إضافية في المكان الذي تختاره.';
 

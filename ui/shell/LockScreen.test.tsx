@@ -16,7 +16,7 @@ vi.mock('../core/householdStore', async (original) =>
   (await import('./testing/swappableStore')).withSwappableStore(await original()),
 );
 
-const wrongLine = 'رمز PIN غير صحيح، حاول مجدداً';
+const wrongLine = 'رمز PIN غير صحيح، حاول مجددًا';
 // Few iterations keep the tests quick; the stored text records its own count.
 const fastHash = (digits: string) => hashPin(digits, 1000);
 

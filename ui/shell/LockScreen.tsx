@@ -92,7 +92,7 @@ function LockLayer() {
       </div>
       {isWrong && (
         <p className="lock-screen__error" role="alert">
-          رمز PIN غير صحيح، حاول مجدداً
+          رمز PIN غير صحيح، حاول مجددًا
         </p>
       )}
       <div className="lock-screen__keypad">

@@ -61,7 +61,7 @@ describe('first-run setup', () => {
     await newHousehold();
     render(<OnboardingDialog />);
     expect(screen.getByAltText('شعار Qelvora')).toBeTruthy();
-    expect(screen.getByRole('dialog', { name: 'أهلاً بك في Qelvora' }).textContent).toContain(
+    expect(screen.getByRole('dialog', { name: 'أهلًا بك في Qelvora' }).textContent).toContain(
       'إعداد ملف الأسرة والعملة المعتمدة في دقيقة واحدة',
     );
     expect(field(familyLabel).value).toBe('عائلتي');

@@ -83,7 +83,7 @@ export function OnboardingDialog() {
             alt={`شعار ${productInfo.headerNameAr}`}
           />
           <h2 className="onboarding-dialog__title" id={`${ids}-title`}>
-            {`أهلاً بك في ${productInfo.headerNameAr}`}
+            {`أهلًا بك في ${productInfo.headerNameAr}`}
           </h2>
           <p className="onboarding-dialog__lead">
             إعداد ملف الأسرة والعملة المعتمدة في دقيقة واحدة

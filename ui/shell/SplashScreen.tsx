@@ -19,7 +19,7 @@ function SplashLogo({ src, alt }: { src: string; alt: string }) {
 // which takes a while; done for each one behind the splash, it is not what the first view waits
 // for once the splash goes.
 const fontWeights = [400, 600, 700] as const;
-const fontSample = 'أهلاً بالأسرة ٠١٢٣٤٥٦٧٨٩ Qelvora 0123456789';
+const fontSample = 'أهلًا بالأسرة ٠١٢٣٤٥٦٧٨٩ Qelvora 0123456789';
 
 /** The font's weights laid out out of sight, once the splash has been drawn. */
 function FontWarmUp() {
@@ -69,7 +69,7 @@ export function SplashScreen({ onSkip, isLoadingData }: SplashScreenProps) {
       </div>
       <div className="splash__spinner" aria-hidden="true" />
       <p className="splash__progress">
-        {isLoadingData ? 'جارٍ تحميل بياناتك… · انقر للتخطي' : 'جارٍ التحضير… · انقر للتخطي'}
+        {isLoadingData ? 'جار تحميل بياناتك… · انقر للتخطي' : 'جار التحضير… · انقر للتخطي'}
       </p>
       <p className="splash__version">{`الإصدار ${productInfo.version}`}</p>
       <FontWarmUp />

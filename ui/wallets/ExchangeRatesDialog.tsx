@@ -13,8 +13,8 @@ import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import './ExchangeRatesDialog.css';
 
 export const manualRateSource = 'إدخال يدوي من المستخدم';
-export const invalidRateMessage = 'أدخل سعر صرف صالحاً أكبر من صفر.';
-export const rateSaveFailedMessage = 'تعذر حفظ سعر الصرف. حاول مجدداً.';
+export const invalidRateMessage = 'أدخل سعر صرف صالحًا أكبر من صفر.';
+export const rateSaveFailedMessage = 'تعذر حفظ سعر الصرف. حاول مجددًا.';
 
 const referenceNote =
   'الأسعار مرجعية منذ 01/08/2026 حسب إعداد المستخدم؛ لا يوجد مصدر مباشر موثوق مهيأ. تعديل السعر لا يعيد حساب العمليات السابقة.';
@@ -115,7 +115,7 @@ export function ExchangeRatesDialog() {
       onEscape={isBusy ? undefined : close}
       className="rates-dialog"
     >
-      <p className="rates-dialog__lead">أسعار الصرف المعتمدة حالياً مقابل الليرة السورية:</p>
+      <p className="rates-dialog__lead">أسعار الصرف المعتمدة حاليًا مقابل الليرة السورية:</p>
       <p className="rates-dialog__note">{referenceNote}</p>
 
       <div className="rates-dialog__cards">
@@ -141,7 +141,7 @@ export function ExchangeRatesDialog() {
         })}
       </div>
 
-      <p className="rates-dialog__section">تعديل سعر الصرف يدوياً وقت الحاجة:</p>
+      <p className="rates-dialog__section">تعديل سعر الصرف يدويًا وقت الحاجة:</p>
       <div className="rates-dialog__forms">
         {rateForms.map(({ code, placeholder, button }) => (
           <form key={code} className="rates-form" onSubmit={(event) => saveRate(event, code)}>

@@ -15,10 +15,10 @@ export interface TransferValues {
   note: string;
 }
 
-export const invalidTransferAmountMessage = 'أدخل مبلغاً صالحاً أكبر من صفر.';
+export const invalidTransferAmountMessage = 'أدخل مبلغًا صالحًا أكبر من صفر.';
 export const sameTransferWalletMessage = 'محفظة المصدر والوجهة واحدة؛ اختر محفظتين مختلفتين.';
 const transferExplanation =
-  'التحويل يمرّ بالليرة السورية بأسعار الصرف المحفوظة حالياً، وتُسجَّل الحركة بسعر عملة المصدر فلا يُعاد تسعيرها لاحقاً.';
+  'التحويل يمرّ بالليرة السورية بأسعار الصرف المحفوظة حاليًا، وتُسجَّل الحركة بسعر عملة المصدر فلا يُعاد تسعيرها لاحقًا.';
 export const transferDoneMessage = 'تم التحويل بين المحفظتين وسُجّلت الحركة.';
 
 /** Moves money from one wallet to another, showing first what arrives. */
@@ -146,7 +146,7 @@ export function TransferForm({
             <p>{transferExplanation}</p>
             {amount > source.balance && (
               <p className="wallets-notice__warning">
-                {`المبلغ يتجاوز رصيد «${source.name}»؛ سيصبح رصيدها سالباً.`}
+                {`المبلغ يتجاوز رصيد «${source.name}»؛ سيصبح رصيدها سالبًا.`}
               </p>
             )}
           </div>

@@ -26,7 +26,7 @@ export interface WalletsFormProps<Values> {
 }
 
 export const acknowledgementNeededMessage =
-  'تغيير عملة محفظة ذات رصيد يحتاج إقراراً بأن الرقم سيُعاد تفسيره بالعملة الجديدة، أو تحويل الرصيد بالسعر الحالي.';
+  'تغيير عملة محفظة ذات رصيد يحتاج إقرارًا بأن الرقم سيُعاد تفسيره بالعملة الجديدة، أو تحويل الرصيد بالسعر الحالي.';
 
 /** Edits a wallet; a change of currency of a wallet holding money must be acknowledged. */
 export function WalletEditForm({

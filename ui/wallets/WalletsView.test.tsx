@@ -297,7 +297,7 @@ describe('WalletsView: transfers', () => {
     expect(transfer.querySelector('.wallets-notice__warning')).toBeNull();
     typeAmount(transfer, '80');
     expect(transfer.querySelector('.wallets-notice__warning')!.textContent).toBe(
-      'المبلغ يتجاوز رصيد «محفظة الطوارئ ($ دولار)»؛ سيصبح رصيدها سالباً.',
+      'المبلغ يتجاوز رصيد «محفظة الطوارئ ($ دولار)»؛ سيصبح رصيدها سالبًا.',
     );
     fireEvent.click(button('تنفيذ التحويل وتحويل العملة', transfer));
     await settleWrites();
@@ -306,8 +306,8 @@ describe('WalletsView: transfers', () => {
   });
 
   it.each<[string, string, string, string]>([
-    ['an amount of 0', 'wal-usd', '0', 'أدخل مبلغاً صالحاً أكبر من صفر.'],
-    ['a negative amount', 'wal-usd', '-5', 'أدخل مبلغاً صالحاً أكبر من صفر.'],
+    ['an amount of 0', 'wal-usd', '0', 'أدخل مبلغًا صالحًا أكبر من صفر.'],
+    ['a negative amount', 'wal-usd', '-5', 'أدخل مبلغًا صالحًا أكبر من صفر.'],
     ['the same wallet twice', 'wal-syp', '5', 'محفظة المصدر والوجهة واحدة؛ اختر محفظتين مختلفتين.'],
   ])('refuses %s in the status line', async (_case, target, amount, message) => {
     const backend = await show(withTryWallet);
@@ -329,9 +329,9 @@ describe('WalletsView: transfers', () => {
     act(() => vi.advanceTimersByTime(3000));
     const transfer = openTransfer('wal-syp', 'wal-usd');
     fireEvent.submit(transfer);
-    expect(status()).toBe('أدخل مبلغاً صالحاً أكبر من صفر.');
+    expect(status()).toBe('أدخل مبلغًا صالحًا أكبر من صفر.');
     act(() => vi.advanceTimersByTime(statusShownMs - 1));
-    expect(status()).toBe('أدخل مبلغاً صالحاً أكبر من صفر.');
+    expect(status()).toBe('أدخل مبلغًا صالحًا أكبر من صفر.');
     act(() => vi.advanceTimersByTime(1));
     expect(status()).toBe('');
   });

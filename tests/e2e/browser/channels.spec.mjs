@@ -20,7 +20,7 @@ test('news dialog: the empty notice, then a refresh that fails and one that work
   await openLayout(page);
   await page.getByTitle('أخبار Trevanholm وعروضها').click();
   const news = page.getByRole('dialog', { name: 'أخبار Trevanholm' });
-  await expect(news.getByText('لا توجد أخبار محفوظة حالياً')).toBeVisible();
+  await expect(news.getByText('لا توجد أخبار محفوظة حاليًا')).toBeVisible();
   await expectNoSeriousA11yViolations(page);
 
   // The service answers 204 with no body: not a manifest, so the refresh fails.

@@ -69,8 +69,8 @@ export const test = base.extend({
 
 export { expect };
 
-export const splashLoading = 'جارٍ تحميل بياناتك… · انقر للتخطي';
-export const splashReady = 'جارٍ التحضير… · انقر للتخطي';
+export const splashLoading = 'جار تحميل بياناتك… · انقر للتخطي';
+export const splashReady = 'جار التحضير… · انقر للتخطي';
 
 /** The splash, found by its skip line whatever it says about loading. */
 export function splash(page) {

@@ -77,7 +77,7 @@ test.describe('every screen passes axe', () => {
 
   test('first-run setup', async ({ page }) => {
     await openToLayout(page);
-    const setup = page.getByRole('dialog', { name: 'أهلاً بك في Qelvora' });
+    const setup = page.getByRole('dialog', { name: 'أهلًا بك في Qelvora' });
     await expect(setup).toBeVisible();
     await expect(page.getByLabel('اسم الأسرة *')).toBeVisible();
     await screenshot(page, 'setup-dialog.png');

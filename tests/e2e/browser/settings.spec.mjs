@@ -46,7 +46,7 @@ test('settings dialog: the PIN, the navigation mode and the help button', async 
   await newPin.fill('2468');
   await dialog.getByRole('button', { name: 'تفعيل PIN' }).click();
   await expect(status(dialog)).toHaveText('تم حفظ إعدادات الأمان.');
-  await expect(dialog.getByText('التطبيق محمّي حالياً برمز PIN')).toBeVisible();
+  await expect(dialog.getByText('التطبيق محمّي حاليًا برمز PIN')).toBeVisible();
   await screenshot(page, 'settings-dialog-pin.png');
   await expectNoSeriousA11yViolations(page);
 
@@ -75,7 +75,7 @@ test('the current PIN before the lock is removed, and a stored PIN nothing can m
   await dialog.getByRole('button', { name: 'إلغاء القفل' }).click();
   await expect(status(dialog)).toHaveText('رمز PIN الحالي غير صحيح؛ لم تتغير إعدادات الأمان.');
   await expect(current).toHaveValue('');
-  await expect(dialog.getByText('التطبيق محمّي حالياً برمز PIN')).toBeVisible();
+  await expect(dialog.getByText('التطبيق محمّي حاليًا برمز PIN')).toBeVisible();
   await screenshot(page, 'settings-dialog-wrong-pin.png');
   await expectNoSeriousA11yViolations(page);
   await current.fill('2468');
@@ -95,7 +95,7 @@ test('the current PIN before the lock is removed, and a stored PIN nothing can m
   );
   await expect(
     dialog.getByText(
-      'تعذرت قراءة رمز PIN المحفوظ، لذا لا يُطلب عند التشغيل. عيّن رمز PIN جديداً لحماية التطبيق.',
+      'تعذرت قراءة رمز PIN المحفوظ، لذا لا يُطلب عند التشغيل. عيّن رمز PIN جديدًا لحماية التطبيق.',
     ),
   ).toBeVisible();
   await expect(dialog.getByLabel('رمز PIN الحالي')).toHaveCount(0);
@@ -120,7 +120,7 @@ test('restore: a file that is not JSON, chosen twice, then a backup in two steps
   expect(await fileInput(page).evaluate((input) => input.files.length)).toBe(0);
   // Another message in between; the same file chosen again is a new choice.
   await dialog
-    .getByRole('button', { name: 'إخفاء المبالغ المالية على الشاشة الرئيسية تلقائياً:' })
+    .getByRole('button', { name: 'إخفاء المبالغ المالية على الشاشة الرئيسية تلقائيًا:' })
     .click();
   await expect(status(dialog)).toHaveText('تم حفظ إعدادات الأمان.');
   await fileInput(page).setInputFiles(notJson);
@@ -194,7 +194,7 @@ test.describe('with a save picker that the user cancels', () => {
     await page.locator('#replace-confirmation').fill('تصفير');
     await layer.getByRole('button', { name: 'تنفيذ دون نسخة جديدة' }).click();
     await expect(status(dialog)).toHaveText('تم تصفير بيانات العمل.');
-    await expect(page.getByRole('dialog', { name: 'أهلاً بك في Qelvora' })).toBeVisible();
+    await expect(page.getByRole('dialog', { name: 'أهلًا بك في Qelvora' })).toBeVisible();
   });
 });
 

@@ -68,8 +68,8 @@ const refreshFailed =
 const shippedListFooter = 'القائمة المدمجة في التطبيق (تعذر الوصول إلى موقع الشركة الآن)';
 const emptyNews = [
   '📭',
-  'لا توجد أخبار محفوظة حالياً',
-  'قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقاً — كلما أصدرت Trevanholm تحديثاً أو عرضاً أو تطبيقاً جديداً سيظهر هنا مباشرة.',
+  'لا توجد أخبار محفوظة حاليًا',
+  'قد يكون الاتصال بالإنترنت غير متاح الآن. عد لاحقًا — كلما أصدرت Trevanholm تحديثًا أو عرضًا أو تطبيقًا جديدًا سيظهر هنا مباشرة.',
 ];
 
 /** A cache time as the products dialog shows it: dd/mm/yyyy HH:MM in local time. */
@@ -222,7 +222,7 @@ test('news and products from the maker service, cached on disk, and their fallba
       await whenPage(session, `document.querySelector('${productsDialog} li')`);
       assert.equal(
         await textOf(session, `${productsDialog} .channel-dialog__hint`),
-        `نسخة محفوظة محلياً — آخر مزامنة: ${shownTime(products.fetchedAt)}`,
+        `نسخة محفوظة محليًا — آخر مزامنة: ${shownTime(products.fetchedAt)}`,
       );
       assert.deepEqual(
         await session.run(
@@ -247,7 +247,7 @@ test('news and products from the maker service, cached on disk, and their fallba
       await whenPage(session, `document.querySelector('${productsDialog} li')`);
       assert.equal(
         await textOf(session, `${productsDialog} .channel-dialog__hint`),
-        `نسخة محفوظة محلياً — آخر مزامنة: ${shownTime(JSON.parse(cachedProducts).fetchedAt)}`,
+        `نسخة محفوظة محليًا — آخر مزامنة: ${shownTime(JSON.parse(cachedProducts).fetchedAt)}`,
       );
       await click(session, `${productsDialog} [aria-label="إغلاق نافذة المنتجات"]`);
 

@@ -221,7 +221,7 @@ test('reports and statements in the real program', async (t) => {
       session,
       `document.querySelector('.statement-preview .status-line')?.textContent`,
     );
-    assert.equal(copied, 'تم نسخ نص الكشف كاملاً إلى الحافظة.');
+    assert.equal(copied, 'تم نسخ نص الكشف كاملًا إلى الحافظة.');
     // Read back as a user would: pasted with Control+V into a text box of the page.
     await session.run(
       `const box = document.createElement('textarea');

@@ -184,9 +184,9 @@ test('an installed copy updates itself and restarts into the new version', async
     await whenPage(session, `document.querySelector('${dialog}')`);
     const text = await session.run(`return document.querySelector('${dialog}').textContent;`);
     assert.ok(text.includes('يتوفر إصدار جديد: 1.3.0'), text);
-    assert.ok(text.includes('الإصدار المثبت حالياً: 1.2.0'), text);
+    assert.ok(text.includes('الإصدار المثبت حاليًا: 1.2.0'), text);
     assert.ok(text.includes('تقارير أسرع'), text);
-    assert.deepEqual(await buttonLabels(session, dialog), ['إغلاق نافذة التحديث', 'تنزيل وتثبيت', 'لاحقاً']);
+    assert.deepEqual(await buttonLabels(session, dialog), ['إغلاق نافذة التحديث', 'تنزيل وتثبيت', 'لاحقًا']);
     await expectNoSeriousA11yViolations(session, dialog);
     await screenshotTo(session, 'update-dialog.png');
 
@@ -300,8 +300,8 @@ test('a portable copy offers only the download page', async () => {
   try {
     await whenPage(session, `document.querySelector('${dialog}')`);
     const text = await session.run(`return document.querySelector('${dialog}').textContent;`);
-    assert.ok(text.includes('النسخة المحمولة لا تُحدَّث ذاتياً'), text);
-    assert.deepEqual(await buttonLabels(session, dialog), ['إغلاق نافذة التحديث', 'فتح صفحة التنزيل', 'لاحقاً']);
+    assert.ok(text.includes('النسخة المحمولة لا تُحدَّث ذاتيًا'), text);
+    assert.deepEqual(await buttonLabels(session, dialog), ['إغلاق نافذة التحديث', 'فتح صفحة التنزيل', 'لاحقًا']);
     await expectNoSeriousA11yViolations(session, dialog);
     await screenshotTo(session, 'update-dialog-portable.png');
 
