@@ -264,6 +264,17 @@ bool is_label_separator(char32_t c) {
   return c == U'.' || c == U'\u3002' || c == U'\uFF0E' || c == U'\uFF61';
 }
 
+// Code points that the system's libidn2 (Debian 12: 2.3.3) reads with an older Unicode table
+// than the standard's current one, so that a label holding one would name another host than the
+// one a browser goes to, or one a browser refuses: U+1E9E (capital sharp s) maps to "ss" there
+// and to "ß" now; U+1171E (an Ahom sign) became a spacing mark, which the bidirectional rule
+// refuses in a right-to-left label. Found by comparing what this parser makes of every code point
+// alone, after "a" or an Arabic letter, before an Arabic letter, and on either side of a
+// zero-width non-joiner with what the standard's reference implementation (whatwg-url, Unicode
+// 17) makes of it: these two were the only ones accepted differently. A label holding one is
+// refused rather than sent on to a host the link does not name.
+constexpr std::array<char32_t, 2> kOlderInTheSystemTable = {U'\U00001E9E', U'\U0001171E'};
+
 bool starts_with_ace_prefix(std::u32string_view label) {
   return label.size() >= 4 && ascii_lower(label[0]) == U'x' && ascii_lower(label[1]) == U'n' &&
          label[2] == U'-' && label[3] == U'-';
@@ -294,6 +305,10 @@ std::expected<std::string, std::string> domain_to_ascii(std::u32string_view doma
     if (ascii_label && !starts_with_ace_prefix(label)) {
       for (const char32_t c : label) out.push_back(static_cast<char>(ascii_lower(c)));
     } else {
+      if (std::find_first_of(label.begin(), label.end(), kOlderInTheSystemTable.begin(),
+                             kOlderInTheSystemTable.end()) != label.end()) {
+        return std::unexpected(std::string(kInvalidIdn));
+      }
       std::string utf8;
       for (const char32_t c : label) append_utf8(utf8, ascii_lower(c));
       char* converted = nullptr;

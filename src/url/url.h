@@ -19,7 +19,8 @@
 // labels that begin or end with "-" or have "--" in third and fourth place, and international
 // labels longer than 63 bytes once encoded. Plain ASCII labels are only lower-cased, as the
 // standard says, so "-x", "ab--c" and long ASCII labels pass. The bidirectional rule is checked
-// within each label, not across labels.
+// within each label, not across labels. Labels holding a code point that libidn2's table reads
+// otherwise than the standard's current one (U+1E9E capital sharp s, U+1171E) are refused too.
 #pragma once
 
 #include <cstdint>

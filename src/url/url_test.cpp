@@ -110,6 +110,42 @@ TEST(UrlParse, RefusesWhatIdna2008RefusesInInternationalLabels) {
   EXPECT_EQ(ascii->serialize(), "https://-x.ab--c.com/");
 }
 
+// The system's libidn2 reads a few code points by an older Unicode table than the standard's
+// current one: capital sharp s became "ß" (a browser goes to xn--zca.com for "ẞ.com", not to
+// ss.com), and U+1171E a spacing mark that a right-to-left label may not hold. A label holding
+// one is refused wherever it stands, however it is written; its neighbours are unchanged.
+TEST(UrlParse, RefusesLabelsTheSystemTableReadsOtherwise) {
+  for (const std::string_view input : {
+           "https://\u1E9E.com/x"sv,
+           "https://FA\u1E9E.de/"sv,
+           "https://fa\u1E9E.de/"sv,
+           "https://stra\u1E9Ee.example/"sv,
+           "https://a.\u1E9E.com/"sv,
+           "https://\u1E9E\u3002com/"sv,
+           "https://%E1%BA%9E.com/"sv,
+           "https://\u1E9E/"sv,
+           "https://\u0627\U0001171E.com/"sv,
+           "https://a\U0001171E.com/"sv,
+       }) {
+    const std::expected<Url, std::string> url = parse(input);
+    ASSERT_FALSE(url.has_value()) << input << " parsed as " << url->serialize();
+    EXPECT_EQ(url.error(), kInvalidIdn) << input;
+  }
+  const struct {
+    std::string_view input;
+    std::string_view host;
+  } neighbours[] = {
+      {"https://\u00DF.com/", "xn--zca.com"}, {"https://fa\u00DF.de/", "xn--fa-hia.de"},
+      {"https://FASS.de/", "fass.de"},        {"https://\u1E9C.com/", "xn--ikg.com"},
+      {"https://\u1E9F.com/", "xn--lkg.com"}, {"https://a\U0001171D.com/", "xn--a-0p0j.com"},
+  };
+  for (const auto& c : neighbours) {
+    const std::expected<Url, std::string> url = parse(c.input);
+    ASSERT_TRUE(url.has_value()) << c.input << ": " << url.error();
+    EXPECT_EQ(url->host, c.host) << c.input;
+  }
+}
+
 TEST(UrlParse, ReadsBrokenUtf8AsReplacementCharacters) {
   const struct {
     std::string_view input;
