@@ -282,6 +282,10 @@ std::string base64_of(const std::string& bytes) {
   return base64(bytes.data(), bytes.size());
 }
 
+std::string bytes_of_base64(const std::string& text) {
+  return unbase64(text);
+}
+
 std::string TestKey::setting() const {
   std::string line(2 + 8 + 32, '\0');
   std::memcpy(line.data(), "Ed", 2);
@@ -321,9 +325,11 @@ std::string sign(const std::string& content, const TestKey& key, const SignOptio
   unsigned char global[crypto_sign_BYTES];
   crypto_sign_detached(global, nullptr, reinterpret_cast<const unsigned char*>(covered.data()),
                        covered.size(), key.secret_key);
-  const std::string file =
-      "untrusted comment: signature from the tests\n" + base64(line.data(), line.size()) +
-      "\ntrusted comment: " + options.trusted_comment + "\n" + base64(global, sizeof global) + "\n";
+  const std::string& end = options.line_end;
+  const std::string file = "untrusted comment: " + options.untrusted_comment + end +
+                           base64(line.data(), line.size()) + end +
+                           "trusted comment: " + options.trusted_comment + end +
+                           base64(global, sizeof global) + end;
   return base64(file.data(), file.size());
 }
 

@@ -106,8 +106,11 @@ struct SignOptions {
   bool prehashed = true;
   std::string trusted_comment = "timestamp:1735689600\tfile:package.tar.gz";
   std::optional<std::uint8_t> key_id_first_byte;  // a different id in the signature
+  std::string untrusted_comment = "signature from the tests";
+  std::string line_end = "\n";
 };
 std::string base64_of(const std::string& bytes);
+std::string bytes_of_base64(const std::string& text);
 
 // Base64 of a minisign signature file for `content`.
 std::string sign(const std::string& content, const TestKey& key, const SignOptions& options = {});

@@ -52,6 +52,24 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+// Whether the comment lines are as minisign's own verifier takes them: it reads each line into a
+// buffer that holds 1,023 bytes of the untrusted one and 8,191 of the trusted one, line end
+// included, refuses a line whose end does not fit, reads a NUL as the end of the text (and so
+// misses the line's end), and ends the trusted comment at a CR. `lines` are those of `file`,
+// without their ends.
+bool comments_fit(std::string_view file, const std::vector<std::string_view>& lines) {
+  // The line with its "\r", if it had one, and its "\n".
+  const auto length_with_end = [file](std::string_view line) {
+    const std::size_t end = static_cast<std::size_t>(line.data() - file.data()) + line.size();
+    return line.size() + (end < file.size() && file[end] == '\r' ? 2 : 1);
+  };
+  const std::string_view untrusted = lines[0];
+  const std::string_view trusted = lines[2].substr(kTrustedPrefix.size());
+  return length_with_end(untrusted) <= 1023 && length_with_end(lines[2]) <= 8191 &&
+         untrusted.find('\0') == std::string_view::npos &&
+         trusted.find_first_of(std::string_view("\0\r", 2)) == std::string_view::npos;
+}
+
 // The hash of the whole file, read in pieces.
 std::expected<void, std::string> hash_file(int fd,
                                            std::uint8_t (&hash)[crypto_generichash_BYTES_MAX]) {
@@ -123,10 +141,10 @@ std::expected<void, std::string> verify_minisign(const std::string& path,
   if (!sodium_ready()) return std::unexpected("The signature check could not start");
   auto file = from_base64(signature_base64);
   if (!file) return std::unexpected(std::string(kBadSignature));
-  const auto lines =
-      lines_of(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  const std::string_view text(reinterpret_cast<const char*>(file->data()), file->size());
+  const auto lines = lines_of(text);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrustedPrefix) ||
-      !lines[2].starts_with(kTrustedPrefix)) {
+      !lines[2].starts_with(kTrustedPrefix) || !comments_fit(text, lines)) {
     return std::unexpected(std::string(kBadSignature));
   }
   auto signature = from_base64(lines[1]);

@@ -151,5 +151,80 @@ TEST(MinisignTest, ASignatureMadeByMinisignIsAccepted) {
   }
 }
 
+// The comments of a signature file are read as minisign's own verifier reads them: the untrusted
+// comment's line ends within 1,023 bytes and holds no NUL, the trusted comment's line ends within
+// 8,191 bytes and the comment holds neither NUL nor CR. Each case is also put to that verifier
+// when it is installed, so the table says what it says.
+TEST(MinisignTest, CommentsAreReadAsTheReferenceVerifierReadsThem) {
+  TestFolder folder;
+  write_file(folder / "package", kContent);
+  const t::TestKey key = t::make_key();
+  const PublicKey parsed = *parse_public_key(key.setting());
+  const std::string kBad = "The package's signature is not a minisign signature";
+  // The line "untrusted comment: " + comment + "\n" fits 1,023 bytes; so does
+  // "trusted comment: " + comment + "\n" fit 8,191.
+  const std::size_t longest_untrusted = 1023 - 1 - 19;
+  const std::size_t longest_trusted = 8191 - 1 - 17;
+  struct Case {
+    const char* what;
+    t::SignOptions options;
+    std::string failure;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"longest untrusted comment", {.untrusted_comment = std::string(longest_untrusted, 'u')}, ""},
+      {"untrusted comment a byte too long",
+       {.untrusted_comment = std::string(longest_untrusted + 1, 'u')},
+       kBad},
+      {"untrusted comment far too long", {.untrusted_comment = std::string(5000, 'u')}, kBad},
+      {"untrusted comment with NUL", {.untrusted_comment = std::string("a\0b", 3)}, kBad},
+      {"untrusted comment with CR", {.untrusted_comment = "a\rb"}, ""},
+      {"empty untrusted comment", {.untrusted_comment = ""}, ""},
+      {"longest trusted comment", {.trusted_comment = std::string(longest_trusted, 't')}, ""},
+      {"trusted comment a byte too long",
+       {.trusted_comment = std::string(longest_trusted + 1, 't')},
+       kBad},
+      {"trusted comment far too long", {.trusted_comment = std::string(20000, 't')}, kBad},
+      {"trusted comment with NUL", {.trusted_comment = std::string("timestamp:1\0x", 13)}, kBad},
+      {"trusted comment with CR", {.trusted_comment = "timestamp:1\rx"}, kBad},
+      // Its CR reads as a line end: the comment read is not the one signed.
+      {"trusted comment ending in CR",
+       {.trusted_comment = "timestamp:1\r"},
+       "The signature's trusted comment does not match its global signature"},
+      {"empty trusted comment", {.trusted_comment = ""}, ""},
+      {"trusted comment in Arabic", {.trusted_comment = "إصدار 1.3.0\tملف"}, ""},
+      {"lines ending in CR LF", {.line_end = "\r\n"}, ""},
+      {"longest comments, lines ending in CR LF",
+       {.trusted_comment = std::string(longest_trusted - 1, 't'),
+        .untrusted_comment = std::string(longest_untrusted - 1, 'u'),
+        .line_end = "\r\n"},
+       ""},
+      {"trusted comment a byte too long, lines ending in CR LF",
+       {.trusted_comment = std::string(longest_trusted, 't'), .line_end = "\r\n"},
+       kBad},
+      {"untrusted comment a byte too long, lines ending in CR LF",
+       {.untrusted_comment = std::string(longest_untrusted, 'u'), .line_end = "\r\n"},
+       kBad},
+  };
+  const std::string minisign = "/usr/bin/minisign";
+  const bool reference = std::filesystem::exists(minisign);
+  if (reference) {
+    std::string line(2, 'E');
+    line[1] = 'd';
+    line.append(reinterpret_cast<const char*>(key.id), 8);
+    line.append(reinterpret_cast<const char*>(key.public_key), 32);
+    write_file(folder / "key.pub", "untrusted comment: key\n" + t::base64_of(line) + "\n");
+  }
+  for (const Case& c : cases) {
+    const std::string signature = t::sign(kContent, key, c.options);
+    auto verified = verify_minisign(folder / "package", signature, parsed);
+    EXPECT_EQ(verified.has_value() ? "" : verified.error(), c.failure) << c.what;
+    if (!reference) continue;
+    write_file(folder / "package.minisig", t::bytes_of_base64(signature));
+    const int status = run({minisign, "-V", "-q", "-p", folder / "key.pub", "-m",
+                            folder / "package", "-x", folder / "package.minisig"});
+    EXPECT_EQ(status == 0, c.failure.empty()) << "the reference verifier on: " << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace qelvo::update
