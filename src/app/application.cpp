@@ -392,6 +392,8 @@ std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGu
       shell.quit();
       return;
     }
+    // What an install that was killed left beside the program.
+    pool.submit([&updater] { updater.remove_stale_staging(); });
   });
   shell.run();
   // No answer reaches the main thread any more.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,25 +49,56 @@ int sync_folder(const std::string& path) {
   return result;
 }
 
+// The staging folders of an install folder: "." + its name + "-update-" + the six letters or
+// digits that mkdtemp puts in place of "XXXXXX". Empty when the folder has no name of its own.
+std::string staging_prefix(const std::string& install_folder) {
+  const std::string name = std::filesystem::path(install_folder).filename().string();
+  if (name.empty() || name == "." || name == "..") return {};
+  return "." + name + "-update-";
+}
+
+bool is_staging_name(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+  return std::ranges::all_of(name.substr(prefix.size()), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+}
+
 // A private folder beside the install folder for the download and the new tree; removed with
-// everything in it unless kept.
+// everything in it unless kept. While it exists its install holds an exclusive lock on it
+// (flock, which ends with the process, however it ends), so that removing what killed installs
+// left never takes a folder that a running one is using.
 class StagingFolder {
  public:
   static std::expected<StagingFolder, std::string> create(const std::string& install_folder) {
-    const std::filesystem::path install(install_folder);
+    const std::string prefix = staging_prefix(install_folder);
+    if (prefix.empty()) return std::unexpected(not_prepared(EINVAL));
     std::string pattern =
-        (install.parent_path() / ("." + install.filename().string() + "-update-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      return std::unexpected("Could not prepare the update beside the program: " +
-                             platform::os_error_text(errno));
+        (std::filesystem::path(install_folder).parent_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(not_prepared(errno));
+    StagingFolder folder(pattern);
+    folder.lock_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder.lock_ < 0 || ::flock(folder.lock_, LOCK_EX | LOCK_NB) != 0) {
+      return std::unexpected(not_prepared(errno));
     }
-    return StagingFolder(pattern);
+    // Another process's clean-up may have taken the folder before it was locked.
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(folder.lock_, &locked) != 0 || ::lstat(pattern.c_str(), &named) != 0 ||
+        locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+      folder.path_.clear();
+      return std::unexpected(not_prepared(ENOENT));
+    }
+    return folder;
   }
-  StagingFolder(StagingFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  StagingFolder(StagingFolder&& other) noexcept
+      : path_(std::exchange(other.path_, {})), lock_(std::exchange(other.lock_, -1)) {}
   ~StagingFolder() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    if (!path_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path_, ignored);
+    }
+    if (lock_ >= 0) ::close(lock_);
   }
   // Leaves the folder where it is (it holds the only copy of the old version).
   void keep() { path_.clear(); }
@@ -74,7 +106,11 @@ class StagingFolder {
 
  private:
   explicit StagingFolder(std::string path) : path_(std::move(path)) {}
+  static std::string not_prepared(int error) {
+    return "Could not prepare the update beside the program: " + platform::os_error_text(error);
+  }
   std::string path_;
+  int lock_ = -1;
 };
 
 std::string not_in_place(int error) {
@@ -123,6 +159,39 @@ std::expected<void, std::string> swap_in(const std::string& staged,
   return {};
 }
 
+std::vector<std::string> remove_stale_staging(const std::string& install_folder) {
+  std::vector<std::string> removed;
+  const std::string prefix = staging_prefix(install_folder);
+  struct stat install {};
+  // Without the install folder a staging folder may hold the only copy of the program.
+  if (prefix.empty() || ::stat(install_folder.c_str(), &install) != 0 || !S_ISDIR(install.st_mode))
+    return removed;
+  const std::string parent = parent_of(install_folder);
+  std::error_code listing;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(parent.empty() ? "." : parent, listing)) {
+    const std::string path = entry.path().string();
+    if (!is_staging_name(entry.path().filename().string(), prefix)) continue;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISDIR(named.st_mode) ||
+        named.st_uid != ::geteuid()) {
+      continue;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    // A running install holds its folder locked; the lock is kept until the folder is gone.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+      std::error_code failed;
+      std::filesystem::remove_all(path, failed);
+      if (!failed) removed.push_back(path);
+    }
+    ::close(fd);
+  }
+  return removed;
+}
+
 std::pair<std::string, std::string> program_folder(const std::string& executable) {
   const std::filesystem::path program(executable);
   const std::filesystem::path folder = program.parent_path();
@@ -135,6 +204,13 @@ std::pair<std::string, std::string> program_folder(const std::string& executable
 
 UpdateClient::UpdateClient(UpdaterSettings settings, std::function<Installation()> installation)
     : settings_(std::move(settings)), installation_(std::move(installation)) {}
+
+std::vector<std::string> UpdateClient::remove_stale_staging() {
+  const std::string install = installation_().install_folder;
+  if (install.empty()) return {};
+  std::lock_guard lock(staging_mutex_);
+  return update::remove_stale_staging(install);
+}
 
 std::string download_event_json(std::int64_t rid, const DownloadEvent& event) {
   json::Value data = json::Value::object();
@@ -210,7 +286,12 @@ std::expected<void, std::string> UpdateClient::download_and_install(std::int64_t
   auto key = parse_public_key(settings_.public_key);
   if (!key) return std::unexpected(key.error());
 
+  // What killed installs left goes first; the lock keeps a clean-up at start from taking the
+  // folder made here before it is held.
+  std::unique_lock staging_lock(staging_mutex_);
+  update::remove_stale_staging(install);
   auto staging = StagingFolder::create(install);
+  staging_lock.unlock();
   if (!staging) return std::unexpected(staging.error());
   const std::string package = *staging / "package.tar.gz";
   {

@@ -1,6 +1,9 @@
 // The whole client against a real HTTPS server on 127.0.0.1 whose certificate authority is made
 // here, with packages signed here, installing into a throw-away install folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -472,6 +475,94 @@ TEST_F(ClientTest, ASecondInstallWhileOneRunsIsRefused) {
   EXPECT_EQ(second.error(), kInstallRunning);
   EXPECT_TRUE(first.has_value()) << first.error();
   EXPECT_EQ(read_file(install + "/resources/help/index.html"), "<h1>help 1.3.0</h1>");
+}
+
+// An install that was killed leaves its staging folder beside the program; what such installs
+// left goes, and nothing else beside the program does, however close its name or its kind.
+TEST(RemoveStaleStaging, RemovesOnlyTheStagingFoldersNoInstallHolds) {
+  TestFolder folder;
+  const std::string install = folder / "app";
+  std::filesystem::create_directories(install + "/bin");
+  const std::vector<std::string> stale = {".app-update-AbC123", ".app-update-000000",
+                                          ".app-update-zzzzzz"};
+  for (const std::string& name : stale) {
+    std::filesystem::create_directories(folder / name + "/new/bin");
+    write_file(folder / name + "/package.tar.gz", "part of a package");
+    write_file(folder / name + "/new/bin/qelvora", "the new program");
+  }
+  // Kept: other names, other kinds, and a folder a running install holds.
+  for (const char* name :
+       {".app-update-AbC12", ".app-update-AbC1234", ".app-update-AbC12-", ".app-update-AbC12.",
+        ".app-update-", ".APP-update-AbC123", ".other-update-AbC123", "app-update-AbC123",
+        ".app-updateXAbC123", ".app-update-AbC123.old", "data", "target"}) {
+    std::filesystem::create_directories(folder / name);
+    write_file(folder / name + "/keep", name);
+  }
+  write_file(folder / ".app-update-File00", "a file of that name");
+  std::filesystem::create_directory_symlink(folder / "target", folder / ".app-update-Link00");
+  std::filesystem::create_directories(folder / ".app-update-Held00");
+  write_file(folder / ".app-update-Held00/package.tar.gz", "being downloaded");
+  const int held = ::open((folder / ".app-update-Held00").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::set<std::string> expected_names = names_in(folder.path());
+  for (const std::string& name : stale) expected_names.erase(name);
+  std::vector<std::string> expected_removed;
+  for (const std::string& name : stale) expected_removed.push_back(folder / name);
+  std::ranges::sort(expected_removed);
+
+  // Nothing goes while the install folder is missing: a staging folder may then hold the only
+  // copy of the program.
+  const auto before = t::tree_of(folder.path());
+  std::filesystem::rename(install, folder / "app-moved");
+  EXPECT_TRUE(remove_stale_staging(install).empty());
+  std::filesystem::rename(folder / "app-moved", install);
+  EXPECT_EQ(t::tree_of(folder.path()), before);
+
+  std::vector<std::string> removed = remove_stale_staging(install);
+  std::ranges::sort(removed);
+  EXPECT_EQ(removed, expected_removed);
+  EXPECT_EQ(names_in(folder.path()), expected_names);
+  EXPECT_EQ(read_file(folder / "target/keep"), "target");
+  EXPECT_EQ(read_file(folder / ".app-update-Held00/package.tar.gz"), "being downloaded");
+  EXPECT_EQ(read_file(install + "/../.app-update-AbC1234/keep"), ".app-update-AbC1234");
+  ::close(held);
+  // Once its install has ended, the held one goes too.
+  EXPECT_EQ(remove_stale_staging(install), std::vector<std::string>{folder / ".app-update-Held00"});
+}
+
+TEST_F(ClientTest, AnInstallRemovesWhatKilledOnesLeftAndKeepsItsOwnFolder) {
+  const std::string package = t::tar_gz(kNewProgram);
+  std::filesystem::create_directories(folder / ".app-update-Killed/new");
+  write_file(folder / ".app-update-Killed/package.tar.gz", "half a package");
+  std::promise<void> asked, answer;
+  std::shared_future<void> go = answer.get_future().share();
+  server.route("/pkg.tar.gz", {.body = package, .before = [&asked, go] {
+                                 asked.set_value();
+                                 go.wait();
+                               }});
+  offer("1.3.0", server.url("/pkg.tar.gz"), t::sign(package, key));
+  UpdateClient updater = client();
+  ASSERT_TRUE(updater.check().has_value());
+  std::expected<void, std::string> installed;
+  std::thread running(
+      [&] { installed = updater.download_and_install(1, [](const DownloadEvent&) {}); });
+  asked.get_future().wait();
+  // While it downloads, the killed install's folder is gone and its own is there, held.
+  const std::set<std::string> during = names_in(folder.path());
+  const std::vector<std::string> removed_during = remove_stale_staging(install);
+  const std::set<std::string> after_clean = names_in(folder.path());
+  answer.set_value();
+  running.join();
+  ASSERT_TRUE(installed.has_value()) << installed.error();
+  std::vector<std::string> staging;
+  std::ranges::copy_if(during, std::back_inserter(staging),
+                       [](const std::string& name) { return name.starts_with(".app-update-"); });
+  ASSERT_EQ(staging.size(), 1u);
+  EXPECT_NE(staging[0], ".app-update-Killed");
+  EXPECT_EQ(during.size(), 4u);
+  EXPECT_TRUE(removed_during.empty());
+  EXPECT_EQ(after_clean, during);
+  EXPECT_EQ(names_in(folder.path()), (std::set<std::string>{"app", "ca.pem", "data"}));
 }
 
 TEST_F(ClientTest, ThePageGetsTheOfferThenTheEventsInOrderThenNull) {

@@ -17,7 +17,8 @@
 // - The new folder takes the install folder's place in one exchange of the two names (or, where
 //   the file system cannot exchange, two renames with the old name restored when the second
 //   fails). Any failure before the swap has completed leaves the install folder as it was and
-//   removes the staging folder.
+//   removes the staging folder. An install that was killed leaves it behind: it goes at the
+//   next start or before the next install (remove_stale_staging).
 // - Every failure is one text for the user, in English, like the host's other texts.
 // - Everything blocks: call on a worker thread.
 #pragma once
@@ -154,6 +155,13 @@ std::pair<std::string, std::string> program_folder(const std::string& executable
 inline constexpr std::string_view kPortableRefusal =
     "A portable copy is not updated in place: download the new version from the maker's site";
 
+// Removes what earlier installs left beside `install_folder`, killed before they could: folders
+// named as an install names its staging folder (".<install folder's name>-update-" and six
+// letters or digits), of this user, that no running install holds, with everything in them.
+// Nothing else is touched, and nothing at all while the install folder is missing (a staging
+// folder may then hold the only copy of the program). Answers the folders removed.
+std::vector<std::string> remove_stale_staging(const std::string& install_folder);
+
 // Unpacks the tar.gz at `package` into `target` (a folder that must not exist yet), under the
 // rules above and `limits`, then checks that `executable_name` is a file at its top.
 std::expected<void, std::string> unpack_package(const std::string& package,
@@ -198,12 +206,17 @@ class UpdateClient {
   std::expected<void, std::string> download_and_install(std::int64_t rid,
                                                         const DownloadEvents& events);
 
+  // remove_stale_staging() beside the program's install folder (the program calls it at start;
+  // an install calls it itself). Blocks while it removes: call on a worker thread.
+  std::vector<std::string> remove_stale_staging();
+
   const UpdaterSettings& settings() const { return settings_; }
 
  private:
   UpdaterSettings settings_;
   std::function<Installation()> installation_;
-  std::mutex mutex_;  // guards the two fields below
+  std::mutex staging_mutex_;  // held while stale staging folders go and a new one is made
+  std::mutex mutex_;          // guards the two fields below
   std::vector<std::pair<std::int64_t, Release>> releases_;
   bool installing_ = false;
 };

@@ -42,7 +42,9 @@ function makeCertificates(folder, host) {
 
 /**
  * Starts the service for `host` (the maker's host of the build). `answer(path, reply)` sets what a
- * path answers: { status, body, headers } or a value served as JSON; other paths answer 404.
+ * path answers: { status, body, headers } or a value served as JSON; other paths answer 404. With
+ * `hold: n` in the reply only the first n bytes of the body are sent, and the answer stays open
+ * until the service stops.
  * `requests` lists every request served ({ path, query, origin }); `tunnels` every CONNECT target.
  */
 export async function startMakerService(host) {
@@ -62,14 +64,19 @@ export async function startMakerService(host) {
       response.end('not found');
       return;
     }
-    const { status = 200, body, headers = {} } =
+    const { status = 200, body, headers = {}, hold } =
       typeof reply === 'object' && reply !== null && 'body' in reply ? reply : { body: JSON.stringify(reply) };
     response.writeHead(status, {
       'content-type': 'application/json; charset=utf-8',
       // The page's origin is the program's own scheme; the real service allows any origin too.
       'access-control-allow-origin': '*',
+      ...(hold === undefined ? {} : { 'content-length': String(Buffer.byteLength(body)) }),
       ...headers,
     });
+    if (hold !== undefined) {
+      response.write(Buffer.from(body).subarray(0, hold));
+      return;
+    }
     response.end(body);
   });
 

@@ -284,6 +284,48 @@ test('a forged package leaves the installed copy as it was, with the dialog erro
   }
 });
 
+test('an install killed while it downloads leaves nothing beside the program after the next start', async () => {
+  const copy = makeInstalledCopy('killed');
+  const key = makeUpdateKey();
+  const service = await serviceFor(copy, key);
+  const bytes = makePackage(join(copy.root, 'package'));
+  rmSync(join(copy.root, 'package'), { recursive: true });
+  const held = 100_000;
+  service.answer(packagePath, { status: 200, body: bytes, headers: { 'content-type': 'application/gzip' }, hold: held });
+  offer(service, signPackage(bytes, key));
+  // Beside the program, of names close to the staging folders' but not theirs: left alone.
+  mkdirSync(join(copy.root, '.app-update-mine'));
+  writeFileSync(join(copy.root, '.app-update-mine', 'notes'), 'mine');
+  writeFileSync(join(copy.root, '.app-update-Zz9999'), 'a file');
+  const isStaging = (name) => /^\.app-update-[A-Za-z0-9]{6}$/.test(name) && name !== '.app-update-Zz9999';
+  const staging = () => readdirSync(copy.root).filter(isStaging);
+
+  const running = await startProgram(copy);
+  const { session } = running;
+  await whenPage(session, `document.querySelector('${dialog}')`);
+  assert.equal(await buttonIn(session, dialog, 'تنزيل وتثبيت'), true);
+  await whenFolderSettles(copy.root, () => staging().length === 1, 30_000);
+  const folder = join(copy.root, staging()[0]);
+  const part = join(folder, 'package.tar.gz');
+  await whenFolderSettles(folder, () => existsSync(part) && readFileSync(part).length === held, 30_000);
+  process.kill(running.pid, 'SIGKILL');
+  await whenEnded(running.pid);
+  await running.driver.stop();
+  // The kill left the download where it was.
+  assert.deepEqual(staging(), [folder.slice(copy.root.length + 1)]);
+
+  service.answer(manifestPath, { status: 204, body: '' });
+  const again = await startProgram(copy);
+  try {
+    await whenFolderSettles(copy.root, () => staging().length === 0);
+    assert.deepEqual(readdirSync(copy.root).sort(), ['.app-update-Zz9999', '.app-update-mine', 'app', 'home', 'run']);
+    assert.equal(readFileSync(join(copy.root, '.app-update-mine', 'notes'), 'utf8'), 'mine');
+    assert.deepEqual(readdirSync(join(copy.app, 'bin')), ['qelvora']);
+  } finally {
+    await stopProgram(copy, again);
+  }
+});
+
 test('a portable copy offers only the download page', async () => {
   const copy = makePortableCopy('update-portable', binary, roots);
   const key = makeUpdateKey();
