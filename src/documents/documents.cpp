@@ -1,5 +1,7 @@
 #include "documents/documents.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "files/files.h"
@@ -56,6 +58,14 @@ std::string ascii_upper(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   }
   return upper;
+}
+
+// Whether a path with a last component names a folder: written as one ("…/", "…/.") or one of
+// that name exists (links followed).
+bool names_a_folder(const std::string& path) {
+  if (path.ends_with('/') || path.ends_with("/.")) return true;
+  struct stat there {};
+  return ::stat(path.c_str(), &there) == 0 && S_ISDIR(there.st_mode);
 }
 
 bool allowed_in_name(const text::CodePoint& cp) {
@@ -142,6 +152,7 @@ std::expected<SaveTarget, std::string> pick_save_target(Dialogs& dialogs,
   }
   SaveTarget target{SaveTarget::Kind::kPath, std::move(answer->text)};
   if (const auto component = last_component(target.text)) {
+    if (names_a_folder(target.text)) return std::unexpected(std::string(kChooseAFile));
     const std::string_view name =
         std::string_view(target.text).substr(component->begin, component->end - component->begin);
     if (!extension_dot(name)) {
@@ -149,6 +160,7 @@ std::expected<SaveTarget, std::string> pick_save_target(Dialogs& dialogs,
       target.text += '.';
       target.text += extension;
       target.extension_added = true;
+      if (names_a_folder(target.text)) return std::unexpected(std::string(kChooseAFile));
     }
   }
   if (auto checked = check_path_extension(target.text, extension); !checked) {
@@ -202,6 +214,7 @@ std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(
   const std::string& path = answer->text;
   const auto component = last_component(path);
   if (!component) return std::unexpected(std::string(kNoFileName));
+  if (names_a_folder(path)) return std::unexpected(std::string(kChooseAFile));
   auto bytes = fs.read_file(path);
   if (!bytes) return std::unexpected(std::move(bytes.error().text));
   if (!text::is_utf8(*bytes)) return std::unexpected(std::string(text::kInvalidUtf8Stream));

@@ -26,6 +26,10 @@ inline constexpr std::string_view kBadKind = "kind must be json or csv";
 inline constexpr std::string_view kContentUrlsUnsupported =
     "معرفات المحتوى مدعومة في نسخة أندرويد فقط";
 inline constexpr std::string_view kNoFileName = "Selected file has no name";
+// A chosen path that names a folder (it ends in "/" or "/.", or a folder of that name exists)
+// where a file is wanted: refused, instead of saving beside the folder under a name the user
+// never confirmed, or reading the folder.
+inline constexpr std::string_view kChooseAFile = "اختر ملفًا، لا مجلدًا";
 
 // What the user chose in the save dialog.
 struct SaveTarget {
@@ -69,7 +73,8 @@ bool url_has_extension(std::string_view url, std::string_view extension);
 // and no dialog is shown) and one filter, the extension in upper case with the extension, and
 // turns the answer into a target:
 // - nothing chosen: cancelled;
-// - a path: a last component without extension gets "." + extension (and `extension_added`);
+// - a path: one that names a folder fails with kChooseAFile; a last component without extension
+//   gets "." + extension (and `extension_added`), and a folder of that name fails the same way;
 //   then check_path_extension; the path otherwise keeps its case ("report.PDF" stays);
 // - an address: url_has_extension, else "Save target must be a ." + extension + " file";
 // - the dialog gone: "channel closed".
@@ -95,8 +100,9 @@ std::expected<std::optional<std::string>, std::string> save_document(Dialogs& di
 // `read_backup`: shows the open dialog with the one filter "JSON" (json), only an offer: any
 // file chosen is read. Nothing chosen answers std::nullopt (null); the dialog gone fails with
 // "channel closed"; an address with kContentUrlsUnsupported; a path without a last component
-// with kNoFileName. The file is read whole and must be UTF-8 (else text::kInvalidUtf8Stream);
-// read failures are the system's text. The text is not checked in any other way.
+// with kNoFileName, one that names a folder with kChooseAFile. The file is read whole and must be
+// UTF-8 (else text::kInvalidUtf8Stream); read failures are the system's text. The text is not
+// checked in any other way.
 std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialogs& dialogs,
                                                                           platform::FileSystem& fs);
 std::expected<std::optional<SelectedBackupFile>, std::string> read_backup(Dialogs& dialogs);

@@ -163,9 +163,11 @@ TEST_F(DocumentsTest, SaveDialogAnswersTable) {
   struct Case {
     std::string answer;
     std::expected<std::optional<std::string>, std::string> result;
-    std::string written;  // the file in out_ afterwards, "" for none
+    std::string written;      // the file in out_ afterwards, "" for none
+    std::string folder = {};  // a folder made in out_ before the dialog answers, "" for none
   };
   const std::string content = "التاريخ,المبلغ\r\n2026-09-10,1.50\r\n";
+  const auto choose_a_file = failed<std::optional<std::string>>(std::string(kChooseAFile));
   const std::vector<Case> cases = {
       {"path " + out_ + "/summary", out_ + "/summary.csv", "summary.csv"},
       {"path " + out_ + "/summary.csv", out_ + "/summary.csv", "summary.csv"},
@@ -182,17 +184,31 @@ TEST_F(DocumentsTest, SaveDialogAnswersTable) {
        ""},
       {"url content://docs/document/summary.txt",
        failed<std::optional<std::string>>("Save target must be a .csv file"), ""},
+      // A folder is never a file to save, nor a place to save beside under another name.
+      {"path " + out_ + "/", choose_a_file, ""},
+      {"path " + out_ + "/.", choose_a_file, ""},
+      {"path " + out_ + "/sub", choose_a_file, "", "sub"},
+      {"path " + out_ + "/sub/", choose_a_file, "", "sub"},
+      {"path " + out_ + "/summary.csv/", choose_a_file, ""},
+      {"path " + out_ + "/box.csv", choose_a_file, "", "box.csv"},
+      {"path " + out_ + "/summary", choose_a_file, "", "summary.csv"},
+      {"path " + out_ + "/sub.csv", out_ + "/sub.csv", "sub.csv", "sub"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     std::filesystem::remove_all(out_);
     std::filesystem::create_directory(out_);
+    if (!c.folder.empty()) std::filesystem::create_directory(out_ + "/" + c.folder);
     answer(c.answer);
     ScriptedDialogs native(script_);
     MainThreadDialogs dialogs(native, [](std::function<void()> work) { work(); });
 
     EXPECT_EQ(save_document(dialogs, fs_, "csv", content, "statement.txt"), c.result);
-    const auto files = names_starting(out_, "");
+    std::set<std::string> files = names_starting(out_, "");
+    files.erase(c.folder);
+    if (!c.folder.empty()) {
+      EXPECT_TRUE(std::filesystem::is_empty(out_ + "/" + c.folder));
+    }
     if (c.written.empty()) {
       EXPECT_TRUE(files.empty());
     } else {
@@ -253,7 +269,9 @@ TEST_F(DocumentsTest, ReadBackupAnswersTheNameAndTheWholeText) {
       {"latin1.json", "{\"name\":\"caf\xE9\"}", "path " + out_ + "/latin1.json",
        "stream did not contain valid UTF-8"},
       {"", "", "path " + out_ + "/missing.json", "No such file or directory (os error 2)"},
-      {"", "", "path " + out_, "Is a directory (os error 21)"},
+      {"", "", "path " + out_, std::string(kChooseAFile)},
+      {"", "", "path " + out_ + "/", std::string(kChooseAFile)},
+      {"", "", "path " + out_ + "/.", std::string(kChooseAFile)},
       {"", "", "path /", "Selected file has no name"},
       {"", "", "path " + out_ + "/..", "Selected file has no name"},
       {"", "", "url content://docs/document/backup.json", kContentUrls},
@@ -278,6 +296,13 @@ TEST_F(DocumentsTest, ReadBackupAnswersTheNameAndTheWholeText) {
                   json::quote(c.answer) + "}\n");
     std::filesystem::remove(native.log_path());
   }
+}
+
+TEST_F(DocumentsTest, ReadBackupRefusesAFolderNamedLikeABackup) {
+  std::filesystem::create_directory(out_ + "/backup.json");
+  answer("path " + out_ + "/backup.json");
+  EXPECT_EQ(read_backup(dialogs_, fs_),
+            failed<std::optional<SelectedBackupFile>>(std::string(kChooseAFile)));
 }
 
 TEST_F(DocumentsTest, ReadBackupReportsTheSystemsReadFailure) {
