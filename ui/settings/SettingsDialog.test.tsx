@@ -323,6 +323,29 @@ describe('SettingsDialog manual backup', () => {
       backupFailedMessage,
     ],
     ['asked in a browser without a save picker', () => undefined, noSavePickerMessage],
+    ...(
+      [
+        ['File exists (os error 17)', 'يوجد ملف بهذا الاسم؛ اختر اسمًا آخر.'],
+        ['Not a directory (os error 20)', 'جزء من المسار المختار ملف وليس مجلدًا؛ اختر مكانًا آخر.'],
+        [
+          'Is a directory (os error 21) at path "/home/f/b.json"',
+          'المسار المختار مجلد وليس ملفًا؛ اختر ملفًا.',
+        ],
+        ['اختر ملفًا، لا مجلدًا', 'اختر ملفًا، لا مجلدًا.'],
+      ] as const
+    ).map(([text, sentence]): [string, () => void, string] => [
+      `refused by the host with ${text}`,
+      () => installFakeShell({ save_document: () => Promise.reject(text) }),
+      `تعذر حفظ النسخة الاحتياطية: ${sentence}`,
+    ]),
+    [
+      'refused by the host with another system error',
+      () =>
+        installFakeShell({
+          save_document: () => Promise.reject('No space left on device (os error 28)'),
+        }),
+      backupFailedMessage,
+    ],
   ])('%s', async (_, install, expected) => {
     await loadHousehold();
     install();
@@ -556,9 +579,33 @@ describe('SettingsDialog restore', () => {
       },
       'stream did not contain valid UTF-8',
     ],
+    [
+      'another system failure',
+      () => {
+        throw 'Permission denied (os error 13)';
+      },
+      'Permission denied (os error 13)',
+    ],
   ])('inside the shell shows %s as it came', async (_, answer, expected) => {
     await loadHousehold();
     installFakeShell({ read_backup: answer });
+    openDialog();
+    await click('استعادة نسخة ملف JSON');
+    expect(message()).toBe(expected);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+  });
+
+  it.each<[string, string]>([
+    ['اختر ملفًا، لا مجلدًا', 'اختر ملفًا، لا مجلدًا.'],
+    ['Is a directory (os error 21)', 'المسار المختار مجلد وليس ملفًا؛ اختر ملفًا.'],
+    ['Not a directory (os error 20)', 'جزء من المسار المختار ملف وليس مجلدًا؛ اختر مكانًا آخر.'],
+  ])('inside the shell tells %s in a sentence of its own', async (text, expected) => {
+    await loadHousehold();
+    installFakeShell({
+      read_backup: () => {
+        throw text;
+      },
+    });
     openDialog();
     await click('استعادة نسخة ملف JSON');
     expect(message()).toBe(expected);

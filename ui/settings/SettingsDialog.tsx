@@ -44,6 +44,29 @@ export const replacementBackupCancelledMessage =
   'ألغي حفظ النسخة الاحتياطية؛ لم يتم استبدال أي بيانات.';
 export const replacementFailedMessage = 'تعذر تنفيذ العملية؛ احتفظ بالنسخة الاحتياطية.';
 
+// The host's file failures that a family can act on, each told in a sentence of its own instead of
+// the system's English text ("File exists (os error 17)") or a bare "could not": the host's own
+// refusal of a folder, and the system's EEXIST, ENOTDIR and EISDIR, known by their numbers.
+const chooseAFileRefusal = 'اختر ملفًا، لا مجلدًا';
+const hostFileFailureSentences = Object.freeze({
+  chooseAFile: 'اختر ملفًا، لا مجلدًا.',
+  fileExists: 'يوجد ملف بهذا الاسم؛ اختر اسمًا آخر.',
+  notAFolder: 'جزء من المسار المختار ملف وليس مجلدًا؛ اختر مكانًا آخر.',
+  aFolder: 'المسار المختار مجلد وليس ملفًا؛ اختر ملفًا.',
+});
+const osErrorSentences: ReadonlyMap<number, string> = new Map([
+  [17, hostFileFailureSentences.fileExists],
+  [20, hostFileFailureSentences.notAFolder],
+  [21, hostFileFailureSentences.aFolder],
+]);
+
+/** The sentence for a host failure text, when it is one of the failures above. */
+function hostFileFailureSentence(text: string): string | undefined {
+  if (text === chooseAFileRefusal) return hostFileFailureSentences.chooseAFile;
+  const code = /\(os error (\d+)\)/.exec(text)?.[1];
+  return code === undefined ? undefined : osErrorSentences.get(Number(code));
+}
+
 export const replacementDoneMessages: Readonly<Record<ReplacementKind, string>> = Object.freeze({
   demo: 'تم تحميل السيناريو التجريبي: 17 عملية وثلاث محافظ؛ الدولار 130 والتركية 2.8 ليرة سورية جديدة.',
   restore: 'تمت استعادة النسخة الاحتياطية بنجاح.',
@@ -168,7 +191,11 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
         const saved = await exportBackupFile(committedSnapshot());
         show(saved ? backupSavedMessage : backupCancelledMessage, saved ? 'success' : 'info');
       } catch (failure) {
-        show(isHostText(failure) ? backupFailedMessage : errorText(failure), 'error');
+        if (!isHostText(failure)) show(errorText(failure), 'error');
+        else {
+          const sentence = hostFileFailureSentence(failure);
+          show(sentence ? `تعذر حفظ النسخة الاحتياطية: ${sentence}` : backupFailedMessage, 'error');
+        }
       }
     });
 
@@ -198,7 +225,10 @@ export function SettingsDialog({ navMode, changeNavMode, canChooseNavMode }: Lay
         // A file that is not JSON shows the reader's own description of the fault.
         checkFile(chosen.name, JSON.parse(chosen.contents));
       } catch (failure) {
-        show(errorText(failure), 'error');
+        show(
+          (isHostText(failure) && hostFileFailureSentence(failure)) || errorText(failure),
+          'error',
+        );
       }
     });
   };

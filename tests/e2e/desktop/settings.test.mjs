@@ -4,7 +4,7 @@
 // load_snapshot. Run under xvfb-run with QELVORA_BINARY, like desktop.test.mjs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   afterNextPaint,
@@ -194,6 +194,28 @@ test('backups, restores and a reset through the settings dialog', async (t) => {
       await click(session, '.action-alert', 'إغلاق');
     },
   );
+
+  await t.test('a folder chosen for a backup or a restore is refused, and nothing is written beside it', async () => {
+    mkdirSync(join(copy.out, 'old-backups'));
+    const tree = () => [readdirSync(copy.root).sort(), readdirSync(copy.out).sort()];
+    const before = tree();
+    const saveRefused = 'تعذر حفظ النسخة الاحتياطية: اختر ملفًا، لا مجلدًا.';
+    answerDialog('path ' + copy.out + '/');
+    await click(session, settings, 'تحميل نسخة احتياطية');
+    await messageShown(session, saveRefused);
+    answerDialog('path ' + copy.out);
+    await click(session, settings, 'استعادة نسخة ملف JSON');
+    await messageShown(session, 'اختر ملفًا، لا مجلدًا.');
+    if (artifacts) {
+      await afterNextPaint(session);
+      writeFileSync(join(artifacts, 'restore-folder-refused.png'), await session.screenshot());
+    }
+    answerDialog('path ' + join(copy.out, 'old-backups'));
+    await click(session, settings, 'تحميل نسخة احتياطية');
+    await messageShown(session, saveRefused);
+    assert.deepEqual(tree(), before);
+    assert.deepEqual(readdirSync(join(copy.out, 'old-backups')), []);
+  });
 
   await t.test('a cancelled backup before a reset replaces nothing', async () => {
     const before = await stored(session);
