@@ -31,6 +31,7 @@ add_custom_command(
           "${QELVO_UI_DIR}/node_modules/vite/bin/vite.js" build --logLevel warn
   COMMAND "${CMAKE_COMMAND}" -E touch "${QELVO_UI_STAMP}"
   DEPENDS "${QELVO_NPM_STAMP}" ${QELVO_UI_SOURCES} "${QELVO_GENERATED_DIR}/ui-settings.json"
+          "${QELVO_SNAPSHOT_KEYS_FILE}"
   WORKING_DIRECTORY "${QELVO_UI_DIR}"
   COMMENT "Building the interface"
   VERBATIM)

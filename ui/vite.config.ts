@@ -11,6 +11,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 // the build) and names it in QELVO_SETTINGS_FILE; standalone runs read the repository's file.
 const settingsFile = process.env.QELVO_SETTINGS_FILE ?? resolve(here, '../settings/product.json');
 const settings = JSON.parse(readFileSync(settingsFile, 'utf8')) as Record<string, string>;
+// The snapshot's collections and the older storage names of its parts: the host's build reads
+// the same file.
+const snapshotKeys = JSON.parse(
+  readFileSync(resolve(here, '../settings/snapshot_keys.json'), 'utf8'),
+) as unknown;
 
 // The page title is the product's Arabic title from the same settings.
 function pageTitle(): Plugin {
@@ -33,6 +38,7 @@ export default defineConfig({
   plugins: [react(), pageTitle()],
   define: {
     __QELVO_BUILD__: JSON.stringify(settings),
+    __QELVO_SNAPSHOT_KEYS__: JSON.stringify(snapshotKeys),
   },
   build: {
     outDir: process.env.QELVO_UI_OUT_DIR ?? resolve(here, 'dist'),

@@ -36,17 +36,14 @@
 #include "json/json.h"
 #include "platform/file_system.h"
 #include "platform/poisonable_lock.h"
+#include "validation/validation.h"
 
 struct sqlite3;
 
 namespace qelvo::storage {
 
-// The twelve collections, in the order in which every step handles them.
-inline constexpr std::array<std::string_view, 12> kCollections = {
-    "familyMembers", "wallets",           "exchangeRates",  "categories",
-    "transactions",  "recurringExpenses", "annualExpenses", "budgets",
-    "debtsPayable",  "receivables",       "associations",   "reminders",
-};
+// The twelve collections, in the order in which every step handles them: validation's.
+inline constexpr const auto& kCollections = validation::kCollectionOrder;
 
 // The highest revision the store ever writes (2^53 - 1, the largest integer the interface's
 // numbers hold exactly).

@@ -45,14 +45,54 @@ TEST(ParseBackup, ValidFileGivesItsData) {
   EXPECT_EQ(json::write(*data), json::write(expected));
 }
 
-TEST(ParseBackup, OlderFileComesBackUnderTheKeys) {
-  std::expected<json::Value, std::string> data =
-      parse_backup(fixture_text("backup-legacy-names.json"));
-  ASSERT_TRUE(data.has_value()) << data.error();
-  std::vector<std::string> expected_keys;
-  for (const LegacyStorageKey& pair : legacyStorageKeys) expected_keys.emplace_back(pair.key);
-  EXPECT_EQ(keys_of(*data), expected_keys);
-  EXPECT_TRUE(*data == fixture("snapshot-minimal.json"));
+// An older file's parts come back under their keys, in the snapshot's order whatever their
+// order in the file; parts already under their keys stay first, in the file's order, and the
+// folded ones follow in the snapshot's order. The two fixtures list the same parts in the same
+// order, one under the storage names, the other under the keys.
+TEST(ParseBackup, OlderNamesComeBackUnderTheKeys) {
+  const json::Value legacy = *parse_or_fail(fixture_text("backup-legacy-names.json")).find("data");
+  const json::Value minimal = fixture("snapshot-minimal.json");
+  const std::vector<std::string> old_names = keys_of(legacy);
+  const std::vector<std::string> keys = keys_of(minimal);
+  ASSERT_EQ(old_names.size(), keys.size());
+  ASSERT_EQ(keys.size(), legacyStorageKeys.size());
+
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> order;     // the parts' places in the fixtures, as the file has them
+    std::vector<bool> under_key;        // by place in the fixtures: written under its key
+    std::vector<std::size_t> expected;  // the parts' places, as the answer has them
+  };
+  std::vector<std::size_t> in_order(keys.size());
+  for (std::size_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
+  const std::vector<std::size_t> reversed(in_order.rbegin(), in_order.rend());
+  const std::vector<bool> all_old(keys.size(), false);
+  std::vector<bool> wallets_and_security_under_keys(keys.size(), false);
+  wallets_and_security_under_keys[2] = wallets_and_security_under_keys[13] = true;
+  const std::vector<Case> cases = {
+      {"every part under its old name", in_order, all_old, in_order},
+      {"the old names in reverse order", reversed, all_old, in_order},
+      {"two parts under their keys, the others under old names, reversed",
+       reversed,
+       wallets_and_security_under_keys,
+       {13, 2, 0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json::Object data;
+    for (std::size_t i : c.order) {
+      data.emplace_back(c.under_key[i] ? keys[i] : old_names[i],
+                        c.under_key[i] ? *minimal.find(keys[i]) : *legacy.find(old_names[i]));
+    }
+    json::Value backup = parse_or_fail(R"({"schemaVersion":1})");
+    backup.set("data", json::Value::object(std::move(data)));
+    std::expected<json::Value, std::string> parsed = parse_backup(json::write(backup));
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    std::vector<std::string> expected_keys;
+    for (std::size_t i : c.expected) expected_keys.push_back(keys[i]);
+    EXPECT_EQ(keys_of(*parsed), expected_keys);
+    EXPECT_TRUE(*parsed == minimal);
+  }
 }
 
 TEST(ParseBackup, BrokenFixtures) {
@@ -187,30 +227,6 @@ TEST(ParseBackup, ExtraKeysInsideDataAreKept) {
   EXPECT_EQ(json::write(*kept), R"({"theme":"dark","scores":[1.50,1e2,null]})");
   ASSERT_NE(data->find("qelvo_nav_mode"), nullptr);
   EXPECT_EQ(json::write(*data->find("qelvo_nav_mode")), "\"sidebar\"");
-}
-
-TEST(LegacyStorageKeys, FourteenPairsInTheirOrder) {
-  const std::vector<std::pair<std::string_view, std::string_view>> expected = {
-      {"familyProfile", "qelvo_family_profile_v1"},
-      {"familyMembers", "qelvo_family_members_v1"},
-      {"wallets", "qelvo_wallets_v1"},
-      {"exchangeRates", "qelvo_exchange_rates_v1"},
-      {"categories", "qelvo_categories_v1"},
-      {"transactions", "qelvo_transactions_v1"},
-      {"recurringExpenses", "qelvo_recurring_v1"},
-      {"annualExpenses", "qelvo_annual_v1"},
-      {"budgets", "qelvo_budgets_v1"},
-      {"debtsPayable", "qelvo_debts_v1"},
-      {"receivables", "qelvo_receivables_v1"},
-      {"associations", "qelvo_associations_v1"},
-      {"reminders", "qelvo_reminders_v1"},
-      {"security", "qelvo_security_v1"},
-  };
-  ASSERT_EQ(legacyStorageKeys.size(), expected.size());
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(legacyStorageKeys[i].key, expected[i].first) << i;
-    EXPECT_EQ(legacyStorageKeys[i].storage_name, expected[i].second) << i;
-  }
 }
 
 }  // namespace

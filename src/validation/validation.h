@@ -20,43 +20,23 @@
 #include <vector>
 
 #include "json/json.h"
+#include "qelvo/snapshot_keys.h"
 
 namespace qelvo::validation {
 
 // A snapshot part's key and the versioned storage name older files (and the browser store's
 // local-storage keys) use for it.
-struct LegacyStorageKey {
-  std::string_view key;
-  std::string_view storage_name;
-};
+using snapshot_keys::LegacyStorageKey;
 
 // The fourteen parts of a snapshot, in the order in which backups fold their names.
-inline constexpr std::array<LegacyStorageKey, 14> legacyStorageKeys = {{
-    {"familyProfile", "qelvo_family_profile_v1"},
-    {"familyMembers", "qelvo_family_members_v1"},
-    {"wallets", "qelvo_wallets_v1"},
-    {"exchangeRates", "qelvo_exchange_rates_v1"},
-    {"categories", "qelvo_categories_v1"},
-    {"transactions", "qelvo_transactions_v1"},
-    {"recurringExpenses", "qelvo_recurring_v1"},
-    {"annualExpenses", "qelvo_annual_v1"},
-    {"budgets", "qelvo_budgets_v1"},
-    {"debtsPayable", "qelvo_debts_v1"},
-    {"receivables", "qelvo_receivables_v1"},
-    {"associations", "qelvo_associations_v1"},
-    {"reminders", "qelvo_reminders_v1"},
-    {"security", "qelvo_security_v1"},
-}};
+inline constexpr const auto& legacyStorageKeys = snapshot_keys::kLegacyStorageKeys;
 
 // Checks a household snapshot. Succeeds with nothing or fails with the first fault's text.
 std::expected<void, std::string> validate_data(const json::Value& data);
 
-// The twelve collections in the order validate_data checks them.
-inline constexpr std::array<std::string_view, 12> kCollectionOrder = {
-    "familyMembers", "wallets",           "exchangeRates",  "categories",
-    "transactions",  "recurringExpenses", "annualExpenses", "budgets",
-    "debtsPayable",  "receivables",       "associations",   "reminders",
-};
+// The twelve collections in the order validate_data checks them (and every step of the store
+// handles them).
+inline constexpr const auto& kCollectionOrder = snapshot_keys::kCollections;
 
 // validate_data for a reader that has the snapshot one part at a time (the store's load reads it
 // row by row and lets each go): the same checks with the same texts, given in validate_data's

@@ -19,3 +19,15 @@ export const buildSettings: BuildSettings = Object.freeze({ ...__QELVO_BUILD__ }
 
 /** The maker's web host as an https origin, without a path. */
 export const makerOrigin = `https://${buildSettings.makerHost}`;
+
+/** The snapshot's collections and the older storage names of its parts, as the host has them. */
+export interface SnapshotKeys {
+  /** The collections, in the order in which every step handles them. */
+  readonly collections: readonly string[];
+  /** Each part's key and its storage name, in the order in which backups fold the names. */
+  readonly legacyStorageKeys: readonly (readonly [string, string])[];
+}
+
+declare const __QELVO_SNAPSHOT_KEYS__: SnapshotKeys;
+
+export const snapshotKeys: SnapshotKeys = __QELVO_SNAPSHOT_KEYS__;

@@ -1,5 +1,6 @@
 // The built-in records of a first start and the reference rates behind every fallback
 // conversion. All of them are frozen; whoever needs a changeable copy takes a deep copy.
+import { snapshotKeys } from './buildSettings';
 import { deepFreeze } from './deepFreeze';
 import type {
   Category,
@@ -202,22 +203,9 @@ export const defaultCategories: DeepReadonly<Category[]> = deepFreeze([
 ] satisfies Category[]);
 
 /** Pairs of snapshot key and the versioned storage name that older files and stores use. */
-export const legacyStorageKeys: ReadonlyArray<readonly [SnapshotKey, string]> = deepFreeze([
-  ['familyProfile', 'qelvo_family_profile_v1'],
-  ['familyMembers', 'qelvo_family_members_v1'],
-  ['wallets', 'qelvo_wallets_v1'],
-  ['exchangeRates', 'qelvo_exchange_rates_v1'],
-  ['categories', 'qelvo_categories_v1'],
-  ['transactions', 'qelvo_transactions_v1'],
-  ['recurringExpenses', 'qelvo_recurring_v1'],
-  ['annualExpenses', 'qelvo_annual_v1'],
-  ['budgets', 'qelvo_budgets_v1'],
-  ['debtsPayable', 'qelvo_debts_v1'],
-  ['receivables', 'qelvo_receivables_v1'],
-  ['associations', 'qelvo_associations_v1'],
-  ['reminders', 'qelvo_reminders_v1'],
-  ['security', 'qelvo_security_v1'],
-] as const);
+export const legacyStorageKeys: ReadonlyArray<readonly [SnapshotKey, string]> = deepFreeze(
+  snapshotKeys.legacyStorageKeys.map(([key, storageName]) => [key as SnapshotKey, storageName]),
+);
 
 /**
  * The demonstration family. The demonstration data set shows its name followed by the scenario

@@ -55,20 +55,8 @@ describe('householdStore members', () => {
     const { store, factoryCalls } = setup();
     const state = store.getState();
     expect(Object.keys(state)).toEqual([
-      'familyProfile',
-      'familyMembers',
-      'wallets',
-      'exchangeRates',
-      'categories',
-      'transactions',
-      'recurringExpenses',
-      'annualExpenses',
-      'budgets',
-      'debtsPayable',
-      'receivables',
-      'associations',
-      'reminders',
-      'security',
+      // The snapshot's parts first, in the order in which a snapshot is built.
+      ...Object.keys(defaultSnapshot()),
       'revision',
       'isInitialized',
       'initializationError',

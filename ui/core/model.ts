@@ -1,6 +1,7 @@
 // The household snapshot: every record the interface keeps, saves and backs up. The host checks
 // the same shapes, so the allowed values of each enumeration are listed here in the order the
 // host names them in its messages.
+import { snapshotKeys } from './buildSettings';
 
 export const currencies = Object.freeze(['SYP', 'USD', 'TRY'] as const);
 export type Currency = (typeof currencies)[number];
@@ -278,17 +279,6 @@ export type DeepReadonly<T> = T extends (infer E)[]
     : T;
 
 /** Every store, check and table walk goes through the twelve collections in this order. */
-export const arrayCollections: readonly ArrayCollectionKey[] = Object.freeze([
-  'familyMembers',
-  'wallets',
-  'exchangeRates',
-  'categories',
-  'transactions',
-  'recurringExpenses',
-  'annualExpenses',
-  'budgets',
-  'debtsPayable',
-  'receivables',
-  'associations',
-  'reminders',
-] as const);
+export const arrayCollections: readonly ArrayCollectionKey[] = Object.freeze(
+  snapshotKeys.collections as ArrayCollectionKey[],
+);
