@@ -293,10 +293,17 @@ Result check_rules(const Value& object, const Place& place, const std::vector<Fi
   return {};
 }
 
-// Bit of a currency code for the one-rate-per-currency rule; the code was checked before.
+// Bits of the currency codes for the one-rate-per-currency rule, and all three together: the
+// rate table is whole when every one of them was seen.
+constexpr unsigned kSypBit = 1u;
+constexpr unsigned kUsdBit = 2u;
+constexpr unsigned kTryBit = 4u;
+constexpr unsigned kEveryCurrency = kSypBit | kUsdBit | kTryBit;
+
+// Bit of a currency code; the code was checked before.
 unsigned currency_bit(const Value& code) {
   const std::string& c = code.as_string();
-  return c == "SYP" ? 1u : c == "USD" ? 2u : 4u;
+  return c == "SYP" ? kSypBit : c == "USD" ? kUsdBit : kTryBit;
 }
 
 }  // namespace
@@ -418,7 +425,7 @@ std::expected<void, std::string> SnapshotChecker::element(const ElementFacts& fa
 
 std::expected<void, std::string> SnapshotChecker::end_collection() {
   const Elements& e = *elements_;
-  if (e.collection->key == "exchangeRates" && e.codes_seen != 7u) {
+  if (e.collection->key == "exchangeRates" && e.codes_seen != kEveryCurrency) {
     return fault(e.collection->key, "positive rates for SYP, USD and TRY");
   }
   return {};
