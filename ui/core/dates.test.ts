@@ -167,23 +167,28 @@ describe('date display', () => {
     expect(formatMonthYear()).toBe('آذار 2026');
   });
 
-  it('names the twelve months from January', () => {
-    expect(monthNames).toEqual([
-      'كانون الثاني',
-      'شباط',
-      'آذار',
-      'نيسان',
-      'أيار',
-      'حزيران',
-      'تموز',
-      'آب',
-      'أيلول',
-      'تشرين الأول',
-      'تشرين الثاني',
-      'كانون الأول',
-    ]);
+  it.each([
+    [0, 'كانون الثاني'],
+    [1, 'شباط'],
+    [2, 'آذار'],
+    [3, 'نيسان'],
+    [4, 'أيار'],
+    [5, 'حزيران'],
+    [6, 'تموز'],
+    [7, 'آب'],
+    [8, 'أيلول'],
+    [9, 'تشرين الأول'],
+    [10, 'تشرين الثاني'],
+    [11, 'كانون الأول'],
+  ])('names month %i of 2027 from its first to its last minute as %s', (month, name) => {
+    expect(formatMonthYear(new Date(2027, month, 1, 0, 0))).toBe(`${name} 2027`);
+    expect(formatMonthYear(new Date(2027, month + 1, 0, 23, 59))).toBe(`${name} 2027`);
+    // A calendar date is its own day in every time zone.
+    expect(formatMonthYear(`2027-${padTwoDigits(month + 1)}-01`)).toBe(`${name} 2027`);
+  });
+
+  it('keeps the month names frozen', () => {
     expect(Object.isFrozen(monthNames)).toBe(true);
-    expect(formatMonthYear(new Date(2027, 11, 31, 23, 59))).toBe('كانون الأول 2027');
   });
 
   it('writes the current moment in UTC with milliseconds', () => {

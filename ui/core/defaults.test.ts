@@ -10,7 +10,7 @@ import {
   legacyStorageKeys,
   referenceRateDate,
 } from './defaults';
-import { arrayCollections } from './model';
+import { arrayCollections, currencies, type HouseholdSnapshot } from './model';
 
 function nullOrUndefinedPaths(value: unknown, path: string, found: string[]): string[] {
   if (value === null || value === undefined) {
@@ -30,22 +30,8 @@ function isDeeplyFrozen(value: unknown): boolean {
 describe('defaultSnapshot', () => {
   it('builds its keys in table order with the first-start profile and security', () => {
     const snapshot = defaultSnapshot();
-    expect(Object.keys(snapshot)).toEqual([
-      'familyProfile',
-      'familyMembers',
-      'wallets',
-      'exchangeRates',
-      'categories',
-      'transactions',
-      'recurringExpenses',
-      'annualExpenses',
-      'budgets',
-      'debtsPayable',
-      'receivables',
-      'associations',
-      'reminders',
-      'security',
-    ]);
+    // The key order itself is held by the shared default-snapshot fixture (fixtures.test.ts).
+    expect(Object.keys(snapshot)).toEqual(legacyStorageKeys.map(([key]) => key));
     expect(snapshot.familyProfile).toStrictEqual({
       name: '',
       primaryUser: '',
@@ -111,187 +97,47 @@ describe('built-in constants', () => {
     }).toThrow(TypeError);
   });
 
-  it('hold the reference rates of their date', () => {
-    expect(defaultRatesToSyp).toStrictEqual({ SYP: 1, USD: 130, TRY: 2.8 });
-    expect(referenceRateDate).toBe('2026-08-01');
+  // The records' texts and values themselves stand in the shared default-snapshot fixture
+  // (fixtures.test.ts), which the host's validator reads too; these cases hold how they relate.
+  it('price the default rates at the reference rates of their date', () => {
+    expect(defaultExchangeRates.map((rate) => rate.code)).toEqual(currencies);
+    for (const rate of defaultExchangeRates) {
+      const reference = defaultRatesToSyp[rate.code];
+      expect([rate.rateToSYP, rate.buyRate, rate.sellRate]).toEqual([
+        reference,
+        reference,
+        reference,
+      ]);
+      expect(rate.updatedAt).toBe(`${referenceRateDate}T00:00:00.000Z`);
+      // Only the base currency's rate is not the family's own setting.
+      expect(rate.isManual).toBe(rate.code !== 'SYP');
+    }
+    expect(defaultRatesToSyp.SYP).toBe(1);
   });
 
-  it('hold the three default rates', () => {
-    const reference = 'سعر مرجعي حسب إعداد المستخدم منذ 01/08/2026';
-    expect(defaultExchangeRates).toStrictEqual([
-      {
-        id: 'rate-syp',
-        code: 'SYP',
-        rateToSYP: 1,
-        buyRate: 1,
-        sellRate: 1,
-        updatedAt: '2026-08-01T00:00:00.000Z',
-        source: 'العملة الأساسية (الليرة السورية)',
-        isManual: false,
-      },
-      {
-        id: 'rate-usd',
-        code: 'USD',
-        rateToSYP: 130,
-        buyRate: 130,
-        sellRate: 130,
-        updatedAt: '2026-08-01T00:00:00.000Z',
-        source: reference,
-        isManual: true,
-      },
-      {
-        id: 'rate-try',
-        code: 'TRY',
-        rateToSYP: 2.8,
-        buyRate: 2.8,
-        sellRate: 2.8,
-        updatedAt: '2026-08-01T00:00:00.000Z',
-        source: reference,
-        isManual: true,
-      },
+  it('give every currency one empty wallet, only the first marked default', () => {
+    expect(defaultWallets.map((wallet) => wallet.currency)).toEqual(currencies);
+    expect(defaultWallets.map((wallet) => wallet.balance)).toEqual([0, 0, 0]);
+    expect(defaultWallets.map((wallet) => Object.hasOwn(wallet, 'isDefault'))).toEqual([
+      true,
+      false,
+      false,
     ]);
+    expect(defaultWallets[0].isDefault).toBe(true);
+    expect(new Set(defaultWallets.map((wallet) => wallet.id)).size).toBe(3);
   });
 
-  it('hold the three default wallets, only the first marked default', () => {
-    expect(defaultWallets).toStrictEqual([
-      {
-        id: 'wal-syp',
-        name: 'صندوق البيت (ليرة سورية)',
-        currency: 'SYP',
-        balance: 0,
-        icon: 'Banknote',
-        isDefault: true,
-      },
-      {
-        id: 'wal-usd',
-        name: 'محفظة الطوارئ ($ دولار)',
-        currency: 'USD',
-        balance: 0,
-        icon: 'DollarSign',
-      },
-      {
-        id: 'wal-try',
-        name: 'محفظة الليرة التركية (₺)',
-        currency: 'TRY',
-        balance: 0,
-        icon: 'Coins',
-      },
+  it('hold eleven default categories, expenses first, with fifty-three subcategories', () => {
+    expect(defaultCategories.map((category) => category.type)).toEqual([
+      ...Array<string>(8).fill('expense'),
+      ...Array<string>(3).fill('income'),
     ]);
-    expect(Object.keys(defaultWallets[1])).not.toContain('isDefault');
-  });
-
-  it('hold the eleven default categories with their fifty-three subcategories', () => {
-    const table: [string, string, string, string, 'expense' | 'income', string[]][] = [
-      [
-        'cat-home',
-        'الاحتياجات المنزلية',
-        'ShoppingBag',
-        '#3b82f6',
-        'expense',
-        [
-          'مواد غذائية',
-          'خبز',
-          'خضار وفواكه',
-          'لحوم',
-          'مياه شرب',
-          'منظفات',
-          'غاز',
-          'مستلزمات منزلية',
-        ],
-      ],
-      [
-        'cat-transport-energy',
-        'المواصلات والطاقة',
-        'Zap',
-        '#f59e0b',
-        'expense',
-        ['مواصلات', 'محروقات', 'صيانة مركبة', 'كهرباء', 'مولدة أو أمبيرات', 'طاقة بديلة'],
-      ],
-      [
-        'cat-telecom',
-        'الاتصالات والإنترنت',
-        'Wifi',
-        '#06b6d4',
-        'expense',
-        ['إنترنت', 'رصيد موبايل', 'اشتراكات اتصالات'],
-      ],
-      [
-        'cat-health',
-        'الصحة والعلاج',
-        'HeartPulse',
-        '#ef4444',
-        'expense',
-        ['أدوية', 'معاينات', 'تحاليل', 'علاج', 'طوارئ صحية'],
-      ],
-      [
-        'cat-education',
-        'التعليم والمدارس',
-        'GraduationCap',
-        '#8b5cf6',
-        'expense',
-        ['مدرسة', 'جامعة', 'دورات', 'كتب', 'قرطاسية', 'مواصلات تعليمية'],
-      ],
-      [
-        'cat-housing',
-        'السكن والصيانة',
-        'Home',
-        '#10b981',
-        'expense',
-        ['إيجار', 'صيانة منزل', 'ماء', 'رسوم', 'أثاث وتجهيزات'],
-      ],
-      [
-        'cat-family',
-        'الأسرة والملابس',
-        'Users',
-        '#ec4899',
-        'expense',
-        ['ملابس', 'مصروف شخصي', 'أطفال', 'مناسبات', 'ضيافة', 'حاجات أساسية'],
-      ],
-      [
-        'cat-other',
-        'التزامات أخرى',
-        'Layers',
-        '#64748b',
-        'expense',
-        ['دين مسدد', 'قسط', 'جمعية مالية', 'طوارئ', 'تبرع أو مساعدة', 'مصروف متنوع'],
-      ],
-      [
-        'cat-inc-salary',
-        'راتب شهري',
-        'Briefcase',
-        '#10b981',
-        'income',
-        ['راتب أساسي', 'مكافأة', 'بدل طبيعة عمل'],
-      ],
-      [
-        'cat-inc-remittance',
-        'حوالة مالية خارجية',
-        'Send',
-        '#3b82f6',
-        'income',
-        ['حوالة من المغتربين', 'مساعدة عائلية'],
-      ],
-      [
-        'cat-inc-freelance',
-        'عمل حر ودخل إضافي',
-        'TrendingUp',
-        '#f59e0b',
-        'income',
-        ['مشروع خاص', 'أجر يومي', 'مبيعات خارجية'],
-      ],
-    ];
-    expect(defaultCategories).toStrictEqual(
-      table.map(([id, name, icon, color, type, subcategories]) => ({
-        id,
-        name,
-        icon,
-        color,
-        type,
-        isDefault: true,
-        subcategories,
-      })),
-    );
-    expect(defaultCategories.flatMap((c) => c.subcategories)).toHaveLength(53);
+    expect(defaultCategories.flatMap((category) => category.subcategories)).toHaveLength(53);
+    expect(new Set(defaultCategories.map((category) => category.id)).size).toBe(11);
+    for (const category of defaultCategories) {
+      expect(category.isDefault).toBe(true);
+      expect(new Set(category.subcategories).size).toBe(category.subcategories.length);
+    }
     expect(Object.keys(defaultCategories[0])).toEqual([
       'id',
       'name',
@@ -303,37 +149,22 @@ describe('built-in constants', () => {
     ]);
   });
 
-  it('list the twelve collections and the fourteen storage names in their fixed order', () => {
-    expect(arrayCollections).toEqual([
-      'familyMembers',
-      'wallets',
-      'exchangeRates',
-      'categories',
-      'transactions',
-      'recurringExpenses',
-      'annualExpenses',
-      'budgets',
-      'debtsPayable',
-      'receivables',
-      'associations',
-      'reminders',
-    ]);
-    expect(legacyStorageKeys).toEqual([
-      ['familyProfile', 'qelvo_family_profile_v1'],
-      ['familyMembers', 'qelvo_family_members_v1'],
-      ['wallets', 'qelvo_wallets_v1'],
-      ['exchangeRates', 'qelvo_exchange_rates_v1'],
-      ['categories', 'qelvo_categories_v1'],
-      ['transactions', 'qelvo_transactions_v1'],
-      ['recurringExpenses', 'qelvo_recurring_v1'],
-      ['annualExpenses', 'qelvo_annual_v1'],
-      ['budgets', 'qelvo_budgets_v1'],
-      ['debtsPayable', 'qelvo_debts_v1'],
-      ['receivables', 'qelvo_receivables_v1'],
-      ['associations', 'qelvo_associations_v1'],
-      ['reminders', 'qelvo_reminders_v1'],
-      ['security', 'qelvo_security_v1'],
-    ]);
+  // The two lists come from the file the host is built from; these cases tie them to the
+  // snapshot that the interface builds, so that neither can change without the other.
+  it('name every part of a snapshot once, with a storage name of its own', () => {
+    const parts = Object.keys(defaultSnapshot());
+    expect(legacyStorageKeys.map(([key]) => key)).toEqual(parts);
+    const names = legacyStorageKeys.map(([, name]) => name);
+    expect(new Set(names).size).toBe(parts.length);
+    for (const name of names) expect(name).toMatch(/^qelvo_[a-z_]+_v1$/);
+  });
+
+  it('list as collections exactly the array parts of a snapshot, in its order', () => {
+    const snapshot = defaultSnapshot();
+    const arrayParts = Object.keys(snapshot).filter((key) =>
+      Array.isArray(snapshot[key as keyof HouseholdSnapshot]),
+    );
+    expect(arrayCollections).toEqual(arrayParts);
   });
 
   it('hold the demonstration family and its four members', () => {
