@@ -1,5 +1,6 @@
 // The program's start-up: from the process entry to the one main window showing the embedded
 // interface, and what the running instance does when the program is started again.
+// The whole start-up, host then page, one line per hop: the README's layout section.
 #pragma once
 
 #include <expected>

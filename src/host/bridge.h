@@ -8,6 +8,7 @@
 //      "Command <name> not found".
 // A save_snapshot holds its window from the moment the router takes it until its answer has been
 // sent, so that the window is not destroyed while the save runs (see WindowControl::hold).
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 #pragma once
 
 #include <string>

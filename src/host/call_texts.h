@@ -16,6 +16,7 @@
 //
 // A kept text has a slot for the note of the command that read it (commands/call_text.h); a
 // patch on it hands that note on, with the byte stretches the new text copies from it.
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 #pragma once
 
 #include <cstdint>

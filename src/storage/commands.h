@@ -1,4 +1,5 @@
 // The snapshot commands: `load_snapshot` and `save_snapshot`, task commands on the database lock.
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,7 @@
 // so that the next save reads only what is not a copy of such an item: a copied item is the same
 // item again, already parsed, checked and found in its written form. What a save read this way
 // validates, writes and answers is exactly what it would have with the whole text parsed.
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 #pragma once
 
 #include <array>

@@ -7,6 +7,7 @@
 // household and compared with the load's answer, which the shell keeps: the first save then goes
 // as pieces of it too (or, should the host have written a value otherwise, whole, from the texts
 // then kept).
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 import type { HouseholdSnapshot } from './model';
 import { afterDataShown, mark } from './pageTiming';
 import { invokeCommandKeepingAnswer, invokeCommandWithText } from './shellBridge';

@@ -2,6 +2,7 @@
 // snapshot is frozen and only ever replaced whole; every change is a named operation that runs as
 // one job of a serial queue: copy the committed snapshot, apply the operation, save the whole copy
 // with the revision it was based on, and commit the copy only once the save has succeeded.
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { deepFreeze, freezePlainData } from './deepFreeze';
 import { defaultSnapshot } from './defaults';

@@ -2,6 +2,7 @@
 // carries a command and one JSON argument object and settles with the host's JSON answer or its
 // plain error text. Everything here reads the page's globals through guarded look-ups so the
 // core still runs in plain Node, where none of them exist.
+// The whole route of a save, page to store, one line per hop: the README's layout section.
 import { errorText } from './errorText';
 import type { HostAnswer, HostArgs, HostArgsParameter, HostCommandName } from './hostCommands';
 
