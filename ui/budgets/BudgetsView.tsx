@@ -17,7 +17,7 @@ import {
   type RationItem,
   type RationLineInput,
 } from '../core/planning';
-import { StatementButton } from '../reports/StatementButton';
+import { StatementButton } from '../shell/StatementButton';
 import { StatusLine, useTimedStatus } from '../shell/StatusLine';
 import { ViewHead, type ViewHeadTab } from '../shell/ViewHead';
 import { useActionRunner, useHouseholdStore, useViewTab } from '../shell/hooks';

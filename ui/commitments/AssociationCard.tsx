@@ -1,7 +1,7 @@
 import { useId } from 'react';
 import { associationFigures } from '../core/associationFigures';
 import type { Association, DeepReadonly, Wallet } from '../core/model';
-import { StatementButton } from '../reports/StatementButton';
+import { StatementButton } from '../shell/StatementButton';
 import { SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';

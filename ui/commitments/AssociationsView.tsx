@@ -6,7 +6,7 @@ import { useState } from 'react';
 import { associationDraft, type AssociationInput } from '../core/associationFigures';
 import { householdStore } from '../core/householdStore';
 import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
-import { StatementButton } from '../reports/StatementButton';
+import { StatementButton } from '../shell/StatementButton';
 import { ControlGroup, ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import { AssociationCard } from './AssociationCard';

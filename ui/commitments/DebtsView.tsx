@@ -7,7 +7,7 @@ import type { Currency, DebtPayable, DeepReadonly, Receivable } from '../core/mo
 import { wholePercent } from '../core/percent';
 import type { StatementKind } from '../core/statements';
 import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
-import { StatementButton } from '../reports/StatementButton';
+import { StatementButton } from '../shell/StatementButton';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
 import { AmountInput, CurrencySelect, SelectControl } from '../shell/FormField';
 import { Money } from '../shell/Money';

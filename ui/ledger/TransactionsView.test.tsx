@@ -3,8 +3,8 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import { formatMoney } from '../core/money';
-import { invalidNumberMessage } from '../reports/transactionsCsv';
-import { busyOutputMessage } from '../reports/reportOutput';
+import { invalidNumberMessage } from '../core/transactionsCsv';
+import { busyOutputMessage } from '../shell/reportOutput';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
 import { TransactionsView, exportFailureText } from './TransactionsView';
 
@@ -16,12 +16,12 @@ const exports = vi.hoisted(() => ({
   csv: vi.fn<(...args: unknown[]) => Promise<string | null>>(),
   pdf: vi.fn<(...args: unknown[]) => Promise<string | null>>(),
 }));
-vi.mock('../reports/transactionsCsv', async (original) => ({
-  ...(await original<typeof import('../reports/transactionsCsv')>()),
+vi.mock('../core/transactionsCsv', async (original) => ({
+  ...(await original<typeof import('../core/transactionsCsv')>()),
   exportTransactionsCsv: exports.csv,
 }));
-vi.mock('../reports/reportOutput', async (original) => ({
-  ...(await original<typeof import('../reports/reportOutput')>()),
+vi.mock('../shell/reportOutput', async (original) => ({
+  ...(await original<typeof import('../shell/reportOutput')>()),
   exportFinancialReport: exports.pdf,
 }));
 

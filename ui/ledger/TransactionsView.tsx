@@ -21,8 +21,8 @@ import {
   logFilterDescription,
   type LogFilters,
 } from '../core/transactionLog';
-import { exportFinancialReport } from '../reports/reportOutput';
-import { categoryNameMap, exportTransactionsCsv } from '../reports/transactionsCsv';
+import { exportFinancialReport } from '../shell/reportOutput';
+import { categoryNameMap, exportTransactionsCsv } from '../core/transactionsCsv';
 import { currencyChoices } from '../shell/currencyChoices';
 import { SelectControl } from '../shell/FormField';
 import { IconButton } from '../shell/IconButton';

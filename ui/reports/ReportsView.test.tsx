@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Transaction } from '../core/model';
 import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import { loadHousehold, storedTransaction } from '../shell/testing/household';
-import { busyOutputMessage, reportContainerId, runReportOutput } from './reportOutput';
+import { busyOutputMessage, reportContainerId, runReportOutput } from '../shell/reportOutput';
 import { exportFailure, exportRunningText, ReportsView } from './ReportsView';
 
 vi.mock('../core/householdStore', async (original) =>

@@ -10,9 +10,9 @@ import { ViewTabBar, type ViewHeadTab } from '../shell/ViewHead';
 import { ViewHeader } from '../shell/ViewPage';
 import { useHouseholdStore } from '../shell/hooks';
 import { ExpenseDonutChart, TotalsBarChart } from './ReportCharts';
-import { exportFinancialReport } from './reportOutput';
-import { StatementButton } from './StatementButton';
-import { categoryNameMap, exportTransactionsCsv } from './transactionsCsv';
+import { exportFinancialReport } from '../shell/reportOutput';
+import { StatementButton } from '../shell/StatementButton';
+import { categoryNameMap, exportTransactionsCsv } from '../core/transactionsCsv';
 import './ReportsView.css';
 
 export const reportTitle = 'تقرير تحليلي مالي شامل';

@@ -3,9 +3,9 @@
 // text of the data.
 import { createPortal } from 'react-dom';
 import type { Statement } from '../core/statements';
-import { DialogFrame } from '../shell/DialogFrame';
-import { layers } from '../shell/layers';
-import { StatusLine } from '../shell/StatusLine';
+import { DialogFrame } from './DialogFrame';
+import { layers } from './layers';
+import { StatusLine } from './StatusLine';
 import './financialReport.css';
 import './StatementPreviewDialog.css';
 

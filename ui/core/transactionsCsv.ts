@@ -1,9 +1,9 @@
 // The transactions as a CSV file for spreadsheets: UTF-8 with a byte-order mark, CRLF between
 // rows, every text quoted and guarded against being read as a formula.
-import { formatDateTimeDmy } from '../core/dates';
-import { saveDocument } from '../core/fileCommands';
-import type { DeepReadonly, Transaction } from '../core/model';
-import { transactionDescription, transactionTypeLabel } from '../core/transactionText';
+import { formatDateTimeDmy } from './dates';
+import { saveDocument } from './fileCommands';
+import type { DeepReadonly, Transaction } from './model';
+import { transactionDescription, transactionTypeLabel } from './transactionText';
 
 export const invalidNumberMessage = 'تعذر التصدير: يوجد مبلغ أو سعر صرف غير صالح.';
 

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { formatDateTimeDmy } from '../core/dates';
-import type { Transaction } from '../core/model';
-import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
+import { formatDateTimeDmy } from './dates';
+import type { Transaction } from './model';
+import { installFakeShell, removeFakeShell } from './testing/fakeShell';
 import {
   buildTransactionsCsv,
   csvField,

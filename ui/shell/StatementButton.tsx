@@ -14,7 +14,7 @@ import {
   type StatementKind,
 } from '../core/statements';
 import type { DeepReadonly } from '../core/model';
-import { useHouseholdStore } from '../shell/hooks';
+import { useHouseholdStore } from './hooks';
 import { exportStatement } from './reportOutput';
 import { renderStatementHtml } from './statementHtml';
 import {

@@ -5,12 +5,12 @@ import { buildSettings } from '../core/buildSettings';
 import { householdStore } from '../core/householdStore';
 import { renderStatementText, type Statement } from '../core/statements';
 import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
-import { loadHousehold } from '../shell/testing/household';
+import { loadHousehold } from './testing/household';
 import { reportContainerId } from './reportOutput';
 import { StatementButton, statementBuildFailure } from './StatementButton';
 
 vi.mock('../core/householdStore', async (original) =>
-  (await import('../shell/testing/swappableStore')).withSwappableStore(await original()),
+  (await import('./testing/swappableStore')).withSwappableStore(await original()),
 );
 
 afterEach(() => {
