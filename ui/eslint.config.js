@@ -25,7 +25,41 @@ const shellMessage =
   'ui/shell imports no feature folder and not the entry point: features use the shell, and ' +
   'ui/assets registers them.';
 
+const featureMessage =
+  'A feature imports only ui/core and ui/shell: a piece that two features need moves down into ' +
+  'one of them.';
+
 const folderPatterns = (folders) => folders.map((folder) => `**/${folder}/**`);
+
+/**
+ * The few imports one feature may still make of another, by feature: the imported module's path
+ * from ui/, without its extension.
+ */
+const allowedAcrossFeatures = {
+  // The number reader and the table's rate lookup are on their way down into ui/core.
+  wallets: ['ledger/entryForm'],
+};
+
+/** For each feature: no import of another feature or of the entry point, but its allowances. */
+const featureConfigs = featureFolders.map((feature) => ({
+  files: [`${feature}/**`],
+  rules: {
+    'no-restricted-imports': [
+      'error',
+      {
+        patterns: [
+          {
+            group: [
+              ...folderPatterns(['assets', ...featureFolders.filter((f) => f !== feature)]),
+              ...(allowedAcrossFeatures[feature] ?? []).map((path) => `!**/${path}`),
+            ],
+            message: featureMessage,
+          },
+        ],
+      },
+    ],
+  },
+}));
 
 /** Plain scripts run by Node that also hand functions to the page (the browser tests). */
 export const scriptConfig = [
@@ -91,6 +125,7 @@ export default tseslint.config(
       ],
     },
   },
+  ...featureConfigs,
   {
     files: ['shell/**'],
     rules: {
