@@ -1,25 +1,22 @@
-import { Pencil, Trash2, UserPlus } from 'lucide-react';
+import { UserPlus } from 'lucide-react';
 import { useMemo, useState } from 'react';
-import { effectiveMonthStartDay } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, FamilyMember } from '../core/model';
 import { FormField, SelectControl } from '../shell/FormField';
-import { IconButton } from '../shell/IconButton';
-import { Money } from '../shell/Money';
 import { DeletionConfirm } from '../shell/TypedWordConfirm';
 import { ViewForm, ViewHeader } from '../shell/ViewPage';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
+import { FamilyProfileSection } from './FamilyProfileSection';
 import {
   defaultRelation,
   memberDeletionCounts,
   memberSpending,
-  monthStartOptions,
   relationOptions,
   relationText,
 } from './familyRules';
+import { MemberCard } from './MemberCard';
 import './FamilyView.css';
 
-type ProfileText = 'name' | 'primaryUser';
 type Member = DeepReadonly<FamilyMember>;
 
 interface MemberForm {
@@ -31,27 +28,14 @@ interface MemberForm {
   notes: string;
 }
 
-const profileFields: ReadonlyArray<readonly [ProfileText, string]> = [
-  ['name', 'اسم الأسرة'],
-  ['primaryUser', 'رب الأسرة / المستخدم الرئيسي'],
-];
-
-const spendingParts: ReadonlyArray<readonly ['essential' | 'optional', string]> = [
-  ['essential', 'ضروري أساسي'],
-  ['optional', 'قابل للتقليل'],
-];
-
 /** The family's profile, its members and what each of them has spent. */
 export function FamilyView() {
-  const profile = useHouseholdStore((state) => state.familyProfile);
   const members = useHouseholdStore((state) => state.familyMembers);
   const transactions = useHouseholdStore((state) => state.transactions);
   const budgets = useHouseholdStore((state) => state.budgets);
   const hidden = useHouseholdStore((state) => state.security.hideAmountsOnHome);
   const { isBusy, runAction } = useActionRunner();
 
-  // What was typed in a profile box since its last successful save.
-  const [pending, setPending] = useState<Partial<Record<ProfileText, string>>>({});
   const [form, setForm] = useState<MemberForm>({
     open: false,
     editingId: null,
@@ -63,35 +47,8 @@ export function FamilyView() {
 
   // Both walk every transaction: worked out again only when the data changes, not per keystroke.
   const spending = useMemo(() => memberSpending(members, transactions), [members, transactions]);
-  const monthStartDay = effectiveMonthStartDay(profile.monthStartDay);
   const changeForm = (patch: Partial<MemberForm>) =>
     setForm((current) => ({ ...current, ...patch }));
-
-  const saveProfileText = (field: ProfileText) => {
-    const text = pending[field];
-    if (text === undefined) return;
-    householdStore
-      .getState()
-      .updateFamilyProfile({ [field]: text })
-      .then(
-        () =>
-          setPending((current) => {
-            if (current[field] !== text) return current;
-            const rest = { ...current };
-            delete rest[field];
-            return rest;
-          }),
-        // The banner shows the failure; the text stays in the box for the next try.
-        () => undefined,
-      );
-  };
-
-  const chooseMonthStart = (day: number) => {
-    householdStore
-      .getState()
-      .updateFamilyProfile({ monthStartDay: day })
-      .catch(() => undefined);
-  };
 
   const openNewMember = () => changeForm({ open: true, editingId: null, name: '' });
 
@@ -149,39 +106,7 @@ export function FamilyView() {
         </button>
       </ViewHeader>
 
-      <section className="family-profile" aria-labelledby="family-profile-title">
-        <div className="family-profile__head">
-          <h2 className="family-profile__title" id="family-profile-title">
-            بيانات ملف الأسرة
-          </h2>
-          <span className="family-profile__badge">{`العملة الأساسية: ${profile.baseCurrency}`}</span>
-        </div>
-        <div className="form-row">
-          {profileFields.map(([field, label]) => (
-            <FormField key={field} label={label}>
-              <input
-                className="form-control"
-                type="text"
-                value={pending[field] ?? profile[field]}
-                disabled={isBusy}
-                onChange={(event) => {
-                  const text = event.target.value;
-                  setPending((current) => ({ ...current, [field]: text }));
-                }}
-                onBlur={() => saveProfileText(field)}
-              />
-            </FormField>
-          ))}
-          <FormField label="بداية الدورة المالية الشهرية">
-            <SelectControl
-              value={String(monthStartDay)}
-              disabled={isBusy}
-              options={monthStartOptions(monthStartDay)}
-              onChange={(day) => chooseMonthStart(Number(day))}
-            />
-          </FormField>
-        </div>
-      </section>
+      <FamilyProfileSection busy={isBusy} />
 
       {form.open && (
         <ViewForm
@@ -225,56 +150,18 @@ export function FamilyView() {
       )}
 
       <ul className="family-members" aria-label="أفراد الأسرة">
-        {members.map((member) => {
-          const figures = spending.get(member.id)!;
-          return (
-            <li key={member.id}>
-              <article className="member-card" aria-label={member.name}>
-                <div className="member-card__head">
-                  <span className="member-card__badge" aria-hidden="true">
-                    {Array.from(member.name.trimStart())[0] ?? ''}
-                  </span>
-                  <div className="member-card__who">
-                    <p className="member-card__name">{member.name}</p>
-                    <p className="member-card__relation">{relationText(member.relation)}</p>
-                  </div>
-                  <div className="member-card__buttons">
-                    <IconButton
-                      icon={Pencil}
-                      label="تعديل بيانات فرد"
-                      disabled={isBusy}
-                      onClick={() => startEdit(member)}
-                    />
-                    <IconButton
-                      icon={Trash2}
-                      label="حذف الفرد"
-                      danger
-                      disabled={isBusy}
-                      onClick={() => setPendingDeletion(member)}
-                    />
-                  </div>
-                </div>
-                {member.notes ? <p className="member-card__notes">{member.notes}</p> : null}
-                <div className="member-card__total">
-                  <span>إجمالي مصاريف الفرد المسجلة:</span>
-                  <Money
-                    amount={figures.total}
-                    hidden={hidden}
-                    className="member-card__total-value"
-                  />
-                </div>
-                <div className="member-card__split">
-                  {spendingParts.map(([part, label]) => (
-                    <p key={part} className={`member-card__figure member-card__figure--${part}`}>
-                      <span>{label}</span>
-                      <Money amount={figures[part]} hidden={hidden} />
-                    </p>
-                  ))}
-                </div>
-              </article>
-            </li>
-          );
-        })}
+        {members.map((member) => (
+          <li key={member.id}>
+            <MemberCard
+              member={member}
+              figures={spending.get(member.id)!}
+              hidden={hidden}
+              busy={isBusy}
+              onEdit={() => startEdit(member)}
+              onDelete={() => setPendingDeletion(member)}
+            />
+          </li>
+        ))}
       </ul>
 
       {pendingDeletion && deletionCounts && (
