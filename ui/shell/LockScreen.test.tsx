@@ -5,6 +5,7 @@ import { defaultSnapshot } from '../core/defaults';
 import { householdStore } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
 import { hashPin } from '../core/pin';
+import { installFakeShell, removeFakeShell } from '../core/testing/fakeShell';
 import { memoryStore } from '../core/testing/memoryStore';
 import { unreadablePinCodes } from '../core/testing/unreadablePins';
 import { AppLayout } from './AppLayout';
@@ -78,6 +79,24 @@ describe('lock screen keypad', () => {
     const keys = Array.from(card.querySelectorAll('button')).map((key) => key.textContent);
     expect(keys).toEqual(['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 'حذف']);
     expect(errorShown()).toBe(false);
+    // A phone's keypad, 1 2 3 from the left, although the page runs right to left.
+    expect(card.querySelector('.lock-screen__keypad')!.getAttribute('dir')).toBe('ltr');
+  });
+
+  // The desktop shell's engine never composites and so cannot draw the blur.
+  it.each([
+    { where: 'in a browser', shell: false, opaque: false },
+    { where: 'in the desktop shell', shell: true, opaque: true },
+  ])('$where the backdrop is opaque: $opaque', async ({ shell, opaque }) => {
+    if (shell) installFakeShell();
+    try {
+      await lockedWith('1234');
+      render(<LockScreen />);
+      const backdrop = document.querySelector('.lock-screen')!;
+      expect(backdrop.classList.contains('lock-screen--opaque')).toBe(opaque);
+    } finally {
+      removeFakeShell();
+    }
   });
 
   it.each<{

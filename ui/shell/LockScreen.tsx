@@ -1,6 +1,7 @@
 import { Lock } from 'lucide-react';
 import { useEffect, useId, useRef, useState } from 'react';
 import { householdStore } from '../core/householdStore';
+import { isDesktopShell } from '../core/shellBridge';
 import { judgeTypedDigits, maxTypedDigits } from '../core/pin';
 import { productInfo } from '../core/productInfo';
 import { DialogFrame } from './DialogFrame';
@@ -65,7 +66,7 @@ function LockLayer() {
   return (
     <DialogFrame
       layer={layers.ordinaryDialogs}
-      backdropClassName="lock-screen"
+      backdropClassName={isDesktopShell() ? 'lock-screen lock-screen--opaque' : 'lock-screen'}
       className="lock-screen__card"
       labelledBy={headingId}
       initialFocus={firstKeyRef}
@@ -95,7 +96,7 @@ function LockLayer() {
           رمز PIN غير صحيح، حاول مجددًا
         </p>
       )}
-      <div className="lock-screen__keypad">
+      <div className="lock-screen__keypad" dir="ltr">
         {keypadCells.map((digit, index) =>
           digit === null ? (
             <span key="gap" className="lock-screen__gap" aria-hidden="true" />

@@ -245,6 +245,15 @@ test.describe('every screen passes axe', () => {
     const lock = page.getByRole('dialog', { name: 'Qelvora مغلق' });
     await expect(lock).toBeVisible();
     await expect(lock.getByRole('button', { name: '1', exact: true })).toBeFocused();
+    // An engine that composites draws the blur: the built style sheet keeps it.
+    expect(
+      await page.locator('.lock-screen').evaluate((node) => getComputedStyle(node).backdropFilter),
+    ).toBe('blur(8px)');
+    // A phone's keypad, 1 2 3 from the left on a right-to-left page.
+    const left = async (digit) =>
+      (await lock.getByRole('button', { name: digit, exact: true }).boundingBox()).x;
+    expect(await left('1')).toBeLessThan(await left('2'));
+    expect(await left('2')).toBeLessThan(await left('3'));
     await screenshot(page, 'lock-screen.png');
     await expectNoSeriousA11yViolations(page);
     for (const digit of '2468')
