@@ -10,8 +10,6 @@ import {
   Pie,
   PieChart,
   ResponsiveContainer,
-  Text,
-  type TextProps,
   Tooltip,
   type TooltipContentProps,
   XAxis,
@@ -21,6 +19,9 @@ import type { ChartEntry } from '../core/reportFigures';
 import { moneyText } from '../shell/Money';
 
 const axisColour = '#64748b';
+// The width under a bar below which its name goes on two lines (the longest name, "الصافي (وفر
+// أو عجز)", is about 110 px at 12 px).
+const minOneLineShare = 120;
 // The size a chart is drawn at before its box has been measured.
 const firstSize = { width: 480, height: 256 };
 
@@ -45,18 +46,45 @@ function tooltipMoney(value: unknown, hidden: boolean): string {
   return moneyText(typeof value === 'number' ? value : Number(value), 'SYP', hidden);
 }
 
-interface BarNameTickProps extends TextProps {
+export interface BarNameTickProps {
+  x?: number | string;
+  y?: number | string;
+  width?: number | string;
   payload?: { value?: unknown };
   visibleTicksCount?: number;
 }
 
-/** A bar's name under it, on two lines when its share of a narrow chart is too small for one. */
-function BarNameTick({ payload, visibleTicksCount = 1, width, ...text }: BarNameTickProps) {
-  const share = typeof width === 'number' ? width / visibleTicksCount - 8 : undefined;
+/**
+ * A bar's name under it, centred. Where its share of a narrow chart is too small for one line,
+ * the part in parentheses goes on a second line ("الصافي" over "(وفر أو عجز)"). The lines are
+ * laid out here rather than by the chart library's wrapping, which measures and anchors them as
+ * left-to-right text and so made the names of a phone-wide chart run into each other.
+ */
+export function BarNameTick({ x, y, width, payload, visibleTicksCount = 1 }: BarNameTickProps) {
+  const name = String(payload?.value ?? '');
+  const share = typeof width === 'number' ? width / visibleTicksCount - 8 : Infinity;
+  const split = name.indexOf(' (');
+  const lines =
+    share < minOneLineShare && split > 0 ? [name.slice(0, split), name.slice(split + 1)] : [name];
+  // One text element a line: the engine orders right-to-left text across the lines of a single
+  // element as one run, which mixes their words.
   return (
-    <Text {...text} width={share} lineHeight="1.3em">
-      {String(payload?.value ?? '')}
-    </Text>
+    <g>
+      {lines.map((line, index) => (
+        <text
+          key={index}
+          x={x}
+          y={y}
+          dy={`${0.9 + index * 1.3}em`}
+          fill={axisColour}
+          fontSize={12}
+          textAnchor="middle"
+          direction="rtl"
+        >
+          {line}
+        </text>
+      ))}
+    </g>
   );
 }
 
@@ -76,9 +104,7 @@ export function TotalsBarChart({ data, hidden }: ChartProps) {
             dataKey="name"
             reversed
             stroke={axisColour}
-            tick={(props: BarNameTickProps) => (
-              <BarNameTick {...props} fill={axisColour} fontSize={12} />
-            )}
+            tick={(props: BarNameTickProps) => <BarNameTick {...props} />}
             tickLine={false}
             interval={0}
             height={40}
