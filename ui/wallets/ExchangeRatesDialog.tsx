@@ -1,5 +1,5 @@
 import { RefreshCw } from 'lucide-react';
-import { useState, type FormEvent } from 'react';
+import { useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { householdStore } from '../core/householdStore';
 import type { Currency } from '../core/model';
 import { convertCurrency, formatMoney, formatRate, shownRateToSyp } from '../core/money';
@@ -68,6 +68,18 @@ export function ExchangeRatesDialog() {
     to: 'SYP',
   });
 
+  // A rate's field and button are disabled while it is saved, which drops the focus to the page
+  // (and Escape with it); afterwards it goes back to that rate's field, ready for another, in the
+  // same frame as the field is enabled again.
+  const refocusRef = useRef<HTMLInputElement | null>(null);
+  useLayoutEffect(() => {
+    if (isBusy) return;
+    const field = refocusRef.current;
+    refocusRef.current = null;
+    const active = field?.ownerDocument.activeElement;
+    if (field?.isConnected && (!active || active === field.ownerDocument.body)) field.focus();
+  }, [isBusy]);
+
   if (!isOpen) return null;
 
   const close = () => {
@@ -83,6 +95,7 @@ export function ExchangeRatesDialog() {
       return;
     }
     setStatus(null);
+    refocusRef.current = event.currentTarget.querySelector('input');
     void runAction(async () => {
       try {
         await householdStore

@@ -71,7 +71,10 @@ test('a USD wallet, a transfer to it and a new USD rate, followed by the dashboa
   );
   await screenshot(page, 'exchange-rates-saved.png');
   await expectNoSeriousA11yViolations(page);
-  await rates.getByRole('button', { name: 'إغلاق' }).click();
+  // The focus stays in the dialog while the rate is saved, so Escape still closes it.
+  await expect(rates.getByRole('spinbutton', { name: 'تحديث سعر الدولار ($)' })).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(rates).toHaveCount(0);
   // 74,000 left in pounds and 200 dollars now at 150.
   await expect(dashboardTotal(page)).toHaveText(await syp(page, 74000 + 200 * 150));
 
