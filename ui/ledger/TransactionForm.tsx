@@ -138,13 +138,14 @@ export function TransactionForm({
           </p>
         )}
 
-        <div className="form-field">
+        {/* The visible label names the pair; each list has a name of its own. */}
+        <div className="form-field" role="group" aria-labelledby={`${formId}-category`}>
           <span className="form-field__label" id={`${formId}-category`}>
             التصنيف رئيسي وفرعي *
           </span>
           <div className="form-row">
             <SelectControl
-              aria-labelledby={`${formId}-category`}
+              aria-label="التصنيف الرئيسي"
               required
               value={categoryId}
               options={offeredCategories.map((category) => [category.id, category.name])}

@@ -157,7 +157,10 @@ describe('QuickAddDialog', () => {
     await loadHousehold();
     render(<QuickAddDialog />);
     act(() => state().setIsQuickAddOpen(true));
-    const category = () => field('التصنيف رئيسي وفرعي *') as HTMLSelectElement;
+    const category = () => field('التصنيف الرئيسي') as HTMLSelectElement;
+    // The two lists stand in one group named by the visible label.
+    const pair = screen.getByRole('group', { name: 'التصنيف رئيسي وفرعي *' });
+    expect(pair.contains(category())).toBe(true);
     const subcategory = () => field('التصنيف الفرعي') as HTMLSelectElement;
     const press = (name: string) => fireEvent.click(screen.getByRole('button', { name }));
     fireEvent.change(subcategory(), { target: { value: 'خبز' } });
@@ -181,7 +184,7 @@ describe('QuickAddDialog', () => {
     fireEvent.click(screen.getByRole('button', { name: 'قابل للتقليل / كمالي' }));
     fireEvent.click(screen.getByRole('button', { name: 'تسجيل دخل (+)' }));
     expect(screen.queryByRole('button', { name: 'قابل للتقليل / كمالي' })).toBeNull();
-    expect((field('التصنيف رئيسي وفرعي *') as HTMLSelectElement).value).toBe('cat-inc-salary');
+    expect((field('التصنيف الرئيسي') as HTMLSelectElement).value).toBe('cat-inc-salary');
     fireEvent.click(within(quick()).getByRole('button', { name: '$' }));
     typeAmount('2.5');
     expect(screen.getByText(/القيمة المكافئة بالليرة السورية:/).textContent).toBe(
@@ -253,9 +256,9 @@ describe('EditTransactionDialog', () => {
   it('moves to the first category of a new type and leaves the type as it was for its own button', async () => {
     await editing();
     fireEvent.click(screen.getByRole('button', { name: 'مصروف (-)' }));
-    expect((field('التصنيف رئيسي وفرعي *') as HTMLSelectElement).value).toBe('cat-health');
+    expect((field('التصنيف الرئيسي') as HTMLSelectElement).value).toBe('cat-health');
     fireEvent.click(screen.getByRole('button', { name: 'دخل (+)' }));
-    expect((field('التصنيف رئيسي وفرعي *') as HTMLSelectElement).value).toBe('cat-inc-salary');
+    expect((field('التصنيف الرئيسي') as HTMLSelectElement).value).toBe('cat-inc-salary');
     expect((field('التصنيف الفرعي') as HTMLSelectElement).value).toBe('');
     fireEvent.click(screen.getByRole('button', { name: 'إلغاء' }));
     expect(state().editingTransaction).toBeNull();

@@ -78,6 +78,7 @@ export function WalletEditForm({
         namePlaceholder="اسم المحفظة"
         balanceLabel="الرصيد الحالي"
         balancePlaceholder="الرصيد الحالي"
+        withLabels
       />
       {change.kind !== 'none' && (
         <div

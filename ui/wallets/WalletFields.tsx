@@ -1,6 +1,7 @@
 import type { Currency } from '../core/model';
 import { currencyChoices } from '../shell/currencyChoices';
-import { SelectControl } from '../shell/FormField';
+import type { ReactNode } from 'react';
+import { FormField, SelectControl } from '../shell/FormField';
 
 export interface WalletFieldValues {
   name: string;
@@ -16,6 +17,11 @@ export interface WalletFieldsProps {
   /** The balance box's name and placeholder. */
   balanceLabel: string;
   balancePlaceholder: string;
+  /**
+   * Each field under a visible label: in the edit form the fields are filled, so their
+   * placeholders never show what they are.
+   */
+  withLabels?: boolean;
 }
 
 /** The name, currency and balance of a wallet, as the add and edit forms ask for them. */
@@ -25,34 +31,48 @@ export function WalletFields({
   namePlaceholder,
   balanceLabel,
   balancePlaceholder,
+  withLabels = false,
 }: WalletFieldsProps) {
+  // With a visible label the label names the field; without, the same text as aria-label.
+  const field = (label: string, control: (name: { 'aria-label'?: string }) => ReactNode) =>
+    withLabels ? (
+      <FormField label={label}>{control({})}</FormField>
+    ) : (
+      control({ 'aria-label': label })
+    );
   return (
     <div className="form-row">
-      <input
-        className="form-control"
-        type="text"
-        required
-        aria-label="اسم المحفظة"
-        placeholder={namePlaceholder}
-        value={values.name}
-        onChange={(event) => onChange({ name: event.target.value })}
-      />
-      <SelectControl
-        aria-label="عملة المحفظة"
-        value={values.currency}
-        options={currencyChoices}
-        onChange={(currency) => onChange({ currency: currency as Currency })}
-      />
-      <input
-        className="form-control"
-        type="number"
-        inputMode="decimal"
-        step="any"
-        aria-label={balanceLabel}
-        placeholder={balancePlaceholder}
-        value={values.balance}
-        onChange={(event) => onChange({ balance: event.target.value })}
-      />
+      {field('اسم المحفظة', (name) => (
+        <input
+          {...name}
+          className="form-control"
+          type="text"
+          required
+          placeholder={namePlaceholder}
+          value={values.name}
+          onChange={(event) => onChange({ name: event.target.value })}
+        />
+      ))}
+      {field('عملة المحفظة', (name) => (
+        <SelectControl
+          {...name}
+          value={values.currency}
+          options={currencyChoices}
+          onChange={(currency) => onChange({ currency: currency as Currency })}
+        />
+      ))}
+      {field(balanceLabel, (name) => (
+        <input
+          {...name}
+          className="form-control"
+          type="number"
+          inputMode="decimal"
+          step="any"
+          placeholder={balancePlaceholder}
+          value={values.balance}
+          onChange={(event) => onChange({ balance: event.target.value })}
+        />
+      ))}
     </div>
   );
 }

@@ -125,6 +125,21 @@ describe('WalletsView: a change of currency', () => {
     expect(screen.queryByRole('form')).toBeNull();
   });
 
+  it('shows a visible label over each field of the filled edit form', async () => {
+    await show(dollars100);
+    const edit = editWallet(usdWallet);
+    const labels = [...edit.querySelectorAll('label.form-field')].map((label) => [
+      label.querySelector('.form-field__label')!.textContent,
+      label.querySelector('input, select')!.getAttribute('aria-label'),
+    ]);
+    // Named by the visible text alone.
+    expect(labels).toEqual([
+      ['اسم المحفظة', null],
+      ['عملة المحفظة', null],
+      ['الرصيد الحالي', null],
+    ]);
+  });
+
   it('refuses a form sent without the acknowledgement and saves nothing', async () => {
     const backend = await show(dollars100);
     const edit = editWallet(usdWallet);
