@@ -27,7 +27,12 @@ export interface MoneyProps {
   className?: string;
 }
 
-/** An amount kept whole inside right-to-left text (the sign and the currency stay with it). */
+/**
+ * An amount kept whole inside right-to-left text (the sign and the currency stay with it). A
+ * signed amount is isolated as right-to-left text: dollar and lira amounts hold no letter, so
+ * an isolate left to find its own direction ran them left to right, and in a column of signed
+ * amounts their signs stood on the other side from the pounds'.
+ */
 export function Money({
   amount,
   currency = 'SYP',
@@ -36,5 +41,9 @@ export function Money({
   sign = '',
   className,
 }: MoneyProps) {
-  return <bdi className={className}>{sign + moneyText(amount, currency, hidden, mask)}</bdi>;
+  return (
+    <bdi className={className} dir={sign ? 'rtl' : undefined}>
+      {sign + moneyText(amount, currency, hidden, mask)}
+    </bdi>
+  );
 }
