@@ -13,8 +13,8 @@ import { installInputBehaviour } from '../shell/inputBehaviour';
 import { channels, layoutBanners, layoutOverlays, viewTable } from './views';
 
 installInputBehaviour();
-// The household starts loading before the first render; the root's own call joins this one, and
-// a failure reaches the screen through the container.
+// The household starts loading before the first render; the root joins this load rather than
+// start another, and a failure reaches the screen through the container.
 householdStore
   .getState()
   .initialize()

@@ -5,6 +5,7 @@ import {
   eagerFreezeLimit,
   loadFailureLeadIn,
   saveFailureLeadIn,
+  type HouseholdState,
   type HouseholdStore,
 } from './householdStore';
 import type { HouseholdSnapshot } from './model';
@@ -193,7 +194,7 @@ describe('initialize', () => {
     expect(store.getState().revision).toBe(4);
   });
 
-  it('shows a failed load after its lead-in, fails queued operations, and loads again next time', async () => {
+  it('shows a failed load after its lead-in, fails queued operations, and loads again only when asked', async () => {
     const { backend, store } = setup({ data: configuredSnapshot(), revision: 3 });
     backend.failNext('load', 'DATABASE_VALIDATION_FAILED: wallets[0].currency: unknown currency');
     const queued = store.getState().addTransaction(expense(10));
@@ -212,6 +213,13 @@ describe('initialize', () => {
     );
     expect([state.isInitialized, state.revision, state.isSaving]).toEqual([false, 0, false]);
 
+    // A later operation fails the same way without asking the store again.
+    await expect(store.getState().addTransaction(expense(10))).rejects.toBe(
+      'DATABASE_VALIDATION_FAILED: wallets[0].currency: unknown currency',
+    );
+    expect(backend.loadCount).toBe(1);
+
+    await store.getState().initialize();
     await store.getState().addTransaction(expense(10));
     state = store.getState();
     expect(backend.loadCount).toBe(2);
@@ -221,6 +229,24 @@ describe('initialize', () => {
       4,
     ]);
     expect(state.transactions).toHaveLength(1);
+  });
+
+  it.each<{ name: string; after: (state: HouseholdState) => Promise<unknown> }>([
+    { name: 'an operation', after: (state) => state.addTransaction(expense(10)) },
+    { name: 'waiting for writes', after: (state) => state.waitForPendingWrites() },
+  ])('asks the store once per failed load, whatever waits on it: $name', async ({ after }) => {
+    const { backend, store } = setup({ data: configuredSnapshot(), revision: 3 });
+    backend.failNext('load', 'Database lock is poisoned');
+    const held = backend.hold('load');
+    const first = store.getState().initialize();
+    const during = store.getState().addTransaction(expense(1));
+    await held.reached;
+    held.release();
+    await expect(first).rejects.toBe('Database lock is poisoned');
+    await expect(during).rejects.toBe('Database lock is poisoned');
+    await expect(after(store.getState())).rejects.toBe('Database lock is poisoned');
+    await expect(after(store.getState())).rejects.toBe('Database lock is poisoned');
+    expect([backend.loadCount, store.getState().isInitialized]).toEqual([1, false]);
   });
 
   it('treats a failed first-run save as a failed load and saves the defaults again on retry', async () => {
@@ -689,10 +715,12 @@ describe('waitForPendingWrites', () => {
     expect(store.getState().revision).toBe(2);
   });
 
-  it('rejects with the load failure, and loads again when called again', async () => {
+  it('rejects with the load failure until the load is tried again', async () => {
     const { backend, store } = setup({ data: configuredSnapshot(), revision: 1 });
     backend.failNext('load', 'Database lock is poisoned');
     await expect(store.getState().waitForPendingWrites()).rejects.toBe('Database lock is poisoned');
+    await expect(store.getState().waitForPendingWrites()).rejects.toBe('Database lock is poisoned');
+    await store.getState().initialize();
     await expect(store.getState().waitForPendingWrites()).resolves.toBeUndefined();
     expect([backend.loadCount, store.getState().isInitialized]).toEqual([2, true]);
   });

@@ -69,6 +69,10 @@ export interface HouseholdState extends PublishedSnapshot, DomainMembers {
   searchQuery: string;
   editingTransaction: Transaction | null;
 
+  /**
+   * Loads the household: joins a load that runs or has succeeded, else starts one. Operations
+   * and waitForPendingWrites wait for the page's load but never start another after a failure.
+   */
   initialize(): Promise<void>;
   waitForPendingWrites(): Promise<void>;
   getBackupData(): DeepReadonly<HouseholdSnapshot>;
@@ -264,7 +268,9 @@ export function createHouseholdStore(
 ): HouseholdStore {
   let committed: Committed = deepFreeze(defaultSnapshot());
   let snapshotStore: SnapshotStore | null = null;
+  // The latest load attempt, kept when it fails.
   let initialization: Promise<void> | null = null;
+  let initializationFailed = false;
   let queueTail: Promise<void> = Promise.resolve();
   let pendingJobs = 0;
   // Jobs settle in the order they were queued, so a job's number tells whether it settled before
@@ -323,17 +329,24 @@ export function createHouseholdStore(
       }
     };
 
+    // Each load attempt asks the host's store again, and a failing one can cost the host real
+    // work (a legacy file archived again), so a failed attempt is not repeated on its own: only
+    // a call of initialize (the error screen's retry) starts another.
     const initialize = (): Promise<void> => {
-      if (initialization !== null) return initialization;
+      if (initialization !== null && !initializationFailed) return initialization;
       if (get().isInitialized) return Promise.resolve();
       set({ initializationError: null });
+      initializationFailed = false;
       const attempt: Promise<void> = load().catch((error: unknown) => {
-        if (initialization === attempt) initialization = null;
+        if (initialization === attempt) initializationFailed = true;
         throw error;
       });
       initialization = attempt;
       return attempt;
     };
+
+    /** The page's load as it stands: a failed one fails the caller too, without loading again. */
+    const loaded = (): Promise<void> => initialization ?? initialize();
 
     const runJob = async (
       job: number,
@@ -341,7 +354,7 @@ export function createHouseholdStore(
       completion: Completion | undefined,
     ): Promise<void> => {
       try {
-        await initialize();
+        await loaded();
         mark('write-start');
         lateFreeze.finish();
         const base = committed;
@@ -411,7 +424,7 @@ export function createHouseholdStore(
       // Failures of jobs that had settled before this call (an operation refused earlier) do not
       // count: only a job still queued or running, or queued while waiting, can make this fail.
       const firstUnsettled = settledJobs;
-      await initialize();
+      await loaded();
       for (;;) {
         const tail = queueTail;
         await tail;

@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSnapshot } from '../core/defaults';
+import { householdStore } from '../core/householdStore';
 import type { HouseholdSnapshot } from '../core/model';
 import { memoryStore, type HeldCall, type MemoryStore } from '../core/testing/memoryStore';
 import { AppRoot } from './AppRoot';
@@ -173,6 +174,27 @@ describe('start-up gate', () => {
     await advanceTo(3003);
     expect(shownScreen()).toBe('layout');
     expect(backend.loadCount).toBe(3);
+  });
+
+  it.each<{ name: string; early: boolean }>([
+    { name: 'started by the root', early: false },
+    { name: 'started by the entry point and failed before the root mounted', early: true },
+  ])('asks for the data once per start when the load fails: $name', async ({ early }) => {
+    backend.failNext('load', 'LEGACY_MIGRATION_FAILED: bad number');
+    if (early) {
+      await expect(householdStore.getState().initialize()).rejects.toBe(
+        'LEGACY_MIGRATION_FAILED: bad number',
+      );
+    }
+    render(<AppRoot />);
+    await advanceTo(60_000);
+    expect(shownScreen()).toBe('error');
+    expect(backend.loadCount).toBe(1);
+
+    fireEvent.click(screen.getByRole('button', { name: 'إعادة المحاولة' }));
+    await advanceTo(63_000);
+    expect(shownScreen()).toBe('layout');
+    expect(backend.loadCount).toBe(2);
   });
 
   it('shows the error screen even before the splash time is over', async () => {

@@ -448,7 +448,7 @@ describe('close procedure', () => {
     expect(autoBackupData(shell).security.pinCode).toBe(locked.security.pinCode);
   });
 
-  it('before the data has loaded: choice 1 is disabled, choice 2 retries the load, writes no automatic backup and closes', async () => {
+  it('after a failed load: choice 1 is disabled, choice 2 does not load again, writes no automatic backup and closes', async () => {
     backend = memoryStore({ data: storedSnapshot(), revision: 3 });
     freshHouseholdStore(backend);
     backend.failNext('load', 'DATABASE_STATE_ERROR: disk I/O error');
@@ -461,10 +461,9 @@ describe('close procedure', () => {
     const shell = installWindowShell({ save_auto_backup: () => '' });
     await openByCloseRequest(shell);
     expect(button(choice1).disabled).toBe(true);
-    backend.failNext('load', 'DATABASE_STATE_ERROR: disk I/O error');
     fireEvent.click(button(choice2));
     await settle();
-    expect(backend.loadCount).toBe(2);
+    expect(backend.loadCount).toBe(1);
     expect(callNames(shell)).toEqual(['shell:event|listen', 'shell:window|destroy']);
   });
 
@@ -484,7 +483,11 @@ describe('close procedure', () => {
           .catch(() => undefined);
       }
       const held = backend.hold('load');
-      if (!failFirst) void householdStore.getState().initialize();
+      // The first load, or the error screen's retry.
+      householdStore
+        .getState()
+        .initialize()
+        .catch(() => undefined);
 
       const shell = installWindowShell({ save_auto_backup: () => '' });
       await openByCloseRequest(shell);
