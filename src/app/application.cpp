@@ -21,10 +21,12 @@
 #include "host/embedded_assets.h"
 #include "host/host_commands.h"
 #include "host/navigation.h"
+#include "platform/file_system.h"
 #include "platform/instance_guard.h"
 #include "platform/process.h"
 #include "platform/worker_pool.h"
 #include "qelvo/build_settings.h"
+#include "storage/storage.h"
 #include "update/update.h"
 
 namespace qelvo {
@@ -57,24 +59,108 @@ TestSwitches read_test_switches() {
           error_dialog ? error_dialog : ""};
 }
 
-// Started from a menu, nobody reads the standard error stream: a household database that
-// cannot be opened is also shown, with where it lies and the way back through the automatic
-// backups. The file itself is left as it is.
-desktop::ErrorDialog store_failure_dialog(const AppContext& context, const SetupFailure& failure) {
-  const std::string title =
-      context.windows.empty() ? context.identity.product_name : context.windows.front().title;
-  // The store's text and the folder are left to right inside right-to-left lines: isolated, so
-  // that their slashes and punctuation stay where they belong.
-  constexpr std::string_view kRightToLeft = "\u200F";
-  constexpr std::string_view kLeftToRight = "\u2066";
-  constexpr std::string_view kEndIsolate = "\u2069";
-  return {title, "تعذر فتح قاعدة بيانات الأسرة",
-          std::string(kRightToLeft) + std::string(kLeftToRight) + failure.text +
-              std::string(kEndIsolate) + "\n\nمجلد البيانات: " + std::string(kLeftToRight) +
-              failure.data_folder.value_or("") + std::string(kEndIsolate) +
-              "\n\nلم يُغيَّر الملف qelvo.sqlite. تُحفظ نسخة احتياطية تلقائية عند كل إغلاق في "
-              "المجلد Backups داخل مجلد البيانات، ويمكن استعادة إحداها: انقل الملف qelvo.sqlite "
-              "إلى مكان آخر، ثم شغّل البرنامج واختر «استعادة نسخة ملف JSON» في الإعدادات."};
+// Texts of the start-up dialogs. The failure's text and the folders are left to right inside
+// right-to-left lines: isolated, so that their slashes and punctuation stay where they belong.
+constexpr std::string_view kRightToLeftMark = "\u200F";
+constexpr std::string_view kLeftToRight = "\u2066";
+constexpr std::string_view kEndIsolate = "\u2069";
+
+std::string isolated(std::string_view text) {
+  return std::string(kLeftToRight) + std::string(text) + std::string(kEndIsolate);
+}
+
+std::string window_title(const AppContext& context) {
+  return context.windows.empty() ? context.identity.product_name : context.windows.front().title;
+}
+
+constexpr std::string_view kRestoreAdvice =
+    "لم يُغيَّر الملف qelvo.sqlite. تُحفظ نسخة احتياطية تلقائية عند كل إغلاق في المجلد Backups "
+    "داخل مجلد البيانات، ويمكن استعادة إحداها: انقل الملف qelvo.sqlite إلى مكان آخر، ثم شغّل "
+    "البرنامج واختر «استعادة نسخة ملف JSON» في الإعدادات.";
+
+constexpr std::string_view kUnreachableAdvice =
+    "لم يُغيَّر الملف qelvo.sqlite، وهذا الخطأ لا يعني أنه تالف: تعذر على البرنامج الوصول إليه. "
+    "تأكد من أن القرص متصل ويعمل وفيه مساحة فارغة، ومن أن لك صلاحية القراءة والكتابة على الملف "
+    "ومجلده، ثم شغّل البرنامج من جديد. لا تنقل الملف ولا تستبدل به نسخة احتياطية، فبياناتك فيه.";
+
+constexpr std::string_view kBusyAdvice =
+    "يستخدم برنامج آخر الملف qelvo.sqlite الآن ويمنع الكتابة فيه، كنسخة أخرى من البرنامج تعمل من "
+    "مكان آخر أو برنامج لفتح قواعد البيانات. الملف سليم ولم يُغيَّر: أغلق ذلك البرنامج ثم شغّل "
+    "البرنامج من جديد. لا تنقل الملف ولا تستبدل به نسخة احتياطية.";
+
+constexpr std::string_view kFolderAdvice =
+    "يحفظ البرنامج بيانات الأسرة في هذا المجلد، ولم يتمكن من إنشائه أو من إنشاء المجلدين Backups "
+    "وcache داخله. تأكد من أن القرص متصل وفيه مساحة فارغة، ومن أن لك صلاحية الكتابة في المجلد "
+    "الذي يحويه، وإن كان في مكانه ملف بالاسم نفسه فانقله إلى مكان آخر، ثم شغّل البرنامج من جديد. "
+    "لم يُحذف شيء ولم يُغيَّر.";
+
+constexpr std::string_view kNoFolderAdvice =
+    "لم يعرف البرنامج أين يحفظ بيانات الأسرة، لأن مجلد المستخدم غير معروف له (متغير البيئة HOME "
+    "غير معرّف). شغّل البرنامج من جلسة سطح المكتب المعتادة للمستخدم.";
+
+constexpr std::string_view kInstanceLockAdvice =
+    "يتحقق البرنامج عند بدئه من أنه لا يعمل في نافذة أخرى، بملف قفل في مجلد التشغيل الخاص "
+    "بالمستخدم، ولم يتمكن من ذلك. لم تُمسّ بيانات الأسرة. تأكد من أن هذا المجلد موجود ولك صلاحية "
+    "الكتابة فيه، أو سجّل الخروج ثم ادخل من جديد، ثم شغّل البرنامج مرة أخرى.";
+
+// The failure's text, the folder it concerns (when known, after its label) and the advice.
+std::string dialog_details(std::string_view text, std::string_view folder_label,
+                           const std::optional<std::string>& folder, std::string_view advice) {
+  std::string details = std::string(kRightToLeftMark) + isolated(text);
+  if (folder) details += "\n\n" + std::string(folder_label) + isolated(*folder);
+  details += "\n\n";
+  details += advice;
+  return details;
+}
+
+// Started from a menu, nobody reads the standard error stream: a start that fails over the data
+// folder or the household's database is also shown, with a heading and advice that fit what is
+// wrong. The way back through the automatic backups is offered only for a database file whose
+// content cannot be read; the files themselves are left as they are. Other failures show nothing.
+std::optional<desktop::ErrorDialog> setup_failure_dialog(const AppContext& context,
+                                                         const SetupFailure& failure) {
+  constexpr std::string_view kDataFolderLabel = "مجلد البيانات: ";
+  constexpr std::string_view kDatabaseHeading = "تعذر فتح قاعدة بيانات الأسرة";
+  const auto dialog = [&](std::string_view heading, std::string_view advice) {
+    return desktop::ErrorDialog{
+        window_title(context), std::string(heading),
+        dialog_details(failure.text, kDataFolderLabel, failure.data_folder, advice)};
+  };
+  switch (failure.kind) {
+    case SetupFailureKind::kDataFolder:
+      if (!failure.data_folder) return dialog("تعذر تحديد مجلد بيانات الأسرة", kNoFolderAdvice);
+      return dialog("تعذر إنشاء مجلد بيانات الأسرة", kFolderAdvice);
+    case SetupFailureKind::kDatabaseBusy:
+      return dialog("قاعدة بيانات الأسرة مشغولة ببرنامج آخر", kBusyAdvice);
+    case SetupFailureKind::kDatabaseUnreadable:
+      return dialog(kDatabaseHeading, kRestoreAdvice);
+    case SetupFailureKind::kDatabase:
+      return dialog(kDatabaseHeading, kUnreachableAdvice);
+    case SetupFailureKind::kOther:
+      break;
+  }
+  return std::nullopt;
+}
+
+// The single-instance guard could not be taken: nothing of the household was touched.
+desktop::ErrorDialog instance_lock_dialog(const AppContext& context, std::string_view text,
+                                          const std::optional<std::string>& folder) {
+  return {window_title(context), "تعذر التحقق من أن البرنامج لا يعمل مرة أخرى",
+          dialog_details(text, "مجلد القفل: ", folder, kInstanceLockAdvice)};
+}
+
+SetupFailureKind setup_failure_kind(storage::OpenFailureKind kind) {
+  switch (kind) {
+    case storage::OpenFailureKind::kFolder:
+      return SetupFailureKind::kDataFolder;
+    case storage::OpenFailureKind::kBusy:
+      return SetupFailureKind::kDatabaseBusy;
+    case storage::OpenFailureKind::kUnreadable:
+      return SetupFailureKind::kDatabaseUnreadable;
+    case storage::OpenFailureKind::kDatabase:
+      break;
+  }
+  return SetupFailureKind::kDatabase;
 }
 
 // "qelvo-trace <event> <milliseconds since the epoch>", written without the C locale's help
@@ -212,15 +298,21 @@ std::expected<AppContext, int> build_configuration() {
   return std::move(*context);
 }
 
+// Why the single-instance guard could not be taken, and in which folder, once that is known.
+struct GuardFailure {
+  std::string text;
+  std::optional<std::string> folder;
+};
+
 // The single-instance guard, or nothing when a running instance took the hand-over.
-std::expected<std::optional<platform::InstanceGuard>, std::string> take_instance_guard(
+std::expected<std::optional<platform::InstanceGuard>, GuardFailure> take_instance_guard(
     const AppContext& context) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   auto folder =
       platform::instance_folder(runtime ? std::optional<std::string>(runtime) : std::nullopt);
-  if (!folder) return std::unexpected(folder.error());
+  if (!folder) return std::unexpected(GuardFailure{folder.error(), std::nullopt});
   auto acquired = platform::acquire_instance_guard(*folder, context.identity.identifier);
-  if (!acquired) return std::unexpected(acquired.error());
+  if (!acquired) return std::unexpected(GuardFailure{acquired.error(), *folder});
   if (std::holds_alternative<platform::HandedOver>(*acquired)) return std::nullopt;
   return std::move(std::get<platform::InstanceGuard>(*acquired));
 }
@@ -420,7 +512,10 @@ int run(const StartOptions& start) {
   // A second start hands over and ends before anything else happens.
   auto guard = take_instance_guard(*context);
   if (!guard) {
-    std::cerr << lead << guard.error() << "\n";
+    std::cerr << lead << guard.error().text << std::endl;
+    desktop::show_error_dialog(
+        instance_lock_dialog(*context, guard.error().text, guard.error().folder),
+        switches.error_dialog);
     return 1;
   }
   if (!*guard) return 0;
@@ -438,9 +533,8 @@ int run(const StartOptions& start) {
   if (setup_failure) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << setup_failure->text
               << std::endl;
-    if (setup_failure->data_folder) {
-      desktop::show_error_dialog(store_failure_dialog(*context, *setup_failure),
-                                 switches.error_dialog);
+    if (auto dialog = setup_failure_dialog(*context, *setup_failure)) {
+      desktop::show_error_dialog(*dialog, switches.error_dialog);
     }
   }
   (*guard)->release();
@@ -459,11 +553,18 @@ std::expected<void, SetupFailure> setup_application(Application& app,
                                                     const std::function<void()>& store_ready) {
   auto location =
       locate_data(process_start_environment(app.executable_path), app.context.identity.identifier);
-  if (!location) return std::unexpected(SetupFailure{location.error(), std::nullopt});
+  if (!location) {
+    return std::unexpected(
+        SetupFailure{location.error(), std::nullopt, SetupFailureKind::kDataFolder});
+  }
 
   // The store creates the data folder, "Backups", "cache" and "qelvo.sqlite" as needed.
-  auto opened = storage::open_snapshot_database(location->data_folder, location->legacy_file);
-  if (!opened) return std::unexpected(SetupFailure{opened.error(), location->data_folder});
+  auto opened = storage::open_snapshot_store(platform::default_file_system(), location->data_folder,
+                                             location->legacy_file);
+  if (!opened) {
+    return std::unexpected(SetupFailure{std::move(opened.error().text), location->data_folder,
+                                        setup_failure_kind(opened.error().kind)});
+  }
   app.state.publish(make_app_state(std::move(*opened), location->portable));
   if (store_ready) store_ready();
 

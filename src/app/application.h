@@ -43,17 +43,29 @@ struct StartOptions {
 // main loop run, which calls setup first. Ends the process when the last window is gone.
 [[noreturn]] void run_application(const StartOptions& start = {});
 
+// What a setup failure is about, for the dialog that says what is wrong: the data folder (not
+// found, or not made), the household's database (held by another program, of a content that
+// cannot be read, or out of reach otherwise), or anything else.
+enum class SetupFailureKind {
+  kDataFolder,
+  kDatabaseBusy,
+  kDatabaseUnreadable,
+  kDatabase,
+  kOther,
+};
+
 // Why setup failed: the text that follows "Failed to setup app: error encountered during setup
-// hook: ", and, when the household's database could not be opened, the data folder it is in.
+// hook: ", its kind, and, once it is known, the data folder.
 struct SetupFailure {
   std::string text;
   std::optional<std::string> data_folder;
+  SetupFailureKind kind = SetupFailureKind::kOther;
 };
 
 // Decides the data folder, opens the store, publishes AppState and creates the window "main".
 // `store_ready`, when given, runs once AppState is published, before the window is made.
-std::expected<void, SetupFailure> setup_application(
-    Application& app, const std::function<void()>& store_ready = {});
+std::expected<void, SetupFailure> setup_application(Application& app,
+                                                    const std::function<void()>& store_ready = {});
 
 // The running instance's answer to a second start: show, unminimise and focus "main".
 void bring_main_window_forward(Application& app);

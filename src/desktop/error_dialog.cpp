@@ -98,6 +98,8 @@ gboolean on_first_draw(GtkWidget*, cairo_t*, gpointer data) {
 }  // namespace
 
 void show_error_dialog(const ErrorDialog& texts, const std::string& script_file) {
+  // A failure before the shell opened the display opens it here; without one, nothing is shown.
+  if (gdk_display_get_default() == nullptr && !gtk_init_check(nullptr, nullptr)) return;
   // The program's own texts are Arabic.
   gtk_widget_set_default_direction(GTK_TEXT_DIR_RTL);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,

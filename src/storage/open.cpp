@@ -127,11 +127,13 @@ std::expected<void, std::string> ensure_collection_tables(sqlite3* connection) {
   return {};
 }
 
-std::expected<SnapshotDatabase, std::string> open_snapshot_database(
-    platform::FileSystem& fs, const std::string& data_folder, const std::string& legacy_path) {
-  if (auto made = fs.create_directories(data_folder); !made) {
-    return std::unexpected(std::move(made.error().text));
-  }
+std::expected<SnapshotDatabase, OpenFailure> open_snapshot_store(platform::FileSystem& fs,
+                                                                 const std::string& data_folder,
+                                                                 const std::string& legacy_path) {
+  const auto folder_failure = [](platform::FsError error) {
+    return std::unexpected(OpenFailure{OpenFailureKind::kFolder, std::move(error.text)});
+  };
+  if (auto made = fs.create_directories(data_folder); !made) return folder_failure(made.error());
   keep_private(fs, data_folder);
   SnapshotDatabase db;
   db.database_path_ = join(data_folder, kDatabaseFileName);
@@ -140,9 +142,7 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   db.legacy_path_ = legacy_path;
   db.file_system_ = &fs;
   for (const std::string* folder : {&db.backups_path_, &db.cache_path_}) {
-    if (auto made = fs.create_directories(*folder); !made) {
-      return std::unexpected(std::move(made.error().text));
-    }
+    if (auto made = fs.create_directories(*folder); !made) return folder_failure(made.error());
     keep_private(fs, *folder);
   }
   prepare_private_database_file(fs, db.database_path_);
@@ -151,11 +151,35 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   const int opened =
       sqlite3_open_v2(db.database_path_.c_str(), &raw, kOpenFlags, sqlite_vfs_name());
   db.connection_.reset(raw);  // closed on every failure below
-  if (raw == nullptr) return std::unexpected(std::string(sqlite3_errstr(opened)));
+  if (raw == nullptr) {
+    return std::unexpected(
+        OpenFailure{OpenFailureKind::kDatabase, std::string(sqlite3_errstr(opened))});
+  }
   sqlite3* connection = raw;
-  if (opened != SQLITE_OK) return std::unexpected(sql::error_text(connection));
+  // The engine's text, and from its code what kind of failure that is, while the connection
+  // still holds it.
+  const auto engine_failure = [connection](std::string text) {
+    OpenFailureKind kind = OpenFailureKind::kDatabase;
+    switch (sqlite3_extended_errcode(connection) & 0xff) {
+      case SQLITE_BUSY:
+      case SQLITE_LOCKED:
+        kind = OpenFailureKind::kBusy;
+        break;
+      case SQLITE_CORRUPT:
+      case SQLITE_NOTADB:
+        kind = OpenFailureKind::kUnreadable;
+        break;
+      default:
+        break;
+    }
+    return std::unexpected(OpenFailure{kind, std::move(text)});
+  };
+  const auto unsupported = [](std::string text) {
+    return std::unexpected(OpenFailure{OpenFailureKind::kUnreadable, std::move(text)});
+  };
+  if (opened != SQLITE_OK) return engine_failure(sql::error_text(connection));
   if (sqlite3_busy_timeout(connection, kBusyTimeoutMs) != SQLITE_OK) {
-    return std::unexpected(sql::error_text(connection));
+    return engine_failure(sql::error_text(connection));
   }
 
   // Switching to the write-ahead log rewrites the file's header, so a file that is going to be
@@ -163,27 +187,40 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(
   // repeated under the write lock below, in case another program changed the file meanwhile.
   {
     auto version = read_schema_version(connection);
-    if (!version) return std::unexpected(std::move(version.error()));
+    if (!version) return engine_failure(std::move(version.error()));
     if (auto refused = refuse_unsupported(connection, *version); !refused) {
-      return std::unexpected(std::move(refused.error()));
+      if (refused.error().starts_with("UNSUPPORTED_DATABASE: ")) {
+        return unsupported(std::move(refused.error()));
+      }
+      return engine_failure(std::move(refused.error()));
     }
   }
 
   if (auto set = sql::execute(connection, kPragmas); !set) {
-    return std::unexpected(std::move(set.error()));
+    return engine_failure(std::move(set.error()));
   }
   if (auto set = sql::execute(connection, kNoAutomaticCheckpoint); !set) {
-    return std::unexpected(std::move(set.error()));
+    return engine_failure(std::move(set.error()));
   }
   auto transaction = sql::Transaction::begin(connection, "BEGIN IMMEDIATE");
-  if (!transaction) return std::unexpected(std::move(transaction.error()));
+  if (!transaction) return engine_failure(std::move(transaction.error()));
   if (auto schema = set_up_schema(connection); !schema) {
-    return std::unexpected(std::move(schema.error()));
+    if (schema.error().starts_with("UNSUPPORTED_DATABASE: ")) {
+      return unsupported(std::move(schema.error()));
+    }
+    return engine_failure(std::move(schema.error()));
   }
   if (auto committed = transaction->commit(); !committed) {
-    return std::unexpected(std::move(committed.error()));
+    return engine_failure(std::move(committed.error()));
   }
   return db;
+}
+
+std::expected<SnapshotDatabase, std::string> open_snapshot_database(
+    platform::FileSystem& fs, const std::string& data_folder, const std::string& legacy_path) {
+  auto opened = open_snapshot_store(fs, data_folder, legacy_path);
+  if (!opened) return std::unexpected(std::move(opened.error().text));
+  return std::move(*opened);
 }
 
 std::expected<SnapshotDatabase, std::string> open_snapshot_database(

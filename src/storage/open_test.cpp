@@ -139,10 +139,12 @@ TEST(OpenTest, UnsupportedFilesAreRefusedAndLeftByteForByte) {
     EXPECT_EQ(db.error(), c.error);
     EXPECT_EQ(read_file(file), bytes);
     EXPECT_FALSE(stdfs::exists(file + "-wal"));
-    // A second attempt answers the same.
-    auto again = open_snapshot_database(dir / "data", dir / "legacy.json");
+    // A second attempt answers the same, as a file that cannot be read as ours.
+    auto again =
+        open_snapshot_store(platform::default_file_system(), dir / "data", dir / "legacy.json");
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), c.error);
+    EXPECT_EQ(again.error().text, c.error);
+    EXPECT_EQ(again.error().kind, OpenFailureKind::kUnreadable);
     EXPECT_EQ(read_file(file), bytes);
   }
 }
@@ -153,6 +155,7 @@ TEST(OpenTest, FolderAndFileFailuresAnswerTheSystemsOrTheEnginesText) {
     // Prepares the folder and answers the data folder to open.
     std::function<std::string(const TestFolder& dir)> make;
     std::string error;
+    OpenFailureKind kind;
   };
   const std::vector<Case> cases = {
       {"data folder below a file",
@@ -160,34 +163,59 @@ TEST(OpenTest, FolderAndFileFailuresAnswerTheSystemsOrTheEnginesText) {
          write_file(d / "file", "x");
          return d / "file/data";
        },
-       "Not a directory (os error 20)"},
+       "Not a directory (os error 20)", OpenFailureKind::kFolder},
       {"Backups is a file",
        [](const TestFolder& d) {
          stdfs::create_directories(d / "data");
          write_file(d / "data/Backups", "x");
          return d / "data";
        },
-       "File exists (os error 17)"},
+       "File exists (os error 17)", OpenFailureKind::kFolder},
       {"cache is a file",
        [](const TestFolder& d) {
          stdfs::create_directories(d / "data");
          write_file(d / "data/cache", "x");
          return d / "data";
        },
-       "File exists (os error 17)"},
+       "File exists (os error 17)", OpenFailureKind::kFolder},
       {"the database file is a folder",
        [](const TestFolder& d) {
          stdfs::create_directories(d / "data/qelvo.sqlite");
          return d / "data";
        },
-       "unable to open database file"},
+       "unable to open database file", OpenFailureKind::kDatabase},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestFolder dir;
-    auto db = open_snapshot_database(c.make(dir), dir / "legacy.json");
+    const std::string data = c.make(dir);
+    auto db = open_snapshot_database(data, dir / "legacy.json");
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error(), c.error);
+    auto store = open_snapshot_store(platform::default_file_system(), data, dir / "legacy.json");
+    ASSERT_FALSE(store);
+    EXPECT_EQ(store.error().text, c.error);
+    EXPECT_EQ(store.error().kind, c.kind);
+  }
+}
+
+// Another program that holds the file's write lock past the busy timeout makes the opening fail
+// as busy, which says nothing against the file; the file is left as it was.
+TEST(OpenTest, AFileAnotherConnectionHoldsLockedIsBusyNotDamaged) {
+  {
+    TestFolder dir;
+    ASSERT_TRUE(open_snapshot_database(dir / "data", dir / "legacy.json"));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "data/qelvo.sqlite").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(exec(other, "BEGIN EXCLUSIVE; UPDATE meta SET revision=revision"), "");
+    auto busy =
+        open_snapshot_store(platform::default_file_system(), dir / "data", dir / "legacy.json");
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().kind, OpenFailureKind::kBusy);
+    EXPECT_EQ(busy.error().text, "database is locked");
+    ASSERT_EQ(exec(other, "COMMIT"), "");
+    sqlite3_close(other);
+    EXPECT_TRUE(open_snapshot_database(dir / "data", dir / "legacy.json"));
   }
 }
 

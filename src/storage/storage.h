@@ -53,6 +53,8 @@ inline constexpr std::string_view kDatabaseFileName = "qelvo.sqlite";
 inline constexpr std::string_view kBackupsFolderName = "Backups";
 inline constexpr std::string_view kCacheFolderName = "cache";
 
+struct OpenFailure;
+
 // The open store: the process's one connection and the paths of the data folder. Move-only; the
 // connection closes when the last owner goes.
 class SnapshotDatabase {
@@ -89,9 +91,9 @@ class SnapshotDatabase {
   struct Closer {
     void operator()(sqlite3* connection) const;
   };
-  friend std::expected<SnapshotDatabase, std::string> open_snapshot_database(platform::FileSystem&,
-                                                                             const std::string&,
-                                                                             const std::string&);
+  friend std::expected<SnapshotDatabase, OpenFailure> open_snapshot_store(platform::FileSystem&,
+                                                                          const std::string&,
+                                                                          const std::string&);
   SnapshotDatabase() = default;
 
   std::unique_ptr<sqlite3, Closer> connection_;
@@ -119,6 +121,24 @@ std::expected<SnapshotDatabase, std::string> open_snapshot_database(platform::Fi
                                                                     const std::string& legacy_path);
 std::expected<SnapshotDatabase, std::string> open_snapshot_database(const std::string& data_folder,
                                                                     const std::string& legacy_path);
+
+// What kind of failure ended an opening, so that start-up can say what is wrong:
+// - kFolder: the data folder, "Backups" or "cache" could not be made (the system's text);
+// - kBusy: another connection held the file locked for longer than the busy timeout (5 s); the
+//   file itself may be perfectly sound;
+// - kUnreadable: the file's content cannot be read as this program's database (damaged, not a
+//   database, an "UNSUPPORTED_DATABASE: " schema);
+// - kDatabase: any other failure of the file (input/output, permissions, a full disk).
+enum class OpenFailureKind { kFolder, kBusy, kUnreadable, kDatabase };
+struct OpenFailure {
+  OpenFailureKind kind = OpenFailureKind::kDatabase;
+  std::string text;  // the text open_snapshot_database fails with
+};
+
+// open_snapshot_database, with the kind of its failure.
+std::expected<SnapshotDatabase, OpenFailure> open_snapshot_store(platform::FileSystem& fs,
+                                                                 const std::string& data_folder,
+                                                                 const std::string& legacy_path);
 
 // Inside an open transaction: creates each missing collection table, in collection order. Fails
 // with the message of the first statement the engine refuses.

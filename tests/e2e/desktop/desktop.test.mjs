@@ -521,11 +521,32 @@ test('installed copy', async (t) => {
   await t.test('fails without any stand-in for APPDATA', async () => {
     const bare = { ...env };
     delete bare.HOME;
-    const run = await runDirectly(copy.exe, { ...bare, QELVO_TEST_STARTUP_TRACE: '1' });
+    const script = join(copy.root, 'no-home-dialog');
+    writeFileSync(script, 'Escape\n');
+    const run = await runDirectly(copy.exe, {
+      ...bare,
+      QELVO_TEST_STARTUP_TRACE: '1',
+      QELVO_TEST_ERROR_DIALOG: script,
+    });
     assert.notEqual(run.code, 0);
     const lines = run.stderr.split('\n').filter((line) => !line.startsWith('qelvo-trace '));
     assert.deepEqual(lines, [setupLead + 'APPDATA is unavailable', '']);
     assert.ok(!run.stderr.includes('qelvo-trace window-shown'), 'no window was shown');
+    // Where the data would go is not known: the dialog says so, and names no folder.
+    const dialogs = readFileSync(script + '.log', 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map(JSON.parse);
+    assert.deepEqual(dialogs, [
+      {
+        title: settings.productNameAr,
+        heading: 'تعذر تحديد مجلد بيانات الأسرة',
+        details:
+          '\u200f\u2066APPDATA is unavailable\u2069\n\n' +
+          'لم يعرف البرنامج أين يحفظ بيانات الأسرة، لأن مجلد المستخدم غير معروف له (متغير البيئة ' +
+          'HOME غير معرّف). شغّل البرنامج من جلسة سطح المكتب المعتادة للمستخدم.',
+      },
+    ]);
   });
 });
 
@@ -677,15 +698,109 @@ for (const { name, key, make, failure, picture } of unopenable) {
   });
 }
 
-test('a data folder that cannot be created stops the program before any window', async () => {
+// A database file the program cannot reach says nothing against its content: no advice to move
+// it away and restore a backup, which would throw away every change since the last one.
+test('a database file that cannot be reached is shown without the restore advice', async () => {
   const copy = makeCopy({ portable: true });
-  writeFileSync(copy.data, 'a file where the folder should be');
-  const run = await runFailingStart(copy, 'Escape');
+  mkdirSync(join(copy.data, 'qelvo.sqlite'), { recursive: true });
+  const run = await runFailingStart(copy, 'Return');
   assert.equal(run.code, 1);
-  assert.deepEqual(run.lines, [setupLead + 'File exists (os error 17)', '']);
+  assert.deepEqual(run.lines, [setupLead + 'unable to open database file', '']);
   assert.equal(run.windowShown, false);
-  assert.equal(readFileSync(copy.data, 'utf8'), 'a file where the folder should be');
-  assert.deepEqual(run.dialogs, [databaseDialog('File exists (os error 17)', copy.data)]);
+  assert.deepEqual(run.dialogs, [
+    {
+      title: settings.productNameAr,
+      heading: 'تعذر فتح قاعدة بيانات الأسرة',
+      details:
+        `\u200f\u2066unable to open database file\u2069\n\n` +
+        `مجلد البيانات: \u2066${copy.data}\u2069\n\n` +
+        'لم يُغيَّر الملف qelvo.sqlite، وهذا الخطأ لا يعني أنه تالف: تعذر على البرنامج الوصول إليه. ' +
+        'تأكد من أن القرص متصل ويعمل وفيه مساحة فارغة، ومن أن لك صلاحية القراءة والكتابة على الملف ' +
+        'ومجلده، ثم شغّل البرنامج من جديد. لا تنقل الملف ولا تستبدل به نسخة احتياطية، فبياناتك فيه.',
+    },
+  ]);
+});
+
+// The data folder is not the database: its dialog says what stands in the way and never advises
+// moving the household's file away.
+const dataFolderDialog = (failure, folder) => ({
+  title: settings.productNameAr,
+  heading: 'تعذر إنشاء مجلد بيانات الأسرة',
+  details:
+    `\u200f\u2066${failure}\u2069\n\nمجلد البيانات: \u2066${folder}\u2069\n\n` +
+    'يحفظ البرنامج بيانات الأسرة في هذا المجلد، ولم يتمكن من إنشائه أو من إنشاء المجلدين Backups ' +
+    'وcache داخله. تأكد من أن القرص متصل وفيه مساحة فارغة، ومن أن لك صلاحية الكتابة في المجلد ' +
+    'الذي يحويه، وإن كان في مكانه ملف بالاسم نفسه فانقله إلى مكان آخر، ثم شغّل البرنامج من جديد. ' +
+    'لم يُحذف شيء ولم يُغيَّر.',
+});
+
+const unmakeableFolders = [
+  {
+    name: 'a file where the data folder should be',
+    make: (copy) => writeFileSync(copy.data, 'a file where the folder should be'),
+    failure: 'File exists (os error 17)',
+    kept: (copy) =>
+      assert.equal(readFileSync(copy.data, 'utf8'), 'a file where the folder should be'),
+    picture: 'data-folder-dialog.png',
+  },
+  {
+    name: 'a file where Backups should be',
+    make: (copy) => {
+      mkdirSync(copy.data);
+      writeFileSync(join(copy.data, 'Backups'), 'notes');
+    },
+    failure: 'File exists (os error 17)',
+    kept: (copy) => assert.equal(readFileSync(join(copy.data, 'Backups'), 'utf8'), 'notes'),
+  },
+];
+
+for (const { name, make, failure, kept, picture } of unmakeableFolders) {
+  test(`${name}: the program stops before any window and says what is wrong`, async () => {
+    const copy = makeCopy({ portable: true });
+    make(copy);
+    const run = await runFailingStart(copy, 'Escape');
+    assert.equal(run.code, 1);
+    assert.deepEqual(run.lines, [setupLead + failure, '']);
+    assert.equal(run.windowShown, false);
+    kept(copy);
+    assert.deepEqual(run.dialogs, [dataFolderDialog(failure, copy.data)]);
+    assert.equal(existsSync(join(copy.data, 'qelvo.sqlite')), false);
+    if (artifacts && picture) {
+      mkdirSync(artifacts, { recursive: true });
+      writeFileSync(join(artifacts, picture), run.picture);
+    }
+  });
+}
+
+// The single-instance guard's folder is unusable: nothing of the household is touched, and the
+// dialog speaks of the guard, not of the data.
+test('a guard that cannot be taken is shown in a dialog and ends the program', async () => {
+  const copy = makeCopy({ portable: true });
+  const blocked = join(copy.root, 'run-file');
+  writeFileSync(blocked, 'not a folder');
+  const lead = `Unable to run ${settings.productName}: `;
+  const run = await runFailingStart(
+    { ...copy, env: { ...copy.env, XDG_RUNTIME_DIR: blocked } },
+    'Return',
+  );
+  assert.equal(run.code, 1);
+  assert.equal(run.lines.length, 2, run.lines.join('\n'));
+  assert.ok(run.lines[0].startsWith(lead), run.lines[0]);
+  const failure = run.lines[0].slice(lead.length);
+  assert.match(failure, /Not a directory \(os error 20\)/);
+  assert.equal(run.windowShown, false);
+  assert.deepEqual(run.dialogs, [
+    {
+      title: settings.productNameAr,
+      heading: 'تعذر التحقق من أن البرنامج لا يعمل مرة أخرى',
+      details:
+        `\u200f\u2066${failure}\u2069\n\nمجلد القفل: \u2066${blocked}\u2069\n\n` +
+        'يتحقق البرنامج عند بدئه من أنه لا يعمل في نافذة أخرى، بملف قفل في مجلد التشغيل الخاص ' +
+        'بالمستخدم، ولم يتمكن من ذلك. لم تُمسّ بيانات الأسرة. تأكد من أن هذا المجلد موجود ولك صلاحية ' +
+        'الكتابة فيه، أو سجّل الخروج ثم ادخل من جديد، ثم شغّل البرنامج مرة أخرى.',
+    },
+  ]);
+  assert.equal(existsSync(copy.data), false);
 });
 
 test('without a display the program ends at once, with no dialog to wait for', async () => {
