@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { maxChannelAnswerBytes } from './channelBounds';
 import { channelMaxAgeMs, fetchChannelJson, isStale } from './channelFetch';
 
 const now = Date.UTC(2026, 4, 1, 12, 0, 0);
@@ -98,6 +99,73 @@ describe('fetching a channel', () => {
     expect(fetch.requests[0].init.signal?.aborted).toBe(false);
     finish();
     await expect(result).resolves.toEqual({ items: [] });
+  });
+});
+
+describe('the size of an answer', () => {
+  /** A JSON string text of exactly `bytes` bytes: quotes around two-byte letters and a blank. */
+  function jsonOfBytes(bytes: number): string {
+    const letters = Math.floor((bytes - 2) / 2);
+    return `"${'ك'.repeat(letters)}${' '.repeat(bytes - 2 - letters * 2)}"`;
+  }
+
+  /** A body given in chunks of 64 KiB; tells how many chunks were pulled and whether it was cancelled. */
+  function chunkedBody(text: string) {
+    const bytes = new TextEncoder().encode(text);
+    const state = { pulled: 0, cancelled: false };
+    const chunk = 65_536;
+    const body = new ReadableStream<Uint8Array>({
+      pull(controller) {
+        const at = state.pulled * chunk;
+        state.pulled += 1;
+        if (at >= bytes.byteLength) controller.close();
+        else controller.enqueue(bytes.slice(at, at + chunk));
+      },
+      cancel() {
+        state.cancelled = true;
+      },
+    });
+    return { body, state };
+  }
+
+  it.each([
+    ['at the limit is read', maxChannelAnswerBytes, true],
+    ['one byte over the limit is refused', maxChannelAnswerBytes + 1, false],
+  ])('a body %s', async (_, bytes, read) => {
+    const text = jsonOfBytes(bytes);
+    expect(new TextEncoder().encode(text).byteLength).toBe(bytes);
+    const fetch = stubFetch();
+    const result = fetchChannelJson('https://www.trevanholm.com/x', 8000);
+    fetch.answer().resolve(new Response(chunkedBody(text).body, { status: 200 }));
+    await expect(result).resolves.toBe(read ? JSON.parse(text) : null);
+  });
+
+  it('stops reading a long body once it is past the limit', async () => {
+    const { body, state } = chunkedBody(jsonOfBytes(maxChannelAnswerBytes * 8));
+    const fetch = stubFetch();
+    const result = fetchChannelJson('https://www.trevanholm.com/x', 8000);
+    fetch.answer().resolve(new Response(body, { status: 200 }));
+    await expect(result).resolves.toBeNull();
+    expect(state.cancelled).toBe(true);
+    expect(state.pulled).toBeLessThanOrEqual(maxChannelAnswerBytes / 65_536 + 2);
+  });
+
+  it('reads nothing of a body whose declared length is over the limit', async () => {
+    const { body, state } = chunkedBody('{"version":1}');
+    const fetch = stubFetch();
+    const result = fetchChannelJson('https://www.trevanholm.com/x', 8000);
+    const headers = { 'content-length': String(maxChannelAnswerBytes + 1) };
+    fetch.answer().resolve(new Response(body, { status: 200, headers }));
+    await expect(result).resolves.toBeNull();
+    expect(state.cancelled).toBe(true);
+  });
+
+  it('refuses an over-long body that comes as text alone', async () => {
+    const fetch = stubFetch();
+    const result = fetchChannelJson('https://www.trevanholm.com/x', 8000);
+    const text = jsonOfBytes(maxChannelAnswerBytes + 1);
+    fetch.answer().resolve({ status: 200, text: async () => text } as Response);
+    await expect(result).resolves.toBeNull();
   });
 });
 

@@ -1,15 +1,53 @@
 // Reaching the maker's service: one GET of a small JSON document, never from the browser's cache,
 // given up when the answer does not begin in time. Every failure answers null: the channels are a
 // courtesy and never trouble the user.
+import { maxChannelAnswerBytes } from './channelBounds';
 
 export const channelFetchTimeoutMs = 8000;
 export const channelMaxAgeMinutes = 360;
 export const channelMaxAgeMs = channelMaxAgeMinutes * 60 * 1000;
 
 /**
+ * The body as text, decoded as UTF-8 like `Response.text()`; null as soon as it grows past
+ * `maxBytes` (the rest is not read: the answer is cancelled).
+ */
+async function boundedText(response: Response, maxBytes: number): Promise<string | null> {
+  const declared = Number(response.headers?.get('content-length') ?? '');
+  if (declared > maxBytes) {
+    void response.body?.cancel().catch(() => undefined);
+    return null;
+  }
+  const body = response.body;
+  if (!body) {
+    const text = await response.text();
+    return new TextEncoder().encode(text).byteLength > maxBytes ? null : text;
+  }
+  const reader = body.getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > maxBytes) {
+      void reader.cancel().catch(() => undefined);
+      return null;
+    }
+    chunks.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return new TextDecoder().decode(bytes);
+}
+
+/**
  * The parsed JSON body at `url`, or null (no network, no answer head within `timeoutMs`, a status
- * outside 200–299, a body that is not JSON). The time limit covers the wait for the answer head
- * only; the body is read without one.
+ * outside 200–299, a body of more than `maxChannelAnswerBytes` bytes, a body that is not JSON).
+ * The time limit covers the wait for the answer head only; the body is read without one.
  */
 export async function fetchChannelJson(url: string, timeoutMs: number): Promise<unknown> {
   const abort = new AbortController();
@@ -24,7 +62,8 @@ export async function fetchChannelJson(url: string, timeoutMs: number): Promise<
   }
   if (response.status < 200 || response.status > 299) return null;
   try {
-    return JSON.parse(await response.text()) as unknown;
+    const text = await boundedText(response, maxChannelAnswerBytes);
+    return text === null ? null : (JSON.parse(text) as unknown);
   } catch {
     return null;
   }

@@ -3,6 +3,7 @@
 // dropped while parsing and never reaches a dialog. And the one way the channel dialogs open one.
 import { openExternalLink } from '../core/links';
 import { productInfo } from '../core/productInfo';
+import { maxChannelLinkLength } from './channelBounds';
 
 /**
  * Opens an address from a manifest or the product record; the channel dialogs show no failure.
@@ -30,9 +31,13 @@ export const allowedChannelHosts: ReadonlySet<string> = new Set(
     .filter((host): host is string => host !== null),
 );
 
-/** True only for an https address, as written, on one of `allowedChannelHosts`. */
+/**
+ * True only for an https address, as written, on one of `allowedChannelHosts`, of at most
+ * `maxChannelLinkLength` code units.
+ */
 export function isAllowedChannelLink(value: unknown): value is string {
-  if (typeof value !== 'string' || !/^https?:\/\//i.test(value)) return false;
+  if (typeof value !== 'string' || value.length > maxChannelLinkLength) return false;
+  if (!/^https?:\/\//i.test(value)) return false;
   let address: URL;
   try {
     address = new URL(value);

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { maxChannelLinkLength, maxNewsItems, textLimits } from './channelBounds';
 import { hasUnreadNews, parseNewsManifest, versionNumber, type NewsCache } from './newsChannel';
 
 const allowed = 'https://www.trevanholm.com/latestnews/offer-1';
@@ -72,6 +73,66 @@ describe('news manifest', () => {
         { id: 'item-6', date: '', tag: 'news', title: 'السابع', body: '', link: asWritten },
       ],
     });
+  });
+});
+
+describe('the bounds of a news manifest', () => {
+  const allowedOfLength = (length: number) =>
+    allowed + '/' + 'a'.repeat(length - allowed.length - 1);
+
+  it('keeps the first usable items in the order of the manifest, skipped elements not counted', () => {
+    const items = [
+      null,
+      { title: ' ' },
+      ...Array.from({ length: 1000 }, (_, i) => ({ title: `خبر ${i}` })),
+    ];
+    const manifest = parseNewsManifest({ version: 1, items });
+    expect(manifest?.items.map((item) => item.title)).toEqual(
+      Array.from({ length: maxNewsItems }, (_, i) => `خبر ${i}`),
+    );
+    expect(manifest?.items.at(-1)?.id).toBe(`item-${maxNewsItems - 1}`);
+  });
+
+  it('cuts long texts, after trimming the title, and keeps short ones as they are', () => {
+    const word = 'ك'.repeat(400);
+    const manifest = parseNewsManifest({
+      version: 1,
+      updated_at: '2026-05-01'.repeat(20),
+      items: [
+        {
+          id: 'x'.repeat(1000),
+          date: '2026-04-28'.repeat(100),
+          title: `   ${word} ${word}   `,
+          body: `${word}\n`.repeat(10),
+        },
+        { id: 'short', date: '2026-04-28', title: '  عنوان  ', body: ' نص \n' },
+      ],
+    });
+    const [long, short] = manifest!.items;
+    expect(manifest!.updated_at).toBe('2026-05-01'.repeat(20).slice(0, textLimits.date - 1) + '…');
+    expect(long.id).toBe('x'.repeat(textLimits.id));
+    expect(long.date).toBe('2026-04-28'.repeat(100).slice(0, textLimits.date - 1) + '…');
+    expect(long.title).toBe(word.slice(0, textLimits.title - 1) + '…');
+    expect(long.body).toHaveLength(textLimits.body);
+    expect(long.body.startsWith(`${word}\n${word}\n${word}\n`)).toBe(true);
+    expect(long.body.endsWith('…')).toBe(true);
+    expect(short).toEqual({
+      id: 'short',
+      date: '2026-04-28',
+      tag: 'news',
+      title: 'عنوان',
+      body: ' نص \n',
+    });
+  });
+
+  it.each([
+    ['at the longest length', maxChannelLinkLength, true],
+    ['one longer', maxChannelLinkLength + 1, false],
+  ])('keeps an allowed link %s: %s', (_, length, kept) => {
+    const link = allowedOfLength(length);
+    expect(link).toHaveLength(length);
+    const [item] = parseNewsManifest({ version: 1, items: [{ title: 'خبر', link }] })!.items;
+    expect(item.link).toBe(kept ? link : undefined);
   });
 });
 

@@ -1,6 +1,7 @@
 // The maker's news feed: the manifest as the service sends it, the rules that turn it into what
 // the news dialog shows, and the cached copy with the version the user last opened.
 import { productInfo } from '../core/productInfo';
+import { cutId, cutText, maxNewsItems, textLimits } from './channelBounds';
 import { queueChannelJob, readChannelCache, writeChannelCache } from './channelCache';
 import { channelFetchTimeoutMs, fetchChannelJson } from './channelFetch';
 import { isAllowedChannelLink } from './channelLinks';
@@ -51,30 +52,35 @@ function newsTag(value: unknown): NewsTag {
   return newsTags.find((tag) => tag === value) ?? 'news';
 }
 
-/** The usable news manifest in `value`, or null when it has no version or no list of items. */
+/**
+ * The usable news manifest in `value`, or null when it has no version or no list of items. Keeps
+ * the first `maxNewsItems` usable items in their order, their texts cut to `textLimits`.
+ */
 export function parseNewsManifest(value: unknown): NewsManifest | null {
   if (!isJsonObject(value)) return null;
   const version = versionNumber(value.version);
   if (version === null || !Array.isArray(value.items)) return null;
   const items: NewsItem[] = [];
   for (const element of value.items as unknown[]) {
+    if (items.length === maxNewsItems) break;
     if (!isJsonObject(element)) continue;
     const { id, date, tag, title, body, link } = element;
     if (typeof title !== 'string' || title.trim() === '') continue;
     const item: NewsItem = {
       // Counted among the items kept, not the elements read.
-      id: typeof id === 'string' && id !== '' ? id : `item-${items.length}`,
-      date: typeof date === 'string' ? date : '',
+      id: typeof id === 'string' && id !== '' ? cutId(id) : `item-${items.length}`,
+      date: typeof date === 'string' ? cutText(date, textLimits.date) : '',
       tag: newsTag(tag),
-      title: title.trim(),
-      body: typeof body === 'string' ? body : '',
+      title: cutText(title.trim(), textLimits.title),
+      body: typeof body === 'string' ? cutText(body, textLimits.body) : '',
     };
     if (isAllowedChannelLink(link)) item.link = link;
     items.push(item);
   }
   return {
     version,
-    updated_at: typeof value.updated_at === 'string' ? value.updated_at : '',
+    updated_at:
+      typeof value.updated_at === 'string' ? cutText(value.updated_at, textLimits.date) : '',
     items,
   };
 }

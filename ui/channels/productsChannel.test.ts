@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { maxChannelLinkLength, textLimits } from './channelBounds';
 import {
   isCurrentProduct,
   parseProductsManifest,
@@ -82,6 +83,42 @@ describe('products manifest', () => {
       version: 4,
       products: [{ id: 'app-1', nameAr: 'تطبيق 1', nameEn: 'App 1', desc: '' }],
     });
+  });
+});
+
+describe('the bounds of a product entry', () => {
+  it('cuts long names and descriptions, and drops an over-long emoji or address', () => {
+    const longLink = page + 'a'.repeat(maxChannelLinkLength);
+    const manifest = parseProductsManifest({
+      updatedAt: '2026-04-01'.repeat(50),
+      products: [
+        {
+          nameAr: ` ${'د'.repeat(500)} `,
+          nameEn: 'Souq'.repeat(100),
+          desc: 'حساب '.repeat(1000),
+          icon: '🏪'.repeat(40),
+          image: longLink,
+          url: longLink,
+        },
+      ],
+    });
+    const [product] = manifest!.products;
+    expect(manifest!.updatedAt).toHaveLength(textLimits.date);
+    expect(product.nameAr).toBe('د'.repeat(textLimits.title - 1) + '…');
+    expect(product.nameEn).toBe('Souq'.repeat(100).slice(0, textLimits.title - 1) + '…');
+    // Made from the cut English name, itself cut to the length of an id.
+    expect(product.id).toBe(product.nameEn.toLowerCase().slice(0, textLimits.id));
+    expect(product.desc).toHaveLength(textLimits.body);
+    expect(product.desc.endsWith('حساب…')).toBe(true);
+    expect(product).not.toHaveProperty('icon');
+    expect(product).not.toHaveProperty('image');
+    expect(product).not.toHaveProperty('url');
+  });
+
+  it('keeps a family emoji of several code units', () => {
+    const family = '👨‍👩‍👧‍👦';
+    const manifest = parseProductsManifest({ products: [{ ...entry(1), icon: family }] });
+    expect(manifest?.products[0].icon).toBe(family);
   });
 });
 

@@ -3,6 +3,7 @@
 // neither the service nor the cache has one.
 import { makerOrigin } from '../core/buildSettings';
 import { productInfo } from '../core/productInfo';
+import { cutId, cutText, maxIconLength, textLimits } from './channelBounds';
 import { queueChannelJob, readChannelCache, writeChannelCache } from './channelCache';
 import { channelFetchTimeoutMs, fetchChannelJson } from './channelFetch';
 import { isAllowedChannelLink } from './channelLinks';
@@ -45,18 +46,19 @@ function trimmedText(value: unknown): string {
 
 function productEntry(element: unknown): ProductEntry | null {
   if (!isJsonObject(element)) return null;
-  const nameAr = trimmedText(element.nameAr);
-  const nameEn = trimmedText(element.nameEn);
+  const nameAr = cutText(trimmedText(element.nameAr), textLimits.title);
+  const nameEn = cutText(trimmedText(element.nameEn), textLimits.title);
   if (nameAr === '' || nameEn === '') return null;
   const id = trimmedText(element.id);
   const entry: ProductEntry = {
-    id: id !== '' ? id : nameEn.toLowerCase().replace(/\s+/g, '-'),
+    id: cutId(id !== '' ? id : nameEn.toLowerCase().replace(/\s+/g, '-')),
     nameAr,
     nameEn,
-    desc: typeof element.desc === 'string' ? element.desc : '',
+    desc: typeof element.desc === 'string' ? cutText(element.desc, textLimits.body) : '',
   };
+  // A longer "emoji" is no emoji; the card's own one stands in.
   const icon = trimmedText(element.icon);
-  if (icon !== '') entry.icon = icon;
+  if (icon !== '' && icon.length <= maxIconLength) entry.icon = icon;
   if (isAllowedChannelLink(element.image)) entry.image = element.image;
   if (isAllowedChannelLink(element.url)) entry.url = element.url;
   const badge = productBadges.find((known) => known === element.badge);
@@ -64,7 +66,10 @@ function productEntry(element: unknown): ProductEntry | null {
   return entry;
 }
 
-/** The usable product list in `value` (at most 30 entries), or null when none survives. */
+/**
+ * The usable product list in `value` (at most 30 entries, texts cut to `textLimits`), or null when
+ * none survives.
+ */
 export function parseProductsManifest(value: unknown): ProductsManifest | null {
   if (!isJsonObject(value) || !Array.isArray(value.products)) return null;
   const products: ProductEntry[] = [];
@@ -78,7 +83,8 @@ export function parseProductsManifest(value: unknown): ProductsManifest | null {
     version: typeof value.version === 'number' ? value.version : 1,
     products,
   };
-  if (typeof value.updatedAt === 'string') manifest.updatedAt = value.updatedAt;
+  if (typeof value.updatedAt === 'string')
+    manifest.updatedAt = cutText(value.updatedAt, textLimits.date);
   return manifest;
 }
 
