@@ -71,10 +71,11 @@ export function NewsDialog() {
             </p>
           )}
           <ul className="news-dialog__items">
-            {items.map((item) => {
+            {items.map((item, index) => {
               const tag = newsTagLabels[item.tag] ?? newsTagLabels.news;
               return (
-                <li key={item.id} className="news-dialog__item">
+                // Ids from the service need not be unique (nor stay so once cut).
+                <li key={`${index}-${item.id}`} className="news-dialog__item">
                   <div className="news-dialog__meta">
                     <span className={`channel-chip channel-chip--${tag.tone}`}>{tag.label}</span>
                     {item.date !== '' && (

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { removeFakeShell } from '../core/testing/fakeShell';
 import {
   cutId,
+  cutLines,
   cutText,
   maxChannelAnswerBytes,
   maxChannelCacheBytes,
@@ -41,6 +42,20 @@ describe('cutting a text to a length', () => {
     ['a pair at the cut', 'abcd😀', 5, 'abcd'],
   ])('%s', (_, text, max, expected) => {
     expect(cutId(text, max)).toBe(expected);
+  });
+});
+
+describe('cutting a text to a number of lines', () => {
+  it.each([
+    ['fewer lines', 'a\nb', 3, 'a\nb'],
+    ['as many lines', 'a\nb\nc', 3, 'a\nb\nc'],
+    ['a line break ending the last line kept', 'a\nb\nc\n', 3, 'a\nb\nc'],
+    ['blank lines after the lines kept', 'a\nb\nc\n \n\t\n', 3, 'a\nb\nc'],
+    ['one line more', 'a\nb\nc\nd', 3, 'a\nb\nc…'],
+    ['blanks ending the last line kept', 'a\nb  \n\n\n\nc', 2, 'a\nb…'],
+    ['only line breaks', '\n'.repeat(10_000), 3, '\n\n'],
+  ])('%s', (_, text, max, expected) => {
+    expect(cutLines(text, max)).toBe(expected);
   });
 });
 

@@ -28,6 +28,9 @@ export const textLimits = Object.freeze({
   id: 128,
 });
 
+/** The lines of a news item's body kept (its line breaks are drawn). */
+export const maxBodyLines = 24;
+
 /** A link longer than this is dropped: a cut address would lead elsewhere. */
 export const maxChannelLinkLength = 2048;
 
@@ -58,4 +61,18 @@ export function cutText(text: string, max: number): string {
 /** `text` when it has at most `max` code units; else its first `max` (a pair never split). */
 export function cutId(text: string, max: number = textLimits.id): string {
   return text.length <= max ? text : headOf(text, max);
+}
+
+/**
+ * `text` when it has at most `max` lines (parted by line feeds); else its first `max` lines: as
+ * they are when only blanks follow them, else without the blanks at their end and followed by "…".
+ */
+export function cutLines(text: string, max: number): string {
+  let at = -1;
+  for (let line = 0; line < max; line += 1) {
+    at = text.indexOf('\n', at + 1);
+    if (at === -1) return text;
+  }
+  const head = text.slice(0, at);
+  return /\S/.test(text.slice(at)) ? head.trimEnd() + ellipsis : head;
 }

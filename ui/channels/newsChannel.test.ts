@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { maxChannelLinkLength, maxNewsItems, textLimits } from './channelBounds';
+import { maxBodyLines, maxChannelLinkLength, maxNewsItems, textLimits } from './channelBounds';
 import { hasUnreadNews, parseNewsManifest, versionNumber, type NewsCache } from './newsChannel';
 
 const allowed = 'https://www.trevanholm.com/latestnews/offer-1';
@@ -106,9 +106,10 @@ describe('the bounds of a news manifest', () => {
           body: `${word}\n`.repeat(10),
         },
         { id: 'short', date: '2026-04-28', title: '  عنوان  ', body: ' نص \n' },
+        { title: 'سطور', body: Array.from({ length: 100 }, (_, i) => `سطر ${i}`).join('\n') },
       ],
     });
-    const [long, short] = manifest!.items;
+    const [long, short, lines] = manifest!.items;
     expect(manifest!.updated_at).toBe('2026-05-01'.repeat(20).slice(0, textLimits.date - 1) + '…');
     expect(long.id).toBe('x'.repeat(textLimits.id));
     expect(long.date).toBe('2026-04-28'.repeat(100).slice(0, textLimits.date - 1) + '…');
@@ -116,6 +117,9 @@ describe('the bounds of a news manifest', () => {
     expect(long.body).toHaveLength(textLimits.body);
     expect(long.body.startsWith(`${word}\n${word}\n${word}\n`)).toBe(true);
     expect(long.body.endsWith('…')).toBe(true);
+    expect(lines.body).toBe(
+      Array.from({ length: maxBodyLines }, (_, i) => `سطر ${i}`).join('\n') + '…',
+    );
     expect(short).toEqual({
       id: 'short',
       date: '2026-04-28',

@@ -1,7 +1,7 @@
 // The maker's news feed: the manifest as the service sends it, the rules that turn it into what
 // the news dialog shows, and the cached copy with the version the user last opened.
 import { productInfo } from '../core/productInfo';
-import { cutId, cutText, maxNewsItems, textLimits } from './channelBounds';
+import { cutId, cutLines, cutText, maxBodyLines, maxNewsItems, textLimits } from './channelBounds';
 import { queueChannelJob, readChannelCache, writeChannelCache } from './channelCache';
 import { channelFetchTimeoutMs, fetchChannelJson } from './channelFetch';
 import { isAllowedChannelLink } from './channelLinks';
@@ -72,7 +72,7 @@ export function parseNewsManifest(value: unknown): NewsManifest | null {
       date: typeof date === 'string' ? cutText(date, textLimits.date) : '',
       tag: newsTag(tag),
       title: cutText(title.trim(), textLimits.title),
-      body: typeof body === 'string' ? cutText(body, textLimits.body) : '',
+      body: typeof body === 'string' ? cutText(cutLines(body, maxBodyLines), textLimits.body) : '',
     };
     if (isAllowedChannelLink(link)) item.link = link;
     items.push(item);
