@@ -3,17 +3,23 @@
 // their dialogs; with the service gone the cached lists stay, and without a cache either the
 // built-in product list and the empty news notice show. Runs the test build of the program
 // (QELVORA_TEST_SERVICE_BINARY), which can be pointed at that service, and the shipped program
-// (QELVORA_BINARY), which cannot; run under xvfb-run like desktop.test.mjs.
+// (QELVORA_BINARY), which cannot; run under xvfb-run like desktop.test.mjs. Answers of any size
+// keep the window answering, and their cards keep within the dialog at a phone's width; closing
+// that copy takes the window's close button (QELVO_SEND_CLOSE_REQUEST).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   afterNextPaint,
+  clickButton,
   makePortableCopy,
   reloadWithHousehold,
   startProgram,
   stopProgram,
+  whenEnded,
   whenFolderSettles,
   whenPage,
 } from './harness.mjs';
@@ -22,11 +28,15 @@ import { startMakerService } from './maker_service.mjs';
 const binary = process.env.QELVORA_TEST_SERVICE_BINARY;
 const shippedBinary = process.env.QELVORA_BINARY;
 const sourceDir = process.env.QELVO_SOURCE_DIR ?? new URL('../../..', import.meta.url).pathname;
+const closeRequester = process.env.QELVO_SEND_CLOSE_REQUEST;
 const artifacts = process.env.QELVO_E2E_ARTIFACTS;
-const { makerHost } = JSON.parse(readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'));
+const { makerHost } = JSON.parse(
+  readFileSync(join(sourceDir, 'settings/product.json'), 'utf8'),
+);
 
 if (!binary) throw new Error('QELVORA_TEST_SERVICE_BINARY must name the test build of the program');
 if (!shippedBinary) throw new Error('QELVORA_BINARY must name the shipped program');
+if (!closeRequester) throw new Error('QELVO_SEND_CLOSE_REQUEST must name the close-request helper');
 if (!process.env.DISPLAY) throw new Error('run under xvfb-run: no DISPLAY');
 
 const hostileTitle = '<img src=x onerror="window.__hacked = 1">';
@@ -315,4 +325,280 @@ test('the shipped program cannot be pointed at a stand-in of the service', async
   } finally {
     await stopProgram(copy, running);
   }
+});
+
+// The dialogs should open within a second. The bound is generous, so that a loaded machine does
+// not fail it, and still far below what an unbounded answer costs (many seconds, or for ever).
+const openBoundMs = 3000;
+const phone = { width: 390, height: 844 };
+const cutTitle = (text) => text.slice(0, 199) + '…';
+const word = (length) => 'W'.repeat(length);
+
+/** 200,000 short items: far more than the program reads. */
+const manyNews = {
+  version: 20,
+  updated_at: '2026-06-01',
+  items: Array.from({ length: 200_000 }, (_, i) => ({
+    id: `many-${i}`,
+    date: '2026-05-30',
+    title: `خبر رقم ${i}`,
+    body: 'نص قصير',
+  })),
+};
+
+// A date the maker wrote as one long text without a place to break a line.
+const longDate = '20260530103000'.repeat(6);
+/**
+ * 2,000 items whose titles are one 400-letter word, every tenth with such a body and a link, the
+ * first with a long date: just within what the program reads.
+ */
+const wordyNews = {
+  version: 21,
+  updated_at: longDate,
+  items: Array.from({ length: 2000 }, (_, i) => ({
+    id: `word-${i}`,
+    date: i === 0 ? longDate : '2026-05-30',
+    title: word(400),
+    ...(i % 10 === 0 ? { body: word(400), link: `https://${makerHost}/latestnews/${i}` } : {}),
+  })),
+};
+
+/** 1,000 products whose names and descriptions are 400-letter words. */
+const wordyProducts = {
+  version: 4,
+  products: Array.from({ length: 1000 }, (_, i) => ({
+    id: `p-${i}`,
+    nameAr: `تطبيق ${i}`,
+    nameEn: word(400),
+    desc: word(400),
+    url: `https://${makerHost}/ourproducts/${i}`,
+    badge: 'featured',
+  })),
+};
+
+/**
+ * Clicks `button` in the page and answers the milliseconds until `ready` matches and the page has
+ * painted it (two animation frames), measured in the page: a page busy drawing shows in them.
+ */
+function timeToShow(session, button, ready) {
+  return session.runAsync(
+    `const [button, ready, done] = arguments;
+     const started = performance.now();
+     const painted = () =>
+       requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - started)));
+     document.querySelector(button).click();
+     if (document.querySelector(ready)) { painted(); return; }
+     const observer = new MutationObserver(() => {
+       if (!document.querySelector(ready)) return;
+       observer.disconnect();
+       painted();
+     });
+     observer.observe(document, { subtree: true, childList: true });`,
+    button,
+    ready,
+  );
+}
+
+/** How long the page and the host take to answer, in ms: a script, then a host command. */
+async function answerTimes(session) {
+  let started = performance.now();
+  assert.equal(await session.run('return 1;'), 1);
+  const page = performance.now() - started;
+  started = performance.now();
+  assert.deepEqual(await session.invoke('get_is_portable', {}), { ok: true, value: true });
+  return { page, host: performance.now() - started };
+}
+
+/**
+ * The cards of the dialog `selector` that reach outside it, or whose text reaches outside them
+ * (text that spills over a card's start side widens nothing, so the text itself is measured), the
+ * dialog's texts outside it, and by how much the dialog itself scrolls sideways.
+ */
+function layoutOf(session, selector) {
+  return session.run(
+    `const dialog = document.querySelector(arguments[0]);
+     const within = (rect, box) => rect.left >= box.left - 0.5 && rect.right <= box.right + 0.5;
+     const range = document.createRange();
+     const textsOutside = (element, box) => {
+       const texts = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+       let count = 0;
+       for (let text = texts.nextNode(); text; text = texts.nextNode()) {
+         range.selectNodeContents(text);
+         if ([...range.getClientRects()].some((rect) => !within(rect, box))) count += 1;
+       }
+       return count;
+     };
+     const dialogBox = dialog.getBoundingClientRect();
+     const cards = [...dialog.querySelectorAll('li')];
+     const outside = cards.filter((card) => {
+       const box = card.getBoundingClientRect();
+       return !within(box, dialogBox) || textsOutside(card, box) > 0;
+     });
+     return {
+       cards: cards.length,
+       outside: outside.map((card) => card.querySelector('h3')?.textContent.slice(0, 20)),
+       textsOutside: textsOutside(dialog, dialogBox),
+       sideways: dialog.scrollWidth - dialog.clientWidth,
+       width: window.innerWidth,
+     };`,
+    selector,
+  );
+}
+
+function titlesIn(session, selector) {
+  return session.run(
+    `return [...document.querySelectorAll(arguments[0] + ' li h3')].map((title) => title.textContent);`,
+    selector,
+  );
+}
+
+/**
+ * Starts `copy`, runs `body` with it and stops it again unless `body` ended it (answered true); a
+ * failure of `body` is the one reported, not that of stopping a program it left stuck.
+ */
+async function withProgram(copy, body) {
+  const running = await startProgram(copy);
+  let failure = null;
+  let ended = false;
+  try {
+    ended = (await body(running)) === true;
+  } catch (error) {
+    failure = error;
+  }
+  if (!ended) {
+    try {
+      await stopProgram(copy, running);
+    } catch (error) {
+      failure ??= error;
+    }
+  }
+  if (failure) throw failure;
+}
+
+async function runDirectly(exe, env, args) {
+  const child = spawn(exe, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => {
+    stderr += chunk;
+  });
+  const [code] = await once(child, 'exit');
+  return { code, stderr };
+}
+
+test('answers of any size keep the window answering and the cards within the dialog', async (t) => {
+  const service = await startMakerService(makerHost);
+  services.push(service);
+  service.answer('/latestnews/news.json', manyNews);
+  service.answer('/ourproducts/products.json', wordyProducts);
+  const copy = makePortableCopy('channels-large', binary, roots);
+  Object.assign(copy.env, service.env());
+  const cache = join(copy.data, 'cache');
+  const newsFile = join(cache, 'news.json');
+  const productsFile = join(cache, 'products.json');
+
+  await t.test('the dialogs open at once, at a phone width too, and the window closes', async (t) => {
+    await withProgram(copy, async (running) => {
+      const { session } = running;
+      await whenFolderSettles(cache, () => existsSync(productsFile));
+      await skipFirstRun(session);
+
+      // 200,000 items are more than is read: the answer is given up, nothing is kept.
+      const emptyShown = await timeToShow(session, newsButton, `${newsDialog} .channel-dialog__empty`);
+      assert.ok(emptyShown < openBoundMs, `the news dialog opened after ${emptyShown} ms`);
+      assert.equal(await refreshNews(session), refreshFailed);
+      assert.equal(existsSync(newsFile), false);
+      const afterMany = await answerTimes(session);
+      assert.ok(afterMany.page < openBoundMs && afterMany.host < openBoundMs, JSON.stringify(afterMany));
+      t.diagnostic(`200,000 items: the dialog showed after ${Math.round(emptyShown)} ms`);
+
+      // 2,000 items of 400-letter words: the first 40 are kept, their words cut and broken.
+      service.answer('/latestnews/news.json', wordyNews);
+      await session.run(
+        `[...document.querySelectorAll('${newsDialog} button')].find((b) => b.textContent === 'تحديث الأخبار').click(); return true;`,
+      );
+      await whenPage(session, `document.querySelectorAll('${newsDialog} li').length === 40`);
+      await click(session, `${newsDialog} [aria-label="إغلاق نافذة الأخبار"]`);
+      const cardsShown = await timeToShow(session, newsButton, `${newsDialog} li`);
+      assert.ok(cardsShown < openBoundMs, `the news cards showed after ${cardsShown} ms`);
+      t.diagnostic(`2,000 items of long words: the cards showed after ${Math.round(cardsShown)} ms`);
+      assert.deepEqual(await titlesIn(session, newsDialog), Array(40).fill(cutTitle(word(400))));
+      const cached = JSON.parse(readFileSync(newsFile, 'utf8'));
+      assert.equal(cached.manifest.items.length, 40);
+      assert.deepEqual(
+        cached.manifest.items.slice(0, 2).map((item) => item.id),
+        ['word-0', 'word-1'],
+      );
+
+      await session.setRect(phone);
+      await whenPage(session, `window.innerWidth === ${phone.width}`);
+      await afterNextPaint(session);
+      const news = await layoutOf(session, newsDialog);
+      assert.deepEqual(news, { cards: 40, outside: [], textsOutside: 0, sideways: 0, width: phone.width });
+      await screenshotTo(session, 'news-dialog-long-words-390.png');
+      await click(session, `${newsDialog} [aria-label="إغلاق نافذة الأخبار"]`);
+
+      // The product list: the first 30 of 1,000, the same cuts; opened at the phone width.
+      const productsShown = await timeToShow(
+        session,
+        `[title="منتجات Trevanholm"]`,
+        `${productsDialog} li`,
+      );
+      assert.ok(productsShown < openBoundMs, `the products showed after ${productsShown} ms`);
+      t.diagnostic(`1,000 products of long words: the cards showed after ${Math.round(productsShown)} ms`);
+      const products = await layoutOf(session, productsDialog);
+      assert.deepEqual(products, {
+        cards: 30,
+        outside: [],
+        textsOutside: 0,
+        sideways: 0,
+        width: phone.width,
+      });
+      assert.deepEqual(
+        await session.run(
+          `return [...document.querySelectorAll('${productsDialog} .product-card__name-en')].map((name) => name.textContent);`,
+        ),
+        Array(30).fill(cutTitle(word(400))),
+      );
+      await screenshotTo(session, 'products-dialog-long-words-390.png');
+
+      // The window's close button, with the dialog still open: the exit dialog comes, and closing
+      // ends the program.
+      const asked = await runDirectly(closeRequester, copy.env, [String(running.pid)]);
+      assert.equal(asked.code, 0, asked.stderr);
+      await whenPage(session, `document.querySelector('[role="dialog"][aria-labelledby="exit-title"]')`);
+      await clickButton(session, '.exit-dialog', 'إغلاق بدون نسخة يدوية').catch(() => {});
+      await whenEnded(running.pid);
+      await running.driver.stop();
+      return true;
+    });
+  });
+
+  await t.test('a large news cache from before opens as small as a new answer', async (t) => {
+    await service.stop();
+    // Up to the host's limit, as a cache written before the answers were bounded.
+    const items = Array.from({ length: 8000 }, (_, i) => ({
+      id: `old-${i}`,
+      date: '2026-05-01',
+      tag: 'news',
+      title: `خبر محفوظ ${i}`,
+      body: word(150),
+    }));
+    const record = { fetchedAt: new Date().toISOString(), seenVersion: 30, manifest: { version: 30, updated_at: '', items } };
+    writeFileSync(newsFile, JSON.stringify(record));
+    const size = statSync(newsFile).size;
+    assert.ok(size > 1_900_000 && size <= 2_097_152, `the cache holds ${size} bytes`);
+
+    await withProgram(copy, async ({ session }) => {
+      await skipFirstRun(session);
+      const shown = await timeToShow(session, newsButton, `${newsDialog} li`);
+      assert.ok(shown < openBoundMs, `the news cards showed after ${shown} ms`);
+      t.diagnostic(`a cache of ${size} bytes: the cards showed after ${Math.round(shown)} ms`);
+      assert.deepEqual(
+        await titlesIn(session, newsDialog),
+        Array.from({ length: 40 }, (_, i) => `خبر محفوظ ${i}`),
+      );
+      const times = await answerTimes(session);
+      assert.ok(times.page < openBoundMs && times.host < openBoundMs, JSON.stringify(times));
+    });
+  });
 });
