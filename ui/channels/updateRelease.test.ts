@@ -40,6 +40,7 @@ describe('progressPercent', () => {
   it.each([
     [{ downloaded: 0, total: 200 }, 0],
     [{ downloaded: 101, total: 200 }, 51],
+    [{ downloaded: 57, total: 200 }, 29],
     [{ downloaded: 250, total: 200 }, 100],
     [{ downloaded: 100, total: null }, null],
     [{ downloaded: 100, total: 0 }, null],

@@ -1,6 +1,7 @@
 // Versions, sizes, the download's progress and the phone edition's release manifest: the pure
 // rules of the update channel, shared by the store and the update dialog.
 import { productInfo } from '../core/productInfo';
+import { wholePercent } from '../core/percent';
 
 /** Dotted groups of digits, optionally "-" or "+" and letters, digits, dots or hyphens. */
 export const versionPattern = /^\d+(\.\d+)*([-+][0-9A-Za-z.-]+)?$/;
@@ -45,7 +46,7 @@ export interface DownloadProgress {
 /** The share downloaded, 0 to 100; null while the total is unknown or 0. */
 export function progressPercent({ downloaded, total }: DownloadProgress): number | null {
   if (total === null || total === 0) return null;
-  return Math.min(100, Math.round((downloaded / total) * 100));
+  return Math.min(100, wholePercent(downloaded, total));
 }
 
 /** The package address of a phone release: the releases folder, slug, "-v", version, suffix. */

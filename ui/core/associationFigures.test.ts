@@ -22,6 +22,11 @@ describe('associationFigures', () => {
 
   it.each([
     ['halves up', { paidInstallmentsCount: 1, totalInstallments: 8 }, 13],
+    [
+      'halves up where binary division falls short',
+      { paidInstallmentsCount: 23, totalInstallments: 40 },
+      58,
+    ],
     ['a count of 0 as 1', { paidInstallmentsCount: 1, totalInstallments: 0 }, 100],
     ['never past 100', { paidInstallmentsCount: 12, totalInstallments: 10 }, 100],
     ['never below 0 for a negative count', { paidInstallmentsCount: 2, totalInstallments: -4 }, 0],

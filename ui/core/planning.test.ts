@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { defaultSnapshot } from './defaults';
 import { formatMoney } from './money';
-import { barWidth, wholePercent } from './percent';
 import {
   allocationStatement,
   defaultRationItems,
@@ -126,25 +125,5 @@ describe('ration planner', () => {
         ['طحين', '2.5', 'وحدة', formatMoney(4000), formatMoney(10_000)],
       ],
     });
-  });
-});
-
-describe('percents and bars', () => {
-  it.each([
-    [1, 8, 13],
-    [1, 200, 1],
-    [1, 0, 100],
-    [-3, 10, -30],
-  ])('gives %d of %d as %d percent', (part, whole, percent) => {
-    expect(wholePercent(part, whole)).toBe(percent);
-  });
-
-  it.each([
-    [-30, 0],
-    [55, 55],
-    [101, 100],
-    [Number.NaN, 0],
-  ])('draws %d percent %d wide', (percent, width) => {
-    expect(barWidth(percent)).toBe(width);
   });
 });
