@@ -2,7 +2,7 @@
 // in the current financial month against the limit, all in SYP.
 import { financialMonthTest } from './dates';
 import type { Budget, DeepReadonly, ExchangeRate, Transaction } from './model';
-import { toBaseAmount } from './money';
+import { roundToCents, toBaseAmount } from './money';
 import { wholePercent } from './percent';
 
 type List<T> = ReadonlyArray<DeepReadonly<T>>;
@@ -54,7 +54,7 @@ export function monthExpense(
     if (transaction.type === 'expense' && inMonth(transaction.date))
       spent += transaction.amountInBase;
   }
-  return spent;
+  return roundToCents(spent);
 }
 
 /** The overall budget's limit, usage and remainder for the month's spending. */

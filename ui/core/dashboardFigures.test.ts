@@ -114,6 +114,23 @@ describe('dashboard figures', () => {
     expect(figures).toMatchObject({ monthIncome: 500, monthExpense: 100, netSaving: 400 });
   });
 
+  it('adds the SYP values up to the cent, so that a break-even nets to 0 and not to dust', () => {
+    const figures = dashboardFigures(
+      input({
+        transactions: [
+          tx({ type: 'expense', amountInBase: 0.1, categoryId: 'cat-a' }),
+          tx({ type: 'expense', amountInBase: 0.2, categoryId: 'cat-a' }),
+          tx({ type: 'income', amountInBase: 0.3 }),
+        ],
+      }),
+      now,
+    );
+    expect([figures.monthExpense, figures.netSaving, figures.topCategories[0].amount]).toEqual([
+      0.3, 0, 0.3,
+    ]);
+    expect(Object.is(figures.netSaving, 0)).toBe(true);
+  });
+
   it.each([
     [950_000, 95, 'danger', 'تحذير: اقترب من الميزانية', 50_000],
     [1_000_001, 100, 'danger', 'تحذير: اقترب من الميزانية', 0],

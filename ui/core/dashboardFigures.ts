@@ -15,7 +15,7 @@ import type {
   Transaction,
   Wallet,
 } from './model';
-import { shownRateToSyp, toBaseAmount } from './money';
+import { roundToCents, shownRateToSyp, toBaseAmount } from './money';
 import { wholePercent } from './percent';
 
 type List<T> = ReadonlyArray<DeepReadonly<T>>;
@@ -100,6 +100,9 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
     }
   }
 
+  // Sums are rounded to the cent of the SYP values they add up, so that no binary dust shows.
+  monthIncome = roundToCents(monthIncome);
+  monthExpense = roundToCents(monthExpense);
   const budget = overallBudgetUsage(input.budgets, rates, monthExpense);
 
   let openDebts = 0;
@@ -129,24 +132,24 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
         categoryId,
         name: category?.name ?? categoryId,
         color: category?.color ?? fallbackCategoryColor,
-        amount,
-        share: wholePercent(amount, monthExpense),
+        amount: roundToCents(amount),
+        share: wholePercent(roundToCents(amount), monthExpense),
       };
     });
 
   return {
     usdRate: shownRateToSyp(rates, 'USD'),
     tryRate: shownRateToSyp(rates, 'TRY'),
-    totalBalance,
+    totalBalance: roundToCents(totalBalance),
     monthIncome,
     monthExpense,
-    netSaving: monthIncome - monthExpense,
+    netSaving: roundToCents(monthIncome - monthExpense),
     hasOverallBudget: budget.budget !== undefined,
     budgetLimit: budget.limit,
     budgetRemaining: budget.remaining,
     budgetUsage: budget.usage,
-    openDebts,
-    openReceivables,
+    openDebts: roundToCents(openDebts),
+    openReceivables: roundToCents(openReceivables),
     pendingBills: input.recurringExpenses.filter((bill) => bill.status === 'pending').length,
     topCategories,
     recent: input.transactions.slice(0, recentRows),

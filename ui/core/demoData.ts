@@ -28,6 +28,7 @@ import type {
   TransactionType,
   Wallet,
 } from './model';
+import { roundToCents } from './money';
 
 /** A complete snapshot but for the security settings, keys in the order the set is built. */
 export interface DemoDataset {
@@ -80,11 +81,6 @@ export function demoDate(offset: number, now: Date = new Date()): string {
   if (moment.getTime() < floor.getTime()) moment = floor;
   const month = padTwoDigits(moment.getMonth() + 1);
   return `${moment.getFullYear()}-${month}-${padTwoDigits(moment.getDate())}`;
-}
-
-/** Half up to the cent, as every demonstration amount is written. */
-function roundCents(value: number): number {
-  return Math.round(value * 100) / 100;
 }
 
 interface DemoRow {
@@ -275,7 +271,7 @@ function demoTransaction(row: DemoRow, day: (offset: number) => string): Transac
     amount: row.amount,
     originalCurrency: row.currency,
     exchangeRate: rate,
-    amountInBase: roundCents(row.amount * rate),
+    amountInBase: roundToCents(row.amount * rate),
     categoryId: row.categoryId,
     walletId: `wal-${row.currency.toLowerCase()}`,
     date: `${day(row.offset)}${localNoon}`,
@@ -291,7 +287,7 @@ function demoWalletBalance(wallet: Wallet, transactions: readonly Transaction[])
   const total = transactions
     .filter((t) => t.walletId === wallet.id)
     .reduce((sum, t) => sum + (t.type === 'income' ? t.amount : -t.amount), 0);
-  return roundCents(total);
+  return roundToCents(total);
 }
 
 /** A fresh demonstration data set, its dates anchored on now. */

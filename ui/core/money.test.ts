@@ -8,7 +8,9 @@ import {
   formatMoney,
   formatRate,
   plainNumber,
+  roundToCents,
   roundToCurrency,
+  showsNegative,
   toBaseAmount,
 } from './money';
 
@@ -58,6 +60,54 @@ describe('formatMoney', () => {
   });
 });
 
+describe('figures that round to zero', () => {
+  const zeroes: [string, string][] = [
+    ['SYP', `${arSy(0, 0, 0)} ل.س`],
+    ['USD', `$ ${arSy(0, 0, 0)}`],
+    ['TRY', `${arSy(0, 0, 0)} ₺`],
+    ['EUR', `${arSy(0, 0, 0)} ل.س`],
+  ];
+  const cases = zeroes.flatMap(([currency, zero]) =>
+    [-0, -0.004, 0.004, -1e-12, 1e-12, 100.1 - 100.1 - 1e-12].map(
+      (value) => [currency, value, zero] as const,
+    ),
+  );
+
+  it.each(cases)('shows %s %d as %s, not below zero', (currency, value, zero) => {
+    expect(formatMoney(value, currency)).toBe(zero);
+    expect(showsNegative(value, currency)).toBe(false);
+  });
+
+  it.each([
+    // Pounds and lira show no decimals, so less than half a unit is 0.
+    [-0.4, 'SYP', `${arSy(0, 0, 0)} ل.س`, false],
+    [-0.5, 'SYP', `${arSy(-1, 0, 0)} ل.س`, true],
+    [-0.49, 'TRY', `${arSy(0, 0, 0)} ₺`, false],
+    [-0.006, 'USD', `$ ${arSy(-0.01, 2, 2)}`, true],
+    [-3, 'USD', `$ ${arSy(-3, 0, 0)}`, true],
+    // Dollars that round to whole cents of zero show whole.
+    [125.99999999999999, 'USD', `$ ${arSy(126, 0, 0)}`, false],
+    [-1.999, 'USD', `$ ${arSy(-2, 0, 0)}`, true],
+    [1.0049, 'USD', `$ ${arSy(1, 0, 0)}`, false],
+  ])('shows %d %s as %s, below zero: %s', (value, currency, text, negative) => {
+    expect(formatMoney(value, currency)).toBe(text);
+    expect(showsNegative(value, currency)).toBe(negative);
+  });
+});
+
+describe('roundToCents', () => {
+  it.each([
+    [45 * 2.8, 126],
+    [0.1 + 0.2, 0.3],
+    [2500.505, 2500.51],
+    [-0.001, 0],
+    [-0.005, 0],
+    [1e-12, 0],
+  ])('rounds %d to %d', (value, expected) => {
+    expect(roundToCents(value)).toBe(expected);
+  });
+});
+
 describe('formatRate', () => {
   it.each([
     [130, arSy(130, 0, 0)],
@@ -83,6 +133,8 @@ describe('roundToCurrency', () => {
     [-0.125, 'USD', -0.12],
     [1.005, 'USD', 1],
     [100, 'USD', 100],
+    [-0.4, 'SYP', 0],
+    [-0.001, 'TRY', 0],
   ])('rounds %s %s to %s, halves going up', (value, currency, expected) => {
     expect(roundToCurrency(value, currency)).toBe(expected);
   });

@@ -20,31 +20,60 @@ const wholeFormat = new Intl.NumberFormat(moneyLocale, {
   minimumFractionDigits: 0,
   maximumFractionDigits: 0,
   roundingMode: 'halfExpand',
+  // A figure that is 0, or rounds to 0, shows as 0: never "-٠".
+  signDisplay: 'negative',
 });
 const centsFormat = new Intl.NumberFormat(moneyLocale, {
   useGrouping: true,
   minimumFractionDigits: 2,
   maximumFractionDigits: 2,
   roundingMode: 'halfExpand',
+  // A figure that is 0, or rounds to 0, shows as 0: never "-٠".
+  signDisplay: 'negative',
 });
 const rateFormat = new Intl.NumberFormat(moneyLocale, {
   useGrouping: true,
   minimumFractionDigits: 0,
   maximumFractionDigits: 4,
   roundingMode: 'halfExpand',
+  // A figure that is 0, or rounds to 0, shows as 0: never "-٠".
+  signDisplay: 'negative',
 });
+
+// What the cents of a whole dollar amount read as ("٫٠٠").
+const zeroCents = centsFormat
+  .formatToParts(1)
+  .filter((part) => part.type === 'decimal' || part.type === 'fraction')
+  .map((part) => part.value)
+  .join('');
+
+/** The number of an amount as shown: dollars in cents unless they round to whole dollars. */
+function amountNumberText(amount: number, currency: string): string {
+  if (currency !== 'USD' || Number.isInteger(amount)) return wholeFormat.format(amount);
+  const cents = centsFormat.format(amount);
+  return cents.endsWith(zeroCents) ? wholeFormat.format(amount) : cents;
+}
 
 /**
  * An amount as the views show it: "$ " before dollars (two decimals unless whole), " ₺" after
- * lira, " ل.س" after Syrian pounds and any other code; only dollars carry decimals.
+ * lira, " ل.س" after Syrian pounds and any other code; only dollars carry decimals. An amount
+ * that rounds to a whole number of the shown decimals is shown whole, and one that rounds to 0
+ * carries no minus sign (a sum of -1e-12 is "٠ ل.س").
  */
 export function formatMoney(amount: number, currency: string = 'SYP'): string {
-  if (currency === 'USD') {
-    const format = Number.isInteger(amount) ? wholeFormat : centsFormat;
-    return `$ ${format.format(amount)}`;
-  }
-  const number = wholeFormat.format(amount);
+  const number = amountNumberText(amount, currency);
+  if (currency === 'USD') return `$ ${number}`;
   return currency === 'TRY' ? `${number} ₺` : `${number} ل.س`;
+}
+
+/**
+ * True when `formatMoney` shows the amount below zero. A figure coloured by its sign asks this,
+ * so that a sum shown as 0 is coloured as 0, whatever dust it carries.
+ */
+export function showsNegative(amount: number, currency: string = 'SYP'): boolean {
+  if (!(amount < 0)) return false;
+  const format = currency === 'USD' && !Number.isInteger(amount) ? centsFormat : wholeFormat;
+  return format.formatToParts(amount).some((part) => part.type === 'minusSign');
 }
 
 /** An exchange rate in SYP, up to four decimals. */
@@ -52,14 +81,28 @@ export function formatRate(rate: number): string {
   return `${rateFormat.format(rate)} ل.س`;
 }
 
+// The one rounder: halves toward plus infinity, in plain double arithmetic (so 1.005 to two
+// decimals gives 1); never a negative zero.
+function roundToDecimals(value: number, decimals: number): number {
+  const factor = 10 ** decimals;
+  return Math.round(value * factor) / factor + 0;
+}
+
 /**
- * Rounds to the currency's decimals with halves toward plus infinity, in plain double
- * arithmetic (so 1.005 USD gives 1); NaN for a currency outside the table.
+ * Rounds to the currency's decimals (SYP 0, USD and TRY 2): what a wallet is credited and a
+ * payment posted. NaN for a currency outside the table.
  */
 export function roundToCurrency(value: number, currency: string): number {
   if (!Object.hasOwn(currencyDecimals, currency)) return Number.NaN;
-  const factor = 10 ** currencyDecimals[currency as Currency];
-  return Math.round(value * factor) / factor;
+  return roundToDecimals(value, currencyDecimals[currency as Currency]);
+}
+
+/**
+ * Rounds to 0.01 whatever the currency: an SYP value fixed at posting (45 TRY at 2.8 is 126, not
+ * 125.99999999999999), and a sum of such values before it is shown.
+ */
+export function roundToCents(value: number): number {
+  return roundToDecimals(value, 2);
 }
 
 /** SYP for one unit: the first table entry for the code, else the reference rate. */

@@ -107,6 +107,15 @@ describe('resolvePosting', () => {
       2,
       100,
     ],
+    // The SYP value is fixed to the cent, without binary dust.
+    [
+      '45 lira at 2.8 as 126',
+      { amount: 45, originalCurrency: 'TRY', walletId: 'wal-try', exchangeRate: 2.8 },
+      2.8,
+      126,
+    ],
+    ['0.07 dollars at 0.3 as 0.02', { amount: 0.07, exchangeRate: 0.3 }, 0.3, 0.02],
+    ['dollars at a rate with many decimals', { amount: 3, exchangeRate: 1.23456 }, 1.23456, 3.7],
   ])('takes %s', (_label, fields, exchangeRate, amountInBase) => {
     expect(resolvePosting(defaultSnapshot(), draft(fields))).toEqual({
       exchangeRate,

@@ -3,7 +3,7 @@
 // the state container drops the copy on a throw, so a half-done change never survives.
 import { makeId } from './ids';
 import type { HouseholdSnapshot, Reminder, Transaction } from './model';
-import { toBaseAmount } from './money';
+import { roundToCents, toBaseAmount } from './money';
 
 /**
  * A transaction as callers hand it in. Its id, rate and SYP amount are always replaced by the
@@ -59,7 +59,8 @@ export function resolvePosting(
   if (typeof rate !== 'number' || !Number.isFinite(rate) || rate <= 0) {
     throw new Error(invalidRateMessage);
   }
-  const amountInBase = toBaseAmount(amount, currency, rate, snapshot.exchangeRates);
+  // Fixed to the cent, so that sums of posted values carry no binary dust.
+  const amountInBase = roundToCents(toBaseAmount(amount, currency, rate, snapshot.exchangeRates));
   if (
     !Number.isFinite(amountInBase) ||
     !Number.isFinite(wallet.balance + amount) ||

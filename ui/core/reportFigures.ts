@@ -9,6 +9,7 @@ import {
   toLocalDate,
 } from './dates';
 import type { Category, DeepReadonly, Transaction } from './model';
+import { roundToCents, showsNegative } from './money';
 import { logTotals, type LogTotals } from './transactionLog';
 
 type Row = DeepReadonly<Transaction>;
@@ -112,7 +113,7 @@ function categorySlices(rows: readonly Row[], categories: ReportInput['categorie
   const names = new Map(categories.map((category) => [category.id, category.name]));
   return [...byCategory].map(([categoryId, value], index) => ({
     name: names.get(categoryId) ?? categoryId,
-    value,
+    value: roundToCents(value),
     fill: reportPalette[index % reportPalette.length],
   }));
 }
@@ -138,7 +139,7 @@ export function reportFigures(
       {
         name: 'الصافي (وفر أو عجز)',
         value: totals.net,
-        fill: totals.net >= 0 ? savingBarColor : expenseBarColor,
+        fill: showsNegative(totals.net) ? expenseBarColor : savingBarColor,
       },
     ],
     slices: categorySlices(rows, input.categories),

@@ -49,6 +49,12 @@ describe('statement cells', () => {
     [1500, '1,500'],
     [Number.NaN, 'غير متاح'],
     [Number.POSITIVE_INFINITY, 'غير متاح'],
+    // What rounds to 0 is written without a sign.
+    [-0, '0'],
+    [-0.004, '0'],
+    [0.004, '0'],
+    [-1e-12, '0'],
+    [-0.005, '-0.01'],
   ])('writes %d as %s', (value, text) => {
     expect(formatStatementNumber(value)).toBe(text);
   });
@@ -421,6 +427,15 @@ describe('buildStatement', () => {
         ['تصنيف: غير محدد', '1,000 SYP', '1', 'العملة الأساسية', '1,000 SYP', '0 SYP', '1,000 SYP'],
       ]);
       expect(statement.details).toEqual([]);
+    });
+
+    it('writes a remainder that comes out as binary dust below zero as 0', () => {
+      const data = household((s) => {
+        s.budgets = [budget({ monthlyLimit: 0.3 })];
+        s.transactions = [tx({ amountInBase: 0.1 }), tx({ amountInBase: 0.2 })];
+      });
+      const [row] = buildStatement(data, 'budgets', undefined, now).rows;
+      expect(row.slice(4)).toEqual(['0.3 SYP', '0.3 SYP', '0 SYP']);
     });
 
     it('counts the expenses stamped in UTC from the first moment of the period to before its end', () => {

@@ -84,6 +84,8 @@ export function formatStatementDate(value: DateInput): string {
 const statementNumberFormat = new Intl.NumberFormat('en-US', {
   useGrouping: true,
   maximumFractionDigits: 2,
+  // A remainder that is 0, or rounds to 0, is written 0, never "-0".
+  signDisplay: 'negative',
 });
 
 /** 1,234.5: thousands separated, at most two decimals; "غير متاح" for what is not a finite number. */

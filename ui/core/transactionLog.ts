@@ -3,6 +3,7 @@
 // again: the lower-cased search texts are made once per list, the filtered rows are kept while the
 // filters stay, and a query that extends the previous one only narrows the previous matches.
 import type { Category, Currency, DeepReadonly, Transaction, TransactionType } from './model';
+import { roundToCents } from './money';
 
 type Row = DeepReadonly<Transaction>;
 type List<T> = ReadonlyArray<DeepReadonly<T>>;
@@ -63,7 +64,14 @@ export function logTotals(rows: readonly Row[]): LogTotals {
     if (row.type === 'income') income += row.amountInBase;
     else if (row.type === 'expense') expense += row.amountInBase;
   }
-  return { income, expense, net: income - expense };
+  // Rounded to the cent, as the SYP values themselves are, so that a break-even shows as 0.
+  const totalIncome = roundToCents(income);
+  const totalExpense = roundToCents(expense);
+  return {
+    income: totalIncome,
+    expense: totalExpense,
+    net: roundToCents(totalIncome - totalExpense),
+  };
 }
 
 /** The lower-cased texts a row is searched in: its category's name, its notes, its payee. */

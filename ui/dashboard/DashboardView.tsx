@@ -14,7 +14,7 @@ import { barWidth } from '../core/percent';
 import { formatDateDmy } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Transaction } from '../core/model';
-import { formatRate } from '../core/money';
+import { formatRate, showsNegative } from '../core/money';
 import type { ViewId } from '../core/navigation';
 import { productInfo } from '../core/productInfo';
 import { isProtectedTransaction } from '../core/transactionLog';
@@ -134,7 +134,7 @@ export function DashboardView() {
         <div className="dashboard-card">
           <p className="dashboard-card__label">صافي الوفر الشهري</p>
           <p
-            className={`dashboard-card__value dashboard-card__value--${figures.netSaving >= 0 ? 'income' : 'expense'}`}
+            className={`dashboard-card__value dashboard-card__value--${showsNegative(figures.netSaving) ? 'expense' : 'income'}`}
           >
             {money(figures.netSaving)}
           </p>

@@ -123,6 +123,27 @@ describe('TransactionsView', () => {
     expect(screen.getByText('لا توجد عمليات تطابق خيارات التصفية المختارة.')).toBeTruthy();
   });
 
+  it('shows a break-even that the sums miss by binary dust as 0, coloured as no loss', async () => {
+    await loadHousehold((snapshot) => {
+      snapshot.transactions = [
+        storedTransaction({ id: 'tx-a', amount: 0.1, amountInBase: 0.1 }),
+        storedTransaction({ id: 'tx-b', amount: 0.2, amountInBase: 0.2 }),
+        storedTransaction({
+          id: 'tx-c',
+          type: 'income',
+          categoryId: 'cat-inc-salary',
+          amount: 0.3,
+          amountInBase: 0.3,
+        }),
+      ];
+    });
+    render(<TransactionsView />);
+    const net = document.querySelectorAll('.ledger-total__value')[2];
+    expect(net.textContent).toBe(formatMoney(0));
+    expect(net.textContent).not.toContain('-');
+    expect(net.className).toContain('ledger-total__value--income');
+  });
+
   it('shows the tags, the protected labels and disables their buttons', async () => {
     await showLog();
     const [plain, income, transfer, linked] = storedTransactionsShown();

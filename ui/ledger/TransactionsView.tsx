@@ -13,7 +13,7 @@ import { formatDateTimeDmy } from '../core/dates';
 import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, Transaction } from '../core/model';
-import { formatMoney, plainNumber } from '../core/money';
+import { formatMoney, plainNumber, showsNegative } from '../core/money';
 import {
   allRowsFilters,
   createLogQuery,
@@ -229,7 +229,7 @@ export function TransactionsView() {
           [
             ['إجمالي الدخل بالمجموعة', totals.income, 'income'],
             ['إجمالي المصروف بالمجموعة', totals.expense, 'expense'],
-            ['صافي الحركة', totals.net, totals.net >= 0 ? 'income' : 'expense'],
+            ['صافي الحركة', totals.net, showsNegative(totals.net) ? 'expense' : 'income'],
           ] as const
         ).map(([label, amount, tone]) => (
           <div key={label} className="ledger-total">

@@ -4,6 +4,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { householdStore, type HouseholdState } from '../core/householdStore';
 import { reportFigures, type ReportInput, type ReportPeriod } from '../core/reportFigures';
 import { statementKindLabels, statementKinds } from '../core/statements';
+import { showsNegative } from '../core/money';
 import { moneyText } from '../shell/Money';
 import { StatusLine } from '../shell/StatusLine';
 import { ViewTabBar, type ViewHeadTab } from '../shell/ViewHead';
@@ -121,7 +122,7 @@ export function ReportsView() {
   const tiles: ReadonlyArray<readonly [string, number, 'income' | 'expense' | 'average']> = [
     ['إجمالي الدخل', totals.income, 'income'],
     ['إجمالي المصروف', totals.expense, 'expense'],
-    ['صافي الحركة الوفر', totals.net, totals.net >= 0 ? 'income' : 'expense'],
+    ['صافي الحركة الوفر', totals.net, showsNegative(totals.net) ? 'expense' : 'income'],
     ['متوسط الإنفاق اليومي', figures.dailyAverage, 'average'],
   ];
 

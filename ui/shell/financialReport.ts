@@ -3,7 +3,7 @@
 // escaped; the article holds no markup that came from the data.
 import { formatDateDmy, formatDateTimeDmy } from '../core/dates';
 import type { DeepReadonly, Transaction } from '../core/model';
-import { formatMoney, plainNumber } from '../core/money';
+import { formatMoney, plainNumber, showsNegative } from '../core/money';
 import { productInfo } from '../core/productInfo';
 import { transactionDescription, transactionTypeLabel } from '../core/transactionText';
 
@@ -109,7 +109,9 @@ export function renderFinancialReport(
   parts.push(`<p class="financial-report__date">${escapeHtml(exported)}</p>`);
   parts.push('</header>');
 
-  const netClass = totals.net >= 0 ? 'financial-report__income' : 'financial-report__expense';
+  const netClass = showsNegative(totals.net)
+    ? 'financial-report__expense'
+    : 'financial-report__income';
   parts.push('<section class="financial-report__summary" aria-label="ملخص الحركة المالية">');
   parts.push(summaryCell('إجمالي الدخل (ل.س)', totals.income, 'financial-report__income'));
   parts.push(summaryCell('إجمالي المصروف (ل.س)', totals.expense, 'financial-report__expense'));
