@@ -55,6 +55,7 @@ describe('BudgetsView overall tab', () => {
     [1_040_000, '١٬٠٤٠٬٠٠٠', 80, 'warning', 'اقتربت من السقف (75%+)', '٢٦٠٬٠٠٠'],
     [1_300_000, '١٬٣٠٠٬٠٠٠', 100, 'danger', 'تخطي خطير للحد', '٠'],
     [1_313_000, '١٬٣١٣٬٠٠٠', 101, 'danger', 'تم تجاوز السقف (101%)', '٠'],
+    [1_306_500, '١٬٣٠٦٬٥٠٠', 101, 'danger', 'تم تجاوز السقف (101%)', '٠'],
   ])(
     'shows 100 USD at 13,000 with %d spent',
     async (spent, spentText, usage, level, badge, remaining) => {
@@ -155,6 +156,24 @@ describe('BudgetsView overall tab', () => {
     expect(backend.stored.data!.budgets).toEqual([
       { ...usdBudget, id: 'demo-budget-all', monthlyLimit: 120, alertThresholdPercent: 65 },
     ]);
+  });
+
+  it('edits the first of two stored overall budgets, the one it shows, and shows the edit', async () => {
+    const second: Budget = { ...usdBudget, id: 'bud-second', monthlyLimit: 7, currency: 'SYP' };
+    const backend = await show((snapshot) => {
+      snapshot.budgets = [{ ...usdBudget, id: 'bud-first', currency: 'SYP' }, second];
+    });
+    expect(text('#budget-status-title')).toBe(`حالة الميزانية الشهرية العامة: ${formatMoney(100)}`);
+    fireEvent.click(button('تعديل الميزانية العامة'));
+    expect([limitField().value, currencyField().value]).toEqual(['100', 'SYP']);
+    fireEvent.change(limitField(), { target: { value: '250' } });
+    fireEvent.click(button('حفظ الميزانية'));
+    await settle();
+    expect(backend.stored.data!.budgets).toEqual([
+      { ...usdBudget, id: 'bud-first', monthlyLimit: 250, currency: 'SYP' },
+      second,
+    ]);
+    expect(text('#budget-status-title')).toBe(`حالة الميزانية الشهرية العامة: ${formatMoney(250)}`);
   });
 
   it('keeps the editor open when the save fails, and sends nothing for an empty limit', async () => {

@@ -538,6 +538,29 @@ describe('saveBudget', () => {
     });
   });
 
+  it.each([
+    ['the first one’s id', 'bud-first'],
+    ['the second one’s id', 'bud-second'],
+    ['a new id', 'bud-overall'],
+  ])('saves into the first of two overall budgets when given %s', (_label, id) => {
+    const snapshot = budgetsFixture();
+    const first = { ...snapshot.budgets[1], id: 'bud-first' };
+    const second = { ...snapshot.budgets[1], id: 'bud-second', monthlyLimit: 9 };
+    snapshot.budgets = [snapshot.budgets[0], first, second];
+    saveBudget(snapshot, {
+      id,
+      type: 'overall',
+      monthlyLimit: 70000,
+      currency: 'USD',
+      alertThresholdPercent: 80,
+    });
+    expect(snapshot.budgets.map((b) => [b.id, b.monthlyLimit, b.currency])).toEqual([
+      ['bud-home', 6000, 'SYP'],
+      ['bud-first', 70000, 'USD'],
+      ['bud-second', 9, 'SYP'],
+    ]);
+  });
+
   it('replaces a budget with the same id as a whole', () => {
     const snapshot = budgetsFixture();
     saveBudget(snapshot, {

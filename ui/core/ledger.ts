@@ -245,11 +245,14 @@ export function addCategory(snapshot: HouseholdSnapshot, category: NewRecord<Cat
 }
 
 /** There is never more than one overall budget: saving one replaces the existing one. */
+/**
+ * Saves a budget in place of the one with its id, or adds it. An overall budget always replaces
+ * the first overall budget in stored order, under that one's id: it is the one every view shows,
+ * also when older data holds a second.
+ */
 export function saveBudget(snapshot: HouseholdSnapshot, budget: Budget): void {
   if (budget.type === 'overall') {
-    const overallIndex = snapshot.budgets.findIndex(
-      (b) => b.type === 'overall' && b.id !== budget.id,
-    );
+    const overallIndex = snapshot.budgets.findIndex((b) => b.type === 'overall');
     if (overallIndex >= 0) {
       snapshot.budgets[overallIndex] = { ...budget, id: snapshot.budgets[overallIndex].id };
       return;

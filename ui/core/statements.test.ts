@@ -429,6 +429,21 @@ describe('buildStatement', () => {
       expect(statement.details).toEqual([]);
     });
 
+    it('lists only the first of two overall budgets, the one every view shows', () => {
+      const data = household((s) => {
+        s.budgets = [
+          budget({ id: 'b-cat', type: 'category', targetId: 'cat-home', monthlyLimit: 5 }),
+          budget({ id: 'b-first', monthlyLimit: 2000 }),
+          budget({ id: 'b-second', monthlyLimit: 9000 }),
+        ];
+      });
+      const rows = buildStatement(data, 'budgets', undefined, now).rows;
+      expect(rows.map((row) => row.slice(0, 2))).toEqual([
+        ['تصنيف: الاحتياجات المنزلية', '5 SYP'],
+        ['الميزانية العامة', '2,000 SYP'],
+      ]);
+    });
+
     it('writes a remainder that comes out as binary dust below zero as 0', () => {
       const data = household((s) => {
         s.budgets = [budget({ monthlyLimit: 0.3 })];

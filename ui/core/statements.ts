@@ -3,6 +3,7 @@
 // change data. Amounts keep their own currencies; numbers are written in United States English
 // form so that a creditor reading the shared text sees 1,234.5, whatever the family's locale.
 import { buildSettings } from './buildSettings';
+import { overallBudget } from './budgetFigures';
 import {
   dateRangeTest,
   effectiveMonthStartDay,
@@ -381,8 +382,11 @@ function budgetsTable(
   const expenses = data.transactions.filter((t) => t.type === 'expense' && inPeriod(t.date));
   const categoryNames = new Map(data.categories.map((c) => [c.id, c.name]));
   const memberNames = new Map(data.familyMembers.map((m) => [m.id, m.name]));
+  // Older data may hold a second overall budget; the family sees and edits only the first.
+  const shownOverall = overallBudget(data.budgets);
+  const shown = records.filter((budget) => budget.type !== 'overall' || budget === shownOverall);
 
-  const rows = records.map((budget) => {
+  const rows = shown.map((budget) => {
     const target = budget.targetId;
     let name: string;
     if (budget.type === 'overall') name = 'الميزانية العامة';
