@@ -16,6 +16,7 @@ import {
   updateSecurity,
   updateTransaction,
   updateWallet,
+  zeroCreditTransferMessage,
 } from './ledger';
 import type { Budget, HouseholdSnapshot, Transaction } from './model';
 import type { TransactionDraft } from './posting';
@@ -324,6 +325,40 @@ describe('transferBetweenWallets', () => {
     expect(() => transferBetweenWallets(snapshot, source, target, amount, rate)).toThrow(
       new Error(message),
     );
+  });
+});
+
+describe('a transfer that credits nothing', () => {
+  it.each<[string, string, string, number, (s: HouseholdSnapshot) => void]>([
+    [
+      '0.6 SYP to dollars at 13,000',
+      'wal-syp',
+      'wal-usd',
+      0.6,
+      (s) => (s.exchangeRates[1].rateToSYP = 13000),
+    ],
+    ['0.1 lira to pounds at 2.8', 'wal-try', 'wal-syp', 0.1, () => undefined],
+    [
+      'dollars to lira at a table rate of 0',
+      'wal-usd',
+      'wal-try',
+      10,
+      (s) => (s.exchangeRates[2].rateToSYP = 0),
+    ],
+  ])('refuses %s and changes nothing', (_label, source, target, amount, prepare) => {
+    const snapshot = defaultSnapshot();
+    prepare(snapshot);
+    const before = structuredClone(snapshot);
+    expect(() => transferBetweenWallets(snapshot, source, target, amount, 1)).toThrow(
+      new Error(zeroCreditTransferMessage),
+    );
+    expect(snapshot).toStrictEqual(before);
+  });
+
+  it('lets through the smallest amount that still credits a unit', () => {
+    const snapshot = defaultSnapshot();
+    transferBetweenWallets(snapshot, 'wal-try', 'wal-syp', 0.18, 2.8);
+    expect(balances(snapshot)).toMatchObject({ 'wal-try': -0.18, 'wal-syp': 1 });
   });
 });
 

@@ -38,6 +38,8 @@ const transferWalletMissingMessage =
   'محفظة المصدر أو الوجهة غير موجودة. اختر محفظتين موجودتين للتحويل.';
 const sameWalletMessage = 'محفظة المصدر والوجهة واحدة. اختر محفظتين مختلفتين للتحويل.';
 const invalidRatesMessage = 'يجب أن تكون أسعار الصرف أرقامًا صالحة أكبر من صفر.';
+export const zeroCreditTransferMessage =
+  'المبلغ المحوَّل أصغر من أصغر وحدة في عملة محفظة الوجهة فلن يصل إليها شيء؛ أدخل مبلغًا أكبر.';
 
 const defaultTransferNote = 'تحويل بين المحافظ';
 const defaultRateSource = 'إدخال يدوي';
@@ -134,6 +136,8 @@ export function transferBetweenWallets(
   const source = snapshot.wallets[sourceIndex];
   const target = snapshot.wallets[targetIndex];
   const credit = convertRounded(amount, source.currency, target.currency, snapshot.exchangeRates);
+  // The source would lose the money and the target gain nothing.
+  if (!(credit > 0)) throw new Error(zeroCreditTransferMessage);
   snapshot.wallets[sourceIndex] = { ...source, balance: source.balance - amount };
   snapshot.wallets[targetIndex] = { ...target, balance: target.balance + credit };
   const record: TransactionDraft = {

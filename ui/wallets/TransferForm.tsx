@@ -1,4 +1,5 @@
 import { householdStore } from '../core/householdStore';
+import { zeroCreditTransferMessage } from '../core/ledger';
 import { convertRounded, formatMoney } from '../core/money';
 import { amountNumber, tableRate } from '../ledger/entryForm';
 import { FormField, SelectControl } from '../shell/FormField';
@@ -51,6 +52,10 @@ export function TransferForm({
     }
     if (sameWallet) {
       onRefused(sameTransferWalletMessage);
+      return;
+    }
+    if (credited !== null && !(credited > 0)) {
+      onRefused(zeroCreditTransferMessage);
       return;
     }
     const { sourceId, targetId } = values;

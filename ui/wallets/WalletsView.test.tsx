@@ -2,6 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore } from '../core/householdStore';
+import { zeroCreditTransferMessage } from '../core/ledger';
 import type { Currency, HouseholdSnapshot } from '../core/model';
 import { statusShownMs } from '../shell/StatusLine';
 import { settleWrites } from '../shell/testing/writes';
@@ -334,6 +335,25 @@ describe('WalletsView: transfers', () => {
     await settleWrites();
     expect(status()).toBe(message);
     expect(backend.saves.length).toBe(saves);
+  });
+
+  it('refuses a transfer whose credit rounds to nothing and leaves both wallets as they were', async () => {
+    const backend = await show((s) => {
+      s.wallets = s.wallets.map((w) => (w.id === 'wal-syp' ? { ...w, balance: 10 } : w));
+      s.exchangeRates = [rate('SYP', 1), rate('USD', 13000), rate('TRY', 2.8)];
+    });
+    const transfer = openTransfer('wal-syp', 'wal-usd');
+    typeAmount(transfer, '0.6');
+    expect(transfer.querySelector('.wallets-notice__lead')!.textContent).toBe(
+      'يصل إلى «محفظة الطوارئ ($ دولار)»: $ ٠',
+    );
+    const saves = backend.saves.length;
+    fireEvent.click(button('تنفيذ التحويل وتحويل العملة', transfer));
+    await settleWrites();
+    expect(status()).toBe(zeroCreditTransferMessage);
+    expect(backend.saves.length).toBe(saves);
+    expect([wallet('wal-syp').balance, wallet('wal-usd').balance]).toEqual([10, 0]);
+    expect(state().transactions).toEqual([]);
   });
 
   it('gives a later message of the status line its full 3,500 ms', async () => {
