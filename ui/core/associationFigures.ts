@@ -3,6 +3,7 @@
 import type { AssociationDraft } from './commitments';
 import { formatIsoDate } from './dates';
 import type { Association, Currency, DeepReadonly } from './model';
+import { roundToCurrency } from './money';
 import { wholeNumberOr } from './numberText';
 import { barWidth, wholePercent } from './percent';
 
@@ -14,10 +15,26 @@ export interface AssociationFigures {
   progress: number;
 }
 
+/**
+ * What the family receives at its turn: the instalment times the number of instalments, rounded
+ * once to the currency's decimals. The payout posted, the card and the statement all take this.
+ */
+export function associationPayout(
+  association: Pick<
+    DeepReadonly<Association>,
+    'payoutTurnAmount' | 'totalInstallments' | 'currency'
+  >,
+): number {
+  const payout = association.payoutTurnAmount * association.totalInstallments;
+  const rounded = roundToCurrency(payout, association.currency);
+  // A currency outside the table is left to the posting, which refuses it.
+  return Number.isNaN(rounded) ? payout : rounded;
+}
+
 export function associationFigures(association: DeepReadonly<Association>): AssociationFigures {
-  const { payoutTurnAmount, totalInstallments, paidInstallmentsCount } = association;
+  const { payoutTurnAmount, paidInstallmentsCount, totalInstallments } = association;
   return {
-    payout: payoutTurnAmount * totalInstallments,
+    payout: associationPayout(association),
     paidSoFar: paidInstallmentsCount * payoutTurnAmount,
     progress: barWidth(wholePercent(paidInstallmentsCount, totalInstallments)),
   };

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { associationFigures } from './associationFigures';
 import {
   addAnnualExpense,
   addAssociation,
@@ -37,6 +38,7 @@ import type {
   RecurringExpense,
 } from './model';
 import { roundToCurrency } from './money';
+import { buildStatement, formatStatementAmount } from './statements';
 
 const amountMessage = 'يجب أن يكون المبلغ رقمًا صالحًا أكبر من صفر.';
 const exceedsMessage = 'مبلغ الدفعة يتجاوز المبلغ المتبقي على الالتزام.';
@@ -1063,9 +1065,12 @@ describe('payments are rounded to their currency', () => {
 
   it.each<[string, number, Currency, number, number, string]>([
     ['cents adding up in binary', 0.1, 'USD', 3, 0.3, '0.1 × 3'],
-    ['an instalment finer than the currency', 1000.4, 'SYP', 10, 10000, '1000 × 10'],
+    ['an instalment finer than the currency', 1000.4, 'SYP', 10, 10004, '1000.4 × 10'],
+    ['a half pound ten times', 2500.5, 'SYP', 10, 25005, '2500.5 × 10'],
+    ['a product that rounds up from a half cent', 12.345, 'USD', 3, 37.04, '12.345 × 3'],
+    ['a product that rounds from a quarter pound', 2500.25, 'SYP', 3, 7501, '2500.25 × 3'],
   ])(
-    'pays an association its rounded instalments and their sum as payout: %s',
+    'posts as payout the instalment times their number, rounded once, as shown and written: %s',
     (_label, instalment, currency, total, payout, shown) => {
       const walletId = currency === 'SYP' ? 'wal-syp' : 'wal-usd';
       const snapshot = defaultSnapshot();
@@ -1086,18 +1091,21 @@ describe('payments are rounded to their currency', () => {
         payAssociationInstallment(snapshot, 'assoc-family', walletId);
       }
       const paid = snapshot.transactions.map((t) => t.amount);
+      const balanceBefore = snapshot.wallets.find((w) => w.id === walletId)!.balance;
+      const shownOnCard = associationFigures(snapshot.associations[0]).payout;
+      const [statementRow] = buildStatement(snapshot, 'associations').rows;
       receiveAssociationPayout(snapshot, 'assoc-family', walletId);
       expect(paid).toEqual(Array(total).fill(roundToCurrency(instalment, currency)));
       expect([snapshot.transactions[0].amount, snapshot.transactions[0].notes]).toEqual([
         payout,
         `قبض مبلغ الجمعية: جمعية العائلة (${shown} دفعات)`,
       ]);
-      expect(
-        roundToCurrency(
-          paid.reduce((sum, amount) => sum + amount, 0),
-          currency,
-        ),
-      ).toBe(payout);
+      expect(snapshot.wallets.find((w) => w.id === walletId)!.balance - balanceBefore).toBeCloseTo(
+        payout,
+        9,
+      );
+      expect(shownOnCard).toBe(payout);
+      expect(statementRow[4]).toBe(formatStatementAmount(payout, currency));
     },
   );
 });

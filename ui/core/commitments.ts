@@ -2,6 +2,7 @@
 // savings associations and reminders. Every money movement is a linked transaction posted through
 // the common posting rule; only recurring and annual payments can be undone. Each operation
 // changes the working copy it is given or throws an Arabic sentence.
+import { associationPayout } from './associationFigures';
 import { isValidIsoDate, nowTimestamp } from './dates';
 import { makeId } from './ids';
 import {
@@ -606,8 +607,8 @@ export function payAssociationInstallment(
 }
 
 /**
- * The payout is every instalment, whatever number of them has been paid so far: the posted
- * instalment times their number, so that it equals the sum of a full round of instalments.
+ * The payout is every instalment, whatever number of them has been paid so far: the instalment
+ * times their number, rounded once, as the associations view and the statement show it.
  */
 export function receiveAssociationPayout(
   snapshot: HouseholdSnapshot,
@@ -619,17 +620,16 @@ export function receiveAssociationPayout(
   const association = snapshot.associations[index];
   if (association.isPayoutReceived) throw new Error(payoutTakenTwiceMessage);
   const { currency, totalInstallments: total } = association;
-  const instalment = roundedPayment(association.payoutTurnAmount, currency);
   postTransaction(snapshot, {
     type: 'income',
-    amount: roundedPayment(instalment * total, currency),
+    amount: roundedPayment(associationPayout(association), currency),
     originalCurrency: association.currency,
     exchangeRate: tableRate(snapshot, association.currency),
     categoryId: 'cat-inc-salary',
     subcategory: associationSubcategory,
     walletId,
     date: nowTimestamp(),
-    notes: `قبض مبلغ الجمعية: ${association.title} (${String(instalment)} × ${String(total)} دفعات)`,
+    notes: `قبض مبلغ الجمعية: ${association.title} (${String(association.payoutTurnAmount)} × ${String(total)} دفعات)`,
     refType: 'association',
     refId: association.id,
   });

@@ -2,6 +2,7 @@
 // with its linked transactions, built from the committed snapshot as plain tables. They never
 // change data. Amounts keep their own currencies; numbers are written in United States English
 // form so that a creditor reading the shared text sees 1,234.5, whatever the family's locale.
+import { associationPayout } from './associationFigures';
 import { buildSettings } from './buildSettings';
 import { overallBudget } from './budgetFigures';
 import {
@@ -475,7 +476,10 @@ function associationsTable(data: StatementData, records: StatementData['associat
         association.currency,
         frequencyLabel(association.frequency),
         formatStatementAmount(instalment, association.currency),
-        formatStatementAmount(instalment * association.totalInstallments, association.currency),
+        formatStatementAmount(
+          Number.isNaN(instalment) ? instalment : associationPayout(association),
+          association.currency,
+        ),
         formatStatementNumber(association.totalInstallments),
         formatStatementNumber(paidCount),
         formatStatementAmount(instalment * paidCount, association.currency),
