@@ -43,6 +43,9 @@ async function settle() {
 }
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+// Latin digits written as Arabic-Indic ones, digit by digit.
+const indic = (value: number) =>
+  String(value).replace(/[0-9]/g, (digit) => '٠١٢٣٤٥٦٧٨٩'[Number(digit)]);
 const text = (selector: string) => document.querySelector(selector)!.textContent;
 const texts = (selector: string) =>
   Array.from(document.querySelectorAll(selector)).map((node) => node.textContent);
@@ -54,8 +57,8 @@ describe('BudgetsView overall tab', () => {
   it.each([
     [1_040_000, '١٬٠٤٠٬٠٠٠', 80, 'warning', 'اقتربت من السقف (75%+)', '٢٦٠٬٠٠٠'],
     [1_300_000, '١٬٣٠٠٬٠٠٠', 100, 'danger', 'تخطي خطير للحد', '٠'],
-    [1_313_000, '١٬٣١٣٬٠٠٠', 101, 'danger', 'تم تجاوز السقف (101%)', '٠'],
-    [1_306_500, '١٬٣٠٦٬٥٠٠', 101, 'danger', 'تم تجاوز السقف (101%)', '٠'],
+    [1_313_000, '١٬٣١٣٬٠٠٠', 101, 'danger', 'تم تجاوز السقف (١٠١%)', '٠'],
+    [1_306_500, '١٬٣٠٦٬٥٠٠', 101, 'danger', 'تم تجاوز السقف (١٠١%)', '٠'],
   ])(
     'shows 100 USD at 13,000 with %d spent',
     async (spent, spentText, usage, level, badge, remaining) => {
@@ -77,7 +80,7 @@ describe('BudgetsView overall tab', () => {
         `${Math.min(100, usage)}%`,
       );
       expect(texts('.budget-status__figures p')).toEqual([
-        `المصرف حتى اليوم: ${spentText} ل.س (${usage}%)`,
+        `المصرف حتى اليوم: ${spentText} ل.س (${indic(usage)}%)`,
         `المتبقي المتاح: ${remaining} ل.س`,
       ]);
     },
@@ -200,7 +203,7 @@ describe('BudgetsView overall tab', () => {
     });
     expect(text('#budget-status-title')).toBe('حالة الميزانية الشهرية العامة: ••••');
     expect(texts('.budget-status__figures p')).toEqual([
-      'المصرف حتى اليوم: •••• (25%)',
+      'المصرف حتى اليوم: •••• (٢٥%)',
       'المتبقي المتاح: ••••',
     ]);
   });
@@ -214,7 +217,7 @@ describe('BudgetsView overall tab', () => {
       '0%',
     );
     expect(texts('.budget-status__figures p')[0]).toBe(
-      `المصرف حتى اليوم: ${formatMoney(-400)} (-40%)`,
+      `المصرف حتى اليوم: ${formatMoney(-400)} (\u061c-٤٠%)`,
     );
   });
 });
@@ -270,7 +273,7 @@ describe('BudgetsView ration planner', () => {
   it('starts at 2,555,000 SYP, about 19653.8 USD', async () => {
     await showPlanner();
     expect(text('.ration-total__value')).toBe('٢٬٥٥٥٬٠٠٠ ل.س');
-    expect(text('.ration-total__usd')).toBe('≈ $19653.8 USD');
+    expect(text('.ration-total__usd')).toBe('≈ $١٩٬٦٥٣٫٨ USD');
     expect(text('.ration-line__price')).toBe(`1 × ${formatMoney(220_000)}`);
   });
 

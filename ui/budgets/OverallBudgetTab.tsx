@@ -4,6 +4,7 @@ import {
   type OverallBudgetFigures,
 } from '../core/budgetFigures';
 import type { Currency } from '../core/model';
+import { formatPercent } from '../core/percent';
 import { AmountInput, CurrencySelect } from '../shell/FormField';
 import { Money } from '../shell/Money';
 import { ProgressBar } from '../shell/ProgressBar';
@@ -101,7 +102,7 @@ export function OverallBudgetTab({
         <div className="budget-status__figures">
           <p>
             المصرف حتى اليوم: <Money amount={figures.spent} hidden={hidden} />
-            {hasBudget && ` (${figures.usage}%)`}
+            {hasBudget && ` (${formatPercent(figures.usage)})`}
           </p>
           <p>
             المتبقي المتاح: {hasBudget ? <Money amount={figures.remaining} hidden={hidden} /> : '—'}

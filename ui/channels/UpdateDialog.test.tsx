@@ -119,7 +119,7 @@ describe('UpdateDialog', () => {
   });
 
   it.each([
-    [{ downloaded: 1_048_576, total: 2_097_152 }, '50% (1.0 م.ب / 2.0 م.ب)', '50%'],
+    [{ downloaded: 1_048_576, total: 2_097_152 }, '٥٠% (1.0 م.ب / 2.0 م.ب)', '50%'],
     [{ downloaded: 1536, total: null }, '2 ك.ب', '0%'],
     [{ downloaded: 0, total: 0 }, '(0 بايت / 0 بايت)', '0%'],
   ])(
@@ -179,7 +179,7 @@ describe('UpdateDialog', () => {
     expect(document.querySelector('.sidebar')).toBeNull();
     expect(dialog()).not.toBeNull();
     expect(dialog()).not.toBe(mounted);
-    expect(figures()).toBe('0% (0 بايت / 4 ك.ب)');
+    expect(figures()).toBe('٠% (0 بايت / 4 ك.ب)');
     expect(button('تنزيل وتثبيت')).toBeNull();
     expect(button('إغلاق نافذة التحديث')).toBeNull();
     await act(async () => channelsStore.getState().installUpdate());

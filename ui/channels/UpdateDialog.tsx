@@ -1,6 +1,7 @@
 import { Download, ExternalLink, RefreshCw } from 'lucide-react';
 import { useId } from 'react';
 import { productInfo } from '../core/productInfo';
+import { formatPercent } from '../core/percent';
 import { isAndroid } from '../core/shellBridge';
 import { DialogFrame } from '../shell/DialogFrame';
 import { layers } from '../shell/layers';
@@ -31,7 +32,7 @@ function ProgressFigures({ progress }: { progress: DownloadProgress }) {
   const downloaded = <bdi>{formatByteSize(progress.downloaded)}</bdi>;
   return (
     <p className="update-dialog__figures" dir="ltr">
-      {percent !== null && `${percent}% `}
+      {percent !== null && `${formatPercent(percent)} `}
       {progress.total === null ? (
         downloaded
       ) : (

@@ -81,7 +81,7 @@ describe('DebtsView: repayments', () => {
     expect(line(before, 'الأصل:')).toBe('الأصل: $ ١٠٠٫٣٠');
 
     await pay('أبو سمير', '50.10');
-    expect(line(card('أبو سمير'), 'نسبة المسدد:')).toBe('نسبة المسدد: 50%');
+    expect(line(card('أبو سمير'), 'نسبة المسدد:')).toBe('نسبة المسدد: ٥٠%');
     expect(line(card('أبو سمير'), 'المتبقي:')).toBe('المتبقي: $ ٥٠٫٢٠');
     expect(state().debtsPayable[0]).toMatchObject({
       paidAmount: 50.1,
@@ -92,7 +92,7 @@ describe('DebtsView: repayments', () => {
     const after = card('أبو سمير');
     expect(within(after).getByText('مسدد بالكامل')).toBeTruthy();
     expect(line(after, 'المتبقي:')).toBe('المتبقي: $ ٠');
-    expect(line(after, 'نسبة المسدد:')).toBe('نسبة المسدد: 100%');
+    expect(line(after, 'نسبة المسدد:')).toBe('نسبة المسدد: ١٠٠%');
     expect(line(after, 'المدفوع حتى الآن:')).toBe('المدفوع حتى الآن: $ ١٠٠٫٣٠');
     expect(within(after).queryByRole('button', { name: 'تسجيل دفعة سداد جديدة ←' })).toBeNull();
     expect(state().debtsPayable[0]).toMatchObject({
@@ -108,8 +108,8 @@ describe('DebtsView: repayments', () => {
   });
 
   it.each([
-    ['1', 'نسبة المسدد: 33%'],
-    ['2', 'نسبة المسدد: 67%'],
+    ['1', 'نسبة المسدد: ٣٣%'],
+    ['2', 'نسبة المسدد: ٦٧%'],
   ])('shows %s paid of 3 as a whole percent', async (amount, progress) => {
     await show((s) => (s.debtsPayable = [debt({ originalAmount: 3, remainingAmount: 3 })]));
     await pay('أبو سمير', amount);
@@ -117,11 +117,11 @@ describe('DebtsView: repayments', () => {
   });
 
   it.each([
-    ['payable', 1, 3, 'نسبة المسدد: 33%', '33%'],
-    ['payable', -20, 100, 'نسبة المسدد: -20%', '0%'],
-    ['payable', 150, 100, 'نسبة المسدد: 100%', '100%'],
-    ['payable', 0.25, 0, 'نسبة المسدد: 25%', '25%'],
-    ['receivables', 1, 8, 'نسبة التحصيل: 13%', '13%'],
+    ['payable', 1, 3, 'نسبة المسدد: ٣٣%', '33%'],
+    ['payable', -20, 100, 'نسبة المسدد: \u061c-٢٠%', '0%'],
+    ['payable', 150, 100, 'نسبة المسدد: ١٠٠%', '100%'],
+    ['payable', 0.25, 0, 'نسبة المسدد: ٢٥%', '25%'],
+    ['receivables', 1, 8, 'نسبة التحصيل: ١٣%', '13%'],
   ])(
     'on the %s tab shows %d settled of %d as %s with the bar at %s',
     async (tab, settled, original, progress, width) => {
@@ -378,7 +378,7 @@ describe('DebtsView: the view', () => {
     const text = card('أبو سمير').textContent ?? '';
     expect(text.split('••••').length - 1).toBe(3);
     expect(text).not.toContain('$');
-    expect(text).toContain('نسبة المسدد: 33%');
+    expect(text).toContain('نسبة المسدد: ٣٣%');
   });
 
   it('keeps the unfinished badge and the payment button for an older status', async () => {

@@ -4,7 +4,7 @@ import { remainingToSettle } from '../core/commitments';
 import { formatDateDmy, formatIsoDate, isValidIsoDate } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Currency, DebtPayable, DeepReadonly, Receivable } from '../core/model';
-import { wholePercent } from '../core/percent';
+import { formatPercent, wholePercent } from '../core/percent';
 import type { StatementKind } from '../core/statements';
 import { walletForCurrency, walletsOfCurrency } from '../core/walletChoice';
 import { StatementButton } from '../shell/StatementButton';
@@ -355,7 +355,7 @@ export function DebtsView() {
               </div>
               <ProgressBar percent={card.progress} tone="safe" className="commitment-card__bar" />
               <div className="commitment-card__footer">
-                <p>{`${texts.progress}${card.progress}%`}</p>
+                <p>{`${texts.progress}${formatPercent(card.progress)}`}</p>
                 <p>
                   {texts.settled}
                   {money(card.settled, card.currency)}

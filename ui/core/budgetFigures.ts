@@ -3,7 +3,7 @@
 import { financialMonthTest } from './dates';
 import type { Budget, DeepReadonly, ExchangeRate, Transaction } from './model';
 import { roundToCents, toBaseAmount } from './money';
-import { wholePercent } from './percent';
+import { formatPercent, wholePercent } from './percent';
 
 type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
@@ -91,7 +91,7 @@ export function overallBudgetLevel(figures: OverallBudgetFigures): OverallBudget
 export function overallBudgetBadgeText(figures: OverallBudgetFigures): string {
   const { usage } = figures;
   if (!figures.budget) return 'حدد السقف من الأعلى لبدء المتابعة';
-  if (usage > 100) return `تم تجاوز السقف (${usage}%)`;
+  if (usage > 100) return `تم تجاوز السقف (${formatPercent(usage)})`;
   if (usage > 90) return 'تخطي خطير للحد';
   if (usage > 75) return 'اقتربت من السقف (75%+)';
   return 'الميزانية مستقرة ومريحة';

@@ -5,7 +5,9 @@ import {
   convertCurrency,
   convertRounded,
   currencyDecimals,
+  formatDecimal,
   formatMoney,
+  formatPlainRate,
   formatRate,
   plainNumber,
   roundToCents,
@@ -92,6 +94,26 @@ describe('figures that round to zero', () => {
   ])('shows %d %s as %s, below zero: %s', (value, currency, text, negative) => {
     expect(formatMoney(value, currency)).toBe(text);
     expect(showsNegative(value, currency)).toBe(negative);
+  });
+});
+
+describe('numbers beside amounts', () => {
+  it.each([
+    [130, '١٣٠'],
+    [2.8, '٢٫٨'],
+    [13500.25, '١٣٥٠٠٫٢٥'],
+    [1.23456789, '١٫٢٣٤٥٦٧٨٩'],
+  ])('writes the rate %d with all its digits, ungrouped, as %s', (rate, text) => {
+    expect(formatPlainRate(rate)).toBe(text);
+  });
+
+  it.each([
+    [2_555_000 / 130, '١٩٬٦٥٣٫٨'],
+    [0.05, '٠٫١'],
+    [-0.04, '٠٫٠'],
+    [12, '١٢٫٠'],
+  ])('writes %d with one decimal as %s', (value, text) => {
+    expect(formatDecimal(value, 1)).toBe(text);
   });
 });
 

@@ -81,6 +81,44 @@ export function formatRate(rate: number): string {
   return `${rateFormat.format(rate)} ل.س`;
 }
 
+// Every figure of the interface is written in these "ar-SY" forms (Arabic-Indic digits); only
+// texts that spell out Latin digits or a code (a statement, a report's rate formula) do not.
+const plainFormat = new Intl.NumberFormat(moneyLocale, {
+  useGrouping: false,
+  maximumFractionDigits: 20,
+  signDisplay: 'negative',
+});
+const decimalFormats = new Map<number, Intl.NumberFormat>();
+
+/** A whole number as the views write a percent or a count of money: grouped ("١٬٠٠٥"). */
+export function formatWholeNumber(value: number): string {
+  return wholeFormat.format(value);
+}
+
+/**
+ * A number with exactly the given decimals, grouped, halves away from zero: the dollar estimate
+ * beside a total in pounds ("١٩٬٦٥٣٫٨").
+ */
+export function formatDecimal(value: number, decimals: number): string {
+  let format = decimalFormats.get(decimals);
+  if (!format) {
+    format = new Intl.NumberFormat(moneyLocale, {
+      useGrouping: true,
+      minimumFractionDigits: decimals,
+      maximumFractionDigits: decimals,
+      roundingMode: 'halfExpand',
+      signDisplay: 'negative',
+    });
+    decimalFormats.set(decimals, format);
+  }
+  return format.format(value);
+}
+
+/** A rate beside an amount: every digit it has, ungrouped ("بسعر ١٣٠", "٢٫٨"). */
+export function formatPlainRate(rate: number): string {
+  return plainFormat.format(rate);
+}
+
 // The one rounder: halves toward plus infinity, in plain double arithmetic (so 1.005 to two
 // decimals gives 1); never a negative zero.
 function roundToDecimals(value: number, decimals: number): number {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { barWidth, wholePercent } from './percent';
+import { barWidth, formatPercent, wholePercent } from './percent';
 
 /** The exact reference: (a / 10^s) of (b / 10^t) in whole percent, halves up, for b > 0. */
 function referencePercent(a: bigint, s: number, b: bigint, t: number): number {
@@ -86,6 +86,17 @@ describe('whole percents', () => {
       if (wholePercent(part, whole) !== expected) wrong.push(`${part} of ${whole}: ${expected}`);
     }
     expect(wrong).toEqual([]);
+  });
+});
+
+describe('formatPercent', () => {
+  it.each([
+    [29, '٢٩%'],
+    [1005, '١٬٠٠٥%'],
+    [-20, '\u061c-٢٠%'],
+    [-0, '٠%'],
+  ])('writes %d as %s', (percent, text) => {
+    expect(formatPercent(percent)).toBe(text);
   });
 });
 

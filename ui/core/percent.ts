@@ -1,4 +1,5 @@
 // Whole percents as the views show them, and the width a bar may draw.
+import { formatWholeNumber } from './money';
 
 /** A finite number as the exact decimal it is written as: digits × 10^exponent. */
 interface ExactDecimal {
@@ -48,6 +49,11 @@ export function wholePercent(part: number, whole: number): number {
   const sign = wholeDigits < 0n ? -1n : 1n;
   const percent = floorDivide(sign * (200n * partDigits + wholeDigits), sign * 2n * wholeDigits);
   return Number(percent);
+}
+
+/** A whole percent as the views write it: its number in "ar-SY" digits and "%" ("٢٩%"). */
+export function formatPercent(percent: number): string {
+  return `${formatWholeNumber(percent)}%`;
 }
 
 /**

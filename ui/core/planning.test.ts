@@ -56,9 +56,9 @@ describe('ration planner', () => {
   it('starts at 2,555,000 SYP, about 19653.8 USD at 130', () => {
     const total = rationTotal(defaultRationItems);
     expect(total).toBe(2_555_000);
-    expect(rationTotalInUsd(total, rates)).toBe('19653.8');
-    expect(rationTotalInUsd(total, [])).toBe('19653.8');
-    expect(rationTotalInUsd(1300, [testRate('USD', 13000)])).toBe('0.1');
+    expect(rationTotalInUsd(total, rates)).toBe('١٩٬٦٥٣٫٨');
+    expect(rationTotalInUsd(total, [])).toBe('١٩٬٦٥٣٫٨');
+    expect(rationTotalInUsd(1300, [testRate('USD', 13000)])).toBe('٠٫١');
   });
 
   it.each([

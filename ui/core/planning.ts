@@ -3,7 +3,7 @@
 // stored; each can be handed on as a statement of its own.
 import { deepFreeze } from './deepFreeze';
 import type { Category, Currency, DeepReadonly, ExchangeRate, Wallet } from './model';
-import { formatMoney, shownRateToSyp, toBaseAmount } from './money';
+import { formatDecimal, formatMoney, shownRateToSyp, toBaseAmount } from './money';
 import { decimalOrZero } from './numberText';
 import type { TransactionDraft } from './posting';
 import type { Statement } from './statements';
@@ -148,9 +148,9 @@ export function rationTotal(items: List<RationItem>): number {
   return items.reduce((sum, item) => sum + rationLineTotal(item), 0);
 }
 
-/** The total in dollars at the table's USD rate, one decimal: "19653.8". */
+/** The total in dollars at the table's USD rate, with one decimal: "١٩٬٦٥٣٫٨". */
 export function rationTotalInUsd(total: number, rates: List<ExchangeRate>): string {
-  return (total / shownRateToSyp(rates, 'USD')).toFixed(1);
+  return formatDecimal(total / shownRateToSyp(rates, 'USD'), 1);
 }
 
 /** What the family types for a new line. */

@@ -83,7 +83,7 @@ describe('DashboardView', () => {
     // three recent amounts with the one SYP value beneath a dollar amount.
     expect(text.split(eightDots).length - 1).toBe(1 + 3 + 4 + 2 + 1 + 2 + 4);
     expect(text.replace(rateButton.textContent ?? '', '')).not.toMatch(/ل\.س|₺|\$ /);
-    expect(text).toContain('نسبة الاستهلاك: 26%');
+    expect(text).toContain('نسبة الاستهلاك: ٢٦%');
     expect(text).toContain('سداد فاتورة دورية (');
   });
 
@@ -107,10 +107,10 @@ describe('DashboardView', () => {
   });
 
   it.each([
-    [950_000, '95%', '95%', 'danger', 'تحذير: اقترب من الميزانية'],
-    [1_000_001, '100%', '100%', 'danger', 'تحذير: اقترب من الميزانية'],
-    [1_010_000, '101%', '100%', 'danger', 'تم تجاوز الحد المحدد!'],
-    [780_000, '78%', '78%', 'warning', 'الميزانية آمنة وفي الحدود'],
+    [950_000, '٩٥%', '95%', 'danger', 'تحذير: اقترب من الميزانية'],
+    [1_000_001, '١٠٠%', '100%', 'danger', 'تحذير: اقترب من الميزانية'],
+    [1_010_000, '١٠١%', '100%', 'danger', 'تم تجاوز الحد المحدد!'],
+    [780_000, '٧٨%', '78%', 'warning', 'الميزانية آمنة وفي الحدود'],
   ])(
     'a budget of 1,000,000 with %d spent shows %s, a bar of %s, %s, and the badge "%s"',
     async (spent, usage, width, level, badge) => {

@@ -10,7 +10,7 @@ import {
 } from 'lucide-react';
 import { budgetLevel } from '../core/budgetFigures';
 import { budgetBadgeText, dashboardFigures } from '../core/dashboardFigures';
-import { barWidth } from '../core/percent';
+import { barWidth, formatPercent } from '../core/percent';
 import { formatDateDmy } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Transaction } from '../core/model';
@@ -192,7 +192,7 @@ export function DashboardView() {
               </div>
               <div className="dashboard-budget__footer">
                 <p>
-                  نسبة الاستهلاك: <bdi dir="ltr">{`${figures.budgetUsage}%`}</bdi>
+                  نسبة الاستهلاك: <bdi dir="ltr">{formatPercent(figures.budgetUsage)}</bdi>
                 </p>
                 <p className={`dashboard-budget__badge dashboard-budget__badge--${level}`}>
                   {budgetBadgeText(figures.budgetUsage)}

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { formatIsoDateTimeMinutes } from '../core/dates';
 import { householdStore } from '../core/householdStore';
 import type { Transaction } from '../core/model';
-import { plainNumber } from '../core/money';
+import { formatPlainRate } from '../core/money';
 import { useHouseholdStore } from '../shell/hooks';
 import {
   categoriesOfType,
@@ -44,7 +44,7 @@ export function EditTransactionDialog() {
   const { rate, isStored } = editRate(rates, editing, values.currency);
   const previewLabel = `القيمة المكافئة بالليرة السورية (${
     isStored ? 'بسعر العملية المثبّت' : 'بسعر الصرف الحالي'
-  }: ${plainNumber(rate)})`;
+  }: ${formatPlainRate(rate)})`;
 
   return (
     <EntryDialog

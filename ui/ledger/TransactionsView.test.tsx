@@ -114,7 +114,7 @@ describe('TransactionsView', () => {
     expect(rows()).toEqual(['التزامات أخرى']);
     expect(totals()).toEqual([formatMoney(0), formatMoney(0), formatMoney(0)]);
     expect(document.querySelector('.log-row__base')?.textContent).toBe(
-      `${formatMoney(1300)} (بسعر 130)`,
+      `${formatMoney(1300)} (بسعر ١٣٠)`,
     );
     fireEvent.change(select('العملة'), { target: { value: 'all' } });
     act(() => householdStore.getState().setSearchQuery('بركة'));
@@ -177,7 +177,7 @@ describe('TransactionsView', () => {
       Array.from(document.querySelectorAll(selector)).map((node) => node.textContent);
     expect(texts('.ledger-total__value')).toEqual(['••••', '••••', '••••']);
     expect(texts('.log-row__amount')).toEqual(['-••••', '+••••', '-••••', '-••••']);
-    expect(texts('.log-row__base')).toEqual(['•••• (بسعر 130)']);
+    expect(texts('.log-row__base')).toEqual(['•••• (بسعر ١٣٠)']);
   });
 
   it('deletes only after the exact word is typed', async () => {

@@ -13,7 +13,7 @@ import { formatDateTimeDmy } from '../core/dates';
 import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, Transaction } from '../core/model';
-import { formatMoney, plainNumber, showsNegative } from '../core/money';
+import { formatMoney, formatPlainRate, showsNegative } from '../core/money';
 import {
   allRowsFilters,
   createLogQuery,
@@ -384,7 +384,7 @@ function LogRow({
         {row.originalCurrency !== 'SYP' && (
           <p className="log-row__base">
             <Money amount={row.amountInBase} hidden={hidden} /> (بسعر{' '}
-            {plainNumber(row.exchangeRate)})
+            {formatPlainRate(row.exchangeRate)})
           </p>
         )}
       </div>

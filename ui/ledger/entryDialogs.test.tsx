@@ -236,14 +236,14 @@ describe('EditTransactionDialog', () => {
     expect(pickerValue()).toBe('2026,08,03,07,05');
     expect((field('التصنيف الفرعي') as HTMLSelectElement).value).toBe('دواء');
     expect(preview()).toBe(
-      `القيمة المكافئة بالليرة السورية (بسعر العملية المثبّت: 130) ${formatMoney(1300)}`,
+      `القيمة المكافئة بالليرة السورية (بسعر العملية المثبّت: ١٣٠) ${formatMoney(1300)}`,
     );
     fireEvent.click(screen.getByRole('button', { name: '₺' }));
     expect(preview()).toBe(
-      `القيمة المكافئة بالليرة السورية (بسعر الصرف الحالي: 400) ${formatMoney(4000)}`,
+      `القيمة المكافئة بالليرة السورية (بسعر الصرف الحالي: ٤٠٠) ${formatMoney(4000)}`,
     );
     fireEvent.click(screen.getByRole('button', { name: '$' }));
-    expect(preview()).toContain('(بسعر العملية المثبّت: 130)');
+    expect(preview()).toContain('(بسعر العملية المثبّت: ١٣٠)');
     await submit('حفظ التعديلات');
     expect(state().editingTransaction).toBeNull();
     expect(backend.saves.at(-1)!.data.transactions[0]).toMatchObject({

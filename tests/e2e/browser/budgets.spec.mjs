@@ -48,18 +48,18 @@ test('the overall budget set here is the one the dashboard follows', async ({ pa
   await expect(card.getByText('الحد المحدد:')).toHaveText(
     `الحد المحدد: ${await sypText(page, 100000)}`,
   );
-  await expect(card.getByText('نسبة الاستهلاك:')).toHaveText('نسبة الاستهلاك: 85%');
+  await expect(card.getByText('نسبة الاستهلاك:')).toHaveText('نسبة الاستهلاك: ٨٥%');
   await expect(card.getByText('تحذير: اقترب من الميزانية')).toBeVisible();
 
   await card.getByRole('button', { name: 'تعديل الميزانية ←' }).click();
   await page.getByRole('button', { name: 'تعديل الميزانية العامة' }).click();
   await page.getByLabel('سقف الميزانية الشهرية').fill('80000');
   await page.getByRole('button', { name: 'حفظ الميزانية' }).click();
-  await expect(page.locator('.budget-status__badge')).toHaveText('تم تجاوز السقف (106%)');
+  await expect(page.locator('.budget-status__badge')).toHaveText('تم تجاوز السقف (١٠٦%)');
   await screenshot(page, 'budgets-overall-over.png');
   await expectNoSeriousA11yViolations(page);
   await openSidebarItem(page, 'الرئيسية');
-  await expect(card.getByText('نسبة الاستهلاك:')).toHaveText('نسبة الاستهلاك: 106%');
+  await expect(card.getByText('نسبة الاستهلاك:')).toHaveText('نسبة الاستهلاك: ١٠٦%');
   await expect(card.getByText('تم تجاوز الحد المحدد!')).toBeVisible();
 });
 

@@ -211,7 +211,7 @@ test.describe('every screen passes axe', () => {
     const update = page.getByRole('dialog', { name: 'تحديث التطبيق' });
     await expect(update.getByText('يتوفر إصدار جديد: 1.3.0')).toBeVisible();
     await update.getByRole('button', { name: 'تنزيل وتثبيت' }).click();
-    await expect(update.getByText('50% (1.0 م.ب / 2.0 م.ب)')).toBeVisible();
+    await expect(update.getByText('٥٠% (1.0 م.ب / 2.0 م.ب)')).toBeVisible();
     await expect(update.getByRole('button', { name: 'إغلاق نافذة التحديث' })).toHaveCount(0);
     await screenshot(page, 'update-dialog-downloading.png');
     await expectNoSeriousA11yViolations(page);
