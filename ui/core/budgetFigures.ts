@@ -1,11 +1,9 @@
 // The overall monthly budget, as the budgets view and the dashboard show it: what has been spent
 // in the current financial month against the limit, all in SYP.
 import { financialMonthTest } from './dates';
-import type { Budget, DeepReadonly, ExchangeRate, Transaction } from './model';
+import type { Budget, DeepReadonly, ExchangeRate, List, Transaction } from './model';
 import { roundToCents, toBaseAmount } from './money';
 import { formatPercent, wholePercent } from './percent';
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
 export interface OverallBudgetInput {
   budgets: List<Budget>;

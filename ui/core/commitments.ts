@@ -16,7 +16,7 @@ import {
   type RecurringExpense,
   type Reminder,
 } from './model';
-import { roundToCurrency } from './money';
+import { rateToSyp, roundToCurrency } from './money';
 import {
   annualFigures,
   annualPaidAmount,
@@ -235,11 +235,6 @@ function changesAny(record: object, merged: object, fields: readonly string[]): 
   return fields.some((field) => after[field] !== before[field]);
 }
 
-/** The table's rate for the currency; NaN when it has none, so that the posting refuses it. */
-function tableRate(snapshot: HouseholdSnapshot, currency: Currency): number {
-  return snapshot.exchangeRates.find((rate) => rate.code === currency)?.rateToSYP ?? Number.NaN;
-}
-
 /** A commitment's note with the caller's own words, when it gave any, in parentheses. */
 function withCallerNote(lead: string, name: string, note: string): string {
   return typeof note === 'string' && note !== '' ? `${lead}${name} (${note})` : `${lead}${name} `;
@@ -315,7 +310,7 @@ export function payRecurringExpense(
     type: 'expense',
     amount: roundedPayment(record.expectedAmount, record.currency),
     originalCurrency: record.currency,
-    exchangeRate: tableRate(snapshot, record.currency),
+    exchangeRate: rateToSyp(snapshot.exchangeRates, record.currency, 'record'),
     categoryId: record.categoryId,
     walletId,
     date: nowTimestamp(),
@@ -394,7 +389,7 @@ export function payAnnualExpense(
     type: 'expense',
     amount: payment,
     originalCurrency: record.currency,
-    exchangeRate: tableRate(snapshot, record.currency),
+    exchangeRate: rateToSyp(snapshot.exchangeRates, record.currency, 'record'),
     categoryId: record.categoryId,
     walletId,
     date: nowTimestamp(),
@@ -470,7 +465,7 @@ export function addDebtPayable(snapshot: HouseholdSnapshot, debt: DebtDraft): vo
   snapshot.debtsPayable.push({
     id: makeId('debt'),
     ...fields,
-    rateAtCreation: snapshot.exchangeRates.find((r) => r.code === debt.currency)?.rateToSYP ?? 1,
+    rateAtCreation: rateToSyp(snapshot.exchangeRates, debt.currency, 'proposal'),
     paidAmount: 0,
     remainingAmount: debt.originalAmount,
     status: 'active',
@@ -497,7 +492,7 @@ export function payDebt(
     type: 'expense',
     amount: payment,
     originalCurrency: debt.currency,
-    exchangeRate: tableRate(snapshot, debt.currency),
+    exchangeRate: rateToSyp(snapshot.exchangeRates, debt.currency, 'record'),
     categoryId: 'cat-other',
     walletId,
     date: nowTimestamp(),
@@ -520,8 +515,7 @@ export function addReceivable(snapshot: HouseholdSnapshot, receivable: Receivabl
   snapshot.receivables.push({
     id: makeId('rec'),
     ...fields,
-    rateAtCreation:
-      snapshot.exchangeRates.find((r) => r.code === receivable.currency)?.rateToSYP ?? 1,
+    rateAtCreation: rateToSyp(snapshot.exchangeRates, receivable.currency, 'proposal'),
     collectedAmount: 0,
     remainingAmount: receivable.originalAmount,
     status: 'pending',
@@ -548,7 +542,7 @@ export function collectReceivable(
     type: 'income',
     amount: payment,
     originalCurrency: receivable.currency,
-    exchangeRate: tableRate(snapshot, receivable.currency),
+    exchangeRate: rateToSyp(snapshot.exchangeRates, receivable.currency, 'record'),
     categoryId: 'cat-inc-freelance',
     walletId,
     date: nowTimestamp(),
@@ -594,7 +588,7 @@ export function payAssociationInstallment(
     type: 'expense',
     amount: roundedPayment(association.payoutTurnAmount, association.currency),
     originalCurrency: association.currency,
-    exchangeRate: tableRate(snapshot, association.currency),
+    exchangeRate: rateToSyp(snapshot.exchangeRates, association.currency, 'record'),
     categoryId: 'cat-other',
     subcategory: associationSubcategory,
     walletId,
@@ -624,7 +618,7 @@ export function receiveAssociationPayout(
     type: 'income',
     amount: roundedPayment(associationPayout(association), currency),
     originalCurrency: association.currency,
-    exchangeRate: tableRate(snapshot, association.currency),
+    exchangeRate: rateToSyp(snapshot.exchangeRates, association.currency, 'record'),
     categoryId: 'cat-inc-salary',
     subcategory: associationSubcategory,
     walletId,

@@ -8,17 +8,15 @@ import type {
   Category,
   Currency,
   DebtPayable,
-  DeepReadonly,
   ExchangeRate,
+  List,
   Receivable,
   RecurringExpense,
   Transaction,
   Wallet,
 } from './model';
-import { roundToCents, shownRateToSyp, toBaseAmount } from './money';
+import { roundToCents, rateToSyp, toBaseAmount } from './money';
 import { wholePercent } from './percent';
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
 export interface DashboardInput {
   wallets: List<Wallet>;
@@ -138,8 +136,8 @@ export function dashboardFigures(input: DashboardInput, now: Date = new Date()):
     });
 
   return {
-    usdRate: shownRateToSyp(rates, 'USD'),
-    tryRate: shownRateToSyp(rates, 'TRY'),
+    usdRate: rateToSyp(rates, 'USD', 'display'),
+    tryRate: rateToSyp(rates, 'TRY', 'display'),
     totalBalance: roundToCents(totalBalance),
     monthIncome,
     monthExpense,

@@ -278,6 +278,12 @@ export type DeepReadonly<T> = T extends (infer E)[]
     ? { readonly [K in keyof T]: DeepReadonly<T[K]> }
     : T;
 
+/** A collection as the views and the figures read it: frozen records, never edited in place. */
+export type List<T> = ReadonlyArray<DeepReadonly<T>>;
+
+/** One transaction of such a list: a row of the log, a report or a statement. */
+export type TransactionRow = DeepReadonly<Transaction>;
+
 /** Every store, check and table walk goes through the twelve collections in this order. */
 export const arrayCollections: readonly ArrayCollectionKey[] = Object.freeze(
   snapshotKeys.collections as ArrayCollectionKey[],

@@ -10,6 +10,8 @@ import {
   formatPlainRate,
   formatRate,
   plainNumber,
+  rateToSyp,
+  type RateUse,
   roundToCents,
   roundToCurrency,
   showsNegative,
@@ -164,6 +166,29 @@ describe('roundToCurrency', () => {
   it('gives no number for a currency outside the table', () => {
     expect(roundToCurrency(10, 'EUR')).toBeNaN();
     expect(roundToCurrency(10, 'toString')).toBeNaN();
+  });
+});
+
+describe('rateToSyp', () => {
+  const tables: [string, ExchangeRate[] | undefined][] = [
+    ['no table', undefined],
+    ['no entry', [rate('SYP', 1)]],
+    ['a rate of 0', [rate('USD', 0)]],
+    ['a rate of 150 before another entry', [rate('USD', 150), rate('USD', 999)]],
+  ];
+  // One column per use, in the order of the tables above.
+  const answers: [RateUse, number[]][] = [
+    ['conversion', [130, 130, 0, 150]],
+    ['display', [130, 130, 130, 150]],
+    ['proposal', [1, 1, 0, 150]],
+    ['record', [Number.NaN, Number.NaN, 0, 150]],
+  ];
+  it.each(
+    answers.flatMap(([use, rates]) =>
+      tables.map(([label, table], i) => [use, label, table, rates[i]] as const),
+    ),
+  )('for %s with %s gives %d', (use, _label, table, expected) => {
+    expect(rateToSyp(table, 'USD', use)).toBe(expected);
   });
 });
 

@@ -1,7 +1,7 @@
-// How money and rates are shown, rounded and converted. Every conversion goes through SYP and
-// falls back to the reference rates when the table has no rate for a currency.
+// How money and rates are shown, rounded and converted, and the one place a currency's rate is
+// looked up. Every conversion goes through SYP.
 import { defaultRatesToSyp } from './defaults';
-import type { Currency, DeepReadonly, ExchangeRate } from './model';
+import type { Currency, ExchangeRate, List } from './model';
 
 /** Decimals each currency is rounded to. */
 export const currencyDecimals: Readonly<Record<Currency, number>> = Object.freeze({
@@ -10,7 +10,7 @@ export const currencyDecimals: Readonly<Record<Currency, number>> = Object.freez
   TRY: 2,
 });
 
-type RateTable = DeepReadonly<ExchangeRate[]> | null | undefined;
+type RateTable = List<ExchangeRate> | null | undefined;
 
 const moneyLocale = 'ar-SY';
 
@@ -143,10 +143,43 @@ export function roundToCents(value: number): number {
   return roundToDecimals(value, 2);
 }
 
-/** SYP for one unit: the first table entry for the code, else the reference rate. */
-function tableRateToSyp(currency: Currency, rates: RateTable): number {
-  const entry = rates?.find((rate) => rate.code === currency);
-  return entry?.rateToSYP ?? defaultRatesToSyp[currency];
+/**
+ * What a rate is looked up for. The rules give each use its own answer when the table has no
+ * rate for the currency, so the use is named here, never decided at the call site.
+ */
+export type RateUse =
+  /** Converting an amount or pricing it in SYP: the reference rate; a rate of 0 stays 0. */
+  | 'conversion'
+  /** A rate a view shows: the reference rate, also when the table holds 0. */
+  | 'display'
+  /** The rate a form or a transfer proposes, and a debt's rate at creation: 1. */
+  | 'proposal'
+  /** A rate that is recorded or compared and must not be guessed (postings, statements): NaN. */
+  | 'record';
+
+/** The first entry of the table for the currency, if any. */
+export function rateEntry(
+  rates: RateTable,
+  currency: string,
+): List<ExchangeRate>[number] | undefined {
+  return rates?.find((rate) => rate.code === currency);
+}
+
+/** SYP for one unit of the currency: the first table entry's rate, else the use's fallback. */
+export function rateToSyp(rates: RateTable, currency: Currency, use: RateUse): number {
+  const entry = rateEntry(rates, currency);
+  switch (use) {
+    case 'conversion':
+      return entry?.rateToSYP ?? defaultRatesToSyp[currency];
+    case 'display': {
+      const rate = entry?.rateToSYP;
+      return rate === undefined || rate === 0 ? defaultRatesToSyp[currency] : rate;
+    }
+    case 'proposal':
+      return entry?.rateToSYP ?? 1;
+    case 'record':
+      return entry?.rateToSYP ?? Number.NaN;
+  }
 }
 
 export function convertCurrency(
@@ -156,9 +189,9 @@ export function convertCurrency(
   rates: RateTable,
 ): number {
   if (from === to) return amount;
-  const toRate = tableRateToSyp(to, rates);
+  const toRate = rateToSyp(rates, to, 'conversion');
   if (toRate === 0) return 0;
-  return (amount * tableRateToSyp(from, rates)) / toRate;
+  return (amount * rateToSyp(rates, from, 'conversion')) / toRate;
 }
 
 /**
@@ -183,16 +216,7 @@ export function toBaseAmount(
 ): number {
   if (currency === 'SYP') return amount;
   if (typeof rate === 'number' && rate > 0) return amount * rate;
-  return amount * tableRateToSyp(currency, rates);
-}
-
-/**
- * The rate a view shows for a currency: the table's, or the reference rate when the table has no
- * entry for it or holds 0 there.
- */
-export function shownRateToSyp(rates: RateTable, currency: Currency): number {
-  const rate = rates?.find((entry) => entry.code === currency)?.rateToSYP;
-  return rate === undefined || rate === 0 ? defaultRatesToSyp[currency] : rate;
+  return amount * rateToSyp(rates, currency, 'conversion');
 }
 
 /**

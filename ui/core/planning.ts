@@ -2,13 +2,11 @@
 // fixed shares, and the ration and energy planner, a month's provisions priced in SYP. Neither is
 // stored; each can be handed on as a statement of its own.
 import { deepFreeze } from './deepFreeze';
-import type { Category, Currency, DeepReadonly, ExchangeRate, Wallet } from './model';
-import { formatDecimal, formatMoney, shownRateToSyp, toBaseAmount } from './money';
+import type { Category, Currency, DeepReadonly, ExchangeRate, List, Wallet } from './model';
+import { formatDecimal, formatMoney, rateToSyp, toBaseAmount } from './money';
 import { decimalOrZero } from './numberText';
 import type { TransactionDraft } from './posting';
 import type { Statement } from './statements';
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
 export interface IncomeAllocationShare {
   share: number;
@@ -150,7 +148,7 @@ export function rationTotal(items: List<RationItem>): number {
 
 /** The total in dollars at the table's USD rate, with one decimal: "١٩٬٦٥٣٫٨". */
 export function rationTotalInUsd(total: number, rates: List<ExchangeRate>): string {
-  return formatDecimal(total / shownRateToSyp(rates, 'USD'), 1);
+  return formatDecimal(total / rateToSyp(rates, 'USD', 'display'), 1);
 }
 
 /** What the family types for a new line. */

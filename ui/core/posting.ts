@@ -3,7 +3,7 @@
 // the state container drops the copy on a throw, so a half-done change never survives.
 import { makeId } from './ids';
 import type { HouseholdSnapshot, Reminder, Transaction } from './model';
-import { roundToCents, toBaseAmount } from './money';
+import { rateToSyp, roundToCents, toBaseAmount } from './money';
 
 /**
  * A transaction as callers hand it in. Its id, rate and SYP amount are always replaced by the
@@ -55,7 +55,7 @@ export function resolvePosting(
     ? givenRate
     : currency === 'SYP'
       ? 1
-      : snapshot.exchangeRates.find((r) => r.code === currency)?.rateToSYP;
+      : rateToSyp(snapshot.exchangeRates, currency, 'record');
   if (typeof rate !== 'number' || !Number.isFinite(rate) || rate <= 0) {
     throw new Error(invalidRateMessage);
   }

@@ -8,11 +8,9 @@ import {
   formatMonthYear,
   toLocalDate,
 } from './dates';
-import type { Category, DeepReadonly, Transaction } from './model';
+import type { Category, DeepReadonly, TransactionRow } from './model';
 import { roundToCents, showsNegative } from './money';
 import { logTotals, type LogTotals } from './transactionLog';
-
-type Row = DeepReadonly<Transaction>;
 
 export type ReportPeriod = 'month' | 'year' | 'all';
 
@@ -46,7 +44,7 @@ export interface ChartEntry {
 
 export interface ReportFigures {
   /** The period's transactions in stored order (newest first), transfers included. */
-  rows: readonly Row[];
+  rows: readonly TransactionRow[];
   label: string;
   totals: LogTotals;
   /** Days the daily average is taken over; at least 1. */
@@ -59,7 +57,7 @@ export interface ReportFigures {
 }
 
 export interface ReportInput {
-  transactions: ReadonlyArray<Row>;
+  transactions: ReadonlyArray<TransactionRow>;
   categories: ReadonlyArray<DeepReadonly<Category>>;
   monthStartDay: unknown;
 }
@@ -77,7 +75,11 @@ function periodLabel(period: ReportPeriod, now: Date): string {
   return 'جميع الأوقات';
 }
 
-function periodRows(input: ReportInput, period: ReportPeriod, now: Date): readonly Row[] {
+function periodRows(
+  input: ReportInput,
+  period: ReportPeriod,
+  now: Date,
+): readonly TransactionRow[] {
   if (period === 'all') return input.transactions;
   const inPeriod =
     period === 'month'
@@ -87,7 +89,7 @@ function periodRows(input: ReportInput, period: ReportPeriod, now: Date): readon
 }
 
 function periodDays(
-  rows: readonly Row[],
+  rows: readonly TransactionRow[],
   period: ReportPeriod,
   monthStartDay: unknown,
   now: Date,
@@ -103,7 +105,10 @@ function periodDays(
   return daysSince(earliest, now.getTime());
 }
 
-function categorySlices(rows: readonly Row[], categories: ReportInput['categories']): ChartEntry[] {
+function categorySlices(
+  rows: readonly TransactionRow[],
+  categories: ReportInput['categories'],
+): ChartEntry[] {
   // A Map keeps the order in which each category first occurs.
   const byCategory = new Map<string, number>();
   for (const row of rows) {

@@ -15,6 +15,7 @@ import {
   type DateInput,
 } from './dates';
 import type { Association, DeepReadonly, HouseholdSnapshot, RefType } from './model';
+import { rateEntry, rateToSyp } from './money';
 import { annualPaidAmount, monthlyEstimate, monthsUntilTarget } from './obligations';
 import { productInfo } from './productInfo';
 import { transactionDescription, transactionTypeLabel } from './transactionText';
@@ -396,10 +397,9 @@ function budgetsTable(
     else name = `فرد: ${(target !== undefined && memberNames.get(target)) || unspecified}`;
 
     const entry =
-      budget.currency === 'SYP'
-        ? undefined
-        : data.exchangeRates.find((r) => r.code === budget.currency);
-    const rate = budget.currency === 'SYP' ? 1 : entry?.rateToSYP;
+      budget.currency === 'SYP' ? undefined : rateEntry(data.exchangeRates, budget.currency);
+    const rate =
+      budget.currency === 'SYP' ? 1 : rateToSyp(data.exchangeRates, budget.currency, 'record');
     // No fallback rate: a plan compared at a guessed rate would mislead.
     const usable = typeof rate === 'number' && Number.isFinite(rate) && rate > 0;
     const limit = usable ? budget.monthlyLimit * rate : Number.NaN;

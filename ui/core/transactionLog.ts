@@ -2,11 +2,15 @@
 // shown. At household scale (tens of thousands of rows) a keystroke must not walk every text
 // again: the lower-cased search texts are made once per list, the filtered rows are kept while the
 // filters stay, and a query that extends the previous one only narrows the previous matches.
-import type { Category, Currency, DeepReadonly, Transaction, TransactionType } from './model';
+import type {
+  Category,
+  Currency,
+  List,
+  Transaction,
+  TransactionRow,
+  TransactionType,
+} from './model';
 import { roundToCents } from './money';
-
-type Row = DeepReadonly<Transaction>;
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
 /** "all" means no filter. */
 export interface LogFilters {
@@ -30,19 +34,21 @@ export interface LogTotals {
 }
 
 export interface LogResult {
-  rows: readonly Row[];
+  rows: readonly TransactionRow[];
   totals: LogTotals;
 }
 
 /** A linked payment or a transfer: managed from its own section, never edited in the log. */
-export function isProtectedTransaction(transaction: Pick<Row, 'type' | 'refType'>): boolean {
+export function isProtectedTransaction(
+  transaction: Pick<TransactionRow, 'type' | 'refType'>,
+): boolean {
   return (
     (transaction.refType !== undefined && transaction.refType !== null) ||
     transaction.type === 'transfer'
   );
 }
 
-export function passesFilters(row: Row, filters: LogFilters): boolean {
+export function passesFilters(row: TransactionRow, filters: LogFilters): boolean {
   return (
     (filters.type === 'all' || row.type === filters.type) &&
     (filters.categoryId === 'all' || row.categoryId === filters.categoryId) &&
@@ -57,7 +63,7 @@ export function effectiveQuery(searchQuery: string): string {
 }
 
 /** Income and expense of the rows, in SYP at their fixed base amounts; transfers count in neither. */
-export function logTotals(rows: readonly Row[]): LogTotals {
+export function logTotals(rows: readonly TransactionRow[]): LogTotals {
   let income = 0;
   let expense = 0;
   for (const row of rows) {

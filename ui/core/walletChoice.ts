@@ -1,8 +1,6 @@
 // Which wallet a payment uses: a payment in a currency may use only the wallets of that currency,
 // and the views remember one choice and fall back where it does not fit.
-import type { Currency, DeepReadonly, Wallet } from './model';
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
+import type { Currency, List, Wallet } from './model';
 
 export function walletsOfCurrency(wallets: List<Wallet>, currency: Currency): List<Wallet> {
   return wallets.filter((wallet) => wallet.currency === currency);

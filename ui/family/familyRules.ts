@@ -1,8 +1,6 @@
 // What the family view works out without drawing: each member's spending, what deleting a
 // member touches, and the lists of its two choice boxes.
-import type { Budget, DeepReadonly, FamilyMember, Transaction } from '../core/model';
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
+import type { Budget, FamilyMember, List, Transaction } from '../core/model';
 
 export interface MemberSpending {
   total: number;

@@ -1,8 +1,9 @@
 import { useState } from 'react';
 import { formatIsoDateTimeMinutes } from '../core/dates';
 import { householdStore } from '../core/householdStore';
+import { rateToSyp } from '../core/money';
 import { useHouseholdStore } from '../shell/hooks';
-import { tableRate, type EntryType, type EntryValues } from './entryForm';
+import { type EntryType, type EntryValues } from './entryForm';
 import { EntryDialog } from './TransactionForm';
 interface QuickAddState {
   values: EntryValues;
@@ -88,7 +89,7 @@ export function QuickAddDialog() {
       typeLabels={['تسجيل مصروف (-)', 'تسجيل دخل (+)']}
       onTypeChange={chooseType}
       previewLabel="القيمة المكافئة بالليرة السورية:"
-      rate={tableRate(rates, values.currency)}
+      rate={rateToSyp(rates, values.currency, 'proposal')}
       submitLabel="حفظ العملية وإضافتها للميزانية"
     />
   );

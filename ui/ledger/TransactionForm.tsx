@@ -5,6 +5,7 @@ import { useId, type FormEvent, type ReactNode } from 'react';
 import { isValidIsoDateTime } from '../core/dates';
 import type { Currency } from '../core/model';
 import { formatMoney, toBaseAmount } from '../core/money';
+import { decimalOrZero } from '../core/numberText';
 import type { TransactionDraft } from '../core/posting';
 import { walletsOfCurrency } from '../core/walletChoice';
 import { DatePartsPicker } from '../shell/DatePartsPicker';
@@ -13,7 +14,6 @@ import { FormField, SelectControl } from '../shell/FormField';
 import { layers } from '../shell/layers';
 import { useActionRunner, useHouseholdStore } from '../shell/hooks';
 import {
-  amountNumber,
   categoriesOfType,
   categoryInUse,
   entryPayload,
@@ -79,7 +79,7 @@ export function TransactionForm({
       : subcategories;
   const offeredWallets = walletsOfCurrency(wallets, values.currency);
   const walletId = walletInUse(wallets, values);
-  const amount = amountNumber(values.amount);
+  const amount = decimalOrZero(values.amount);
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -265,7 +265,7 @@ export function EntryDialog({ title, lead, variant, onClose, send, ...form }: En
   const { values, rate } = form;
 
   const save = () => {
-    if (amountNumber(values.amount) <= 0) return;
+    if (decimalOrZero(values.amount) <= 0) return;
     void runAction(async () => {
       if (!isValidIsoDateTime(values.dateTime)) throw new Error(invalidDateTimeMessage);
       const walletId = walletInUse(wallets, values);

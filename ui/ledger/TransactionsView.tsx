@@ -12,7 +12,7 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { formatDateTimeDmy } from '../core/dates';
 import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
-import type { DeepReadonly, Transaction } from '../core/model';
+import type { Transaction, TransactionRow } from '../core/model';
 import { formatMoney, formatPlainRate, showsNegative } from '../core/money';
 import {
   allRowsFilters,
@@ -32,8 +32,6 @@ import { StatusLine } from '../shell/StatusLine';
 import { TypedWordConfirm } from '../shell/TypedWordConfirm';
 import { useHouseholdStore } from '../shell/hooks';
 import './TransactionsView.css';
-
-type Row = DeepReadonly<Transaction>;
 
 export const exportFailureLeadIn = 'تعذر التصدير: ';
 const preparingText = 'جار تجهيز الملف...';
@@ -85,7 +83,7 @@ export function TransactionsView() {
 
   const [filters, setFilters] = useState<LogFilters>(allRowsFilters);
   const [status, setStatus] = useState('');
-  const [pendingDeletion, setPendingDeletion] = useState<Row | null>(null);
+  const [pendingDeletion, setPendingDeletion] = useState<TransactionRow | null>(null);
   const [isDeleting, setIsDeleting] = useState(false);
   const [isExporting, setIsExporting] = useState(false);
   const exporting = useRef(false);
@@ -143,7 +141,7 @@ export function TransactionsView() {
     }
   };
 
-  const askDeletion = useCallback((row: Row) => setPendingDeletion(row), []);
+  const askDeletion = useCallback((row: TransactionRow) => setPendingDeletion(row), []);
 
   const confirmDeletion = async () => {
     if (!pendingDeletion || isDeleting) return;
@@ -316,14 +314,14 @@ export function TransactionsView() {
 }
 
 interface LogRowProps {
-  row: Row;
+  row: TransactionRow;
   categoryName: string | undefined;
   memberName: string | undefined;
   walletName: string | undefined;
   hidden: boolean;
   editDisabled: boolean;
   deleteDisabled: boolean;
-  onDelete: (row: Row) => void;
+  onDelete: (row: TransactionRow) => void;
 }
 
 function LogRow({

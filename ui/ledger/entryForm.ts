@@ -6,10 +6,12 @@ import type {
   Currency,
   DeepReadonly,
   ExchangeRate,
+  List,
   Transaction,
   Wallet,
 } from '../core/model';
 import { decimalOrZero } from '../core/numberText';
+import { rateToSyp } from '../core/money';
 import type { TransactionDraft } from '../core/posting';
 import { walletForCurrency } from '../core/walletChoice';
 
@@ -33,12 +35,7 @@ export interface EntryValues {
   dateTime: string;
 }
 
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
-
 export const invalidDateTimeMessage = 'يرجى اختيار تاريخ ووقت صالحين للعملية.';
-
-/** The number the amount text reads as; 0 when it cannot be read. */
-export const amountNumber = decimalOrZero;
 
 /** The remembered wallet when it holds the currency, else the first that does, else none. */
 export function walletInUse(wallets: List<Wallet>, values: EntryValues): string {
@@ -56,11 +53,6 @@ export function categoryInUse(categories: List<Category>, values: EntryValues): 
   return offered[0]?.id ?? 'cat-home';
 }
 
-/** The table's rate for a currency; 1 when the table has no entry for it. */
-export function tableRate(rates: List<ExchangeRate>, currency: Currency): number {
-  return rates.find((rate) => rate.code === currency)?.rateToSYP ?? 1;
-}
-
 /**
  * The rate an edit keeps: the stored one while the currency is still the stored currency (the
  * table's when nothing usable is stored), the table's once another currency is chosen.
@@ -74,7 +66,7 @@ export function editRate(
   if (currency === stored.originalCurrency && typeof storedRate === 'number' && storedRate > 0) {
     return { rate: storedRate, isStored: true };
   }
-  return { rate: tableRate(rates, currency), isStored: false };
+  return { rate: rateToSyp(rates, currency, 'proposal'), isStored: false };
 }
 
 /** The operation's payload; the date-time must already be checked. */
@@ -86,7 +78,7 @@ export function entryPayload(
 ): TransactionDraft {
   const payload: TransactionDraft = {
     type: values.type,
-    amount: amountNumber(values.amount),
+    amount: decimalOrZero(values.amount),
     originalCurrency: values.currency,
     exchangeRate: rate,
     categoryId,

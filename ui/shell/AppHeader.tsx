@@ -12,7 +12,7 @@ import {
   ShieldCheck,
 } from 'lucide-react';
 import { householdStore } from '../core/householdStore';
-import { formatRate, shownRateToSyp } from '../core/money';
+import { formatRate, rateToSyp } from '../core/money';
 import { productInfo } from '../core/productInfo';
 import { useNewsUnread, noChannels, type ShellChannels } from './shellChannels';
 import { guideTooltip, openGuide } from './Sidebar';
@@ -83,11 +83,11 @@ export function AppHeader({ showBrand = true, channels = noChannels }: AppHeader
         >
           <span className="app-header__rate">
             <bdi dir="ltr">$ USD:</bdi>{' '}
-            <bdi>{formatRate(shownRateToSyp(exchangeRates, 'USD'))}</bdi>
+            <bdi>{formatRate(rateToSyp(exchangeRates, 'USD', 'display'))}</bdi>
           </span>
           <span className="app-header__rate">
             <bdi dir="ltr">₺ TRY:</bdi>{' '}
-            <bdi>{formatRate(shownRateToSyp(exchangeRates, 'TRY'))}</bdi>
+            <bdi>{formatRate(rateToSyp(exchangeRates, 'TRY', 'display'))}</bdi>
           </span>
           <RefreshCw size={14} aria-hidden="true" />
         </button>

@@ -2,7 +2,7 @@
 // by the report output. Every text in it, the household's own names and notes included, is
 // escaped; the article holds no markup that came from the data.
 import { formatDateDmy, formatDateTimeDmy } from '../core/dates';
-import type { DeepReadonly, Transaction } from '../core/model';
+import type { TransactionRow } from '../core/model';
 import { formatMoney, plainNumber, showsNegative } from '../core/money';
 import { productInfo } from '../core/productInfo';
 import { transactionDescription, transactionTypeLabel } from '../core/transactionText';
@@ -17,8 +17,6 @@ export interface ReportMeta {
   familyName?: string;
   period?: string;
 }
-
-type Row = DeepReadonly<Transaction>;
 
 const htmlEscapes: Readonly<Record<string, string>> = Object.freeze({
   '&': '&amp;',
@@ -49,7 +47,7 @@ function summaryCell(label: string, amount: number, valueClass: string): string 
   );
 }
 
-function transactionRow(row: Row, position: number): string {
+function transactionRow(row: TransactionRow, position: number): string {
   const rate = `1 ${row.originalCurrency} = ${plainNumber(row.exchangeRate)} SYP`;
   return (
     '<tr>' +
@@ -86,7 +84,7 @@ const headers = [
 export function renderFinancialReport(
   title: string,
   totals: ReportTotals,
-  transactions: readonly Row[],
+  transactions: readonly TransactionRow[],
   meta: ReportMeta = {},
 ): string {
   const parts: string[] = [];

@@ -2,8 +2,8 @@ import { RefreshCw } from 'lucide-react';
 import { useLayoutEffect, useRef, useState, type FormEvent } from 'react';
 import { householdStore } from '../core/householdStore';
 import type { Currency } from '../core/model';
-import { convertCurrency, formatMoney, formatRate, shownRateToSyp } from '../core/money';
-import { amountNumber } from '../ledger/entryForm';
+import { convertCurrency, formatMoney, formatRate, rateToSyp } from '../core/money';
+import { decimalOrZero } from '../core/numberText';
 import { DialogFrame } from '../shell/DialogFrame';
 import { SelectControl } from '../shell/FormField';
 import { layers } from '../shell/layers';
@@ -89,7 +89,7 @@ export function ExchangeRatesDialog() {
 
   const saveRate = (event: FormEvent, code: RatedCurrency) => {
     event.preventDefault();
-    const rate = amountNumber(inputs[code]);
+    const rate = decimalOrZero(inputs[code]);
     if (rate <= 0) {
       setStatus({ text: invalidRateMessage, isError: true });
       return;
@@ -111,7 +111,7 @@ export function ExchangeRatesDialog() {
   };
 
   const result = convertCurrency(
-    amountNumber(calculator.amount),
+    decimalOrZero(calculator.amount),
     calculator.from,
     calculator.to,
     rates,
@@ -134,7 +134,7 @@ export function ExchangeRatesDialog() {
       <div className="rates-dialog__cards">
         {rateCards.map(([code, heading]) => {
           const entry = rates.find((rate) => rate.code === code);
-          const rate = shownRateToSyp(rates, code);
+          const rate = rateToSyp(rates, code, 'display');
           return (
             <section key={code} className="rates-card" aria-label={heading}>
               <p className="rates-card__heading" dir="ltr">

@@ -1,7 +1,7 @@
 import { householdStore } from '../core/householdStore';
 import { zeroCreditTransferMessage } from '../core/ledger';
-import { convertRounded, formatMoney } from '../core/money';
-import { amountNumber, tableRate } from '../ledger/entryForm';
+import { convertRounded, formatMoney, rateToSyp } from '../core/money';
+import { decimalOrZero } from '../core/numberText';
 import { FormField, SelectControl } from '../shell/FormField';
 import { maskedAmount, moneyText } from '../shell/Money';
 import { useHouseholdStore } from '../shell/hooks';
@@ -39,7 +39,7 @@ export function TransferForm({
   const source = wallets.find((wallet) => wallet.id === values.sourceId);
   const target = wallets.find((wallet) => wallet.id === values.targetId);
   const sameWallet = values.sourceId === values.targetId;
-  const amount = amountNumber(values.amount);
+  const amount = decimalOrZero(values.amount);
   const credited =
     source && target && !sameWallet && amount > 0
       ? convertRounded(amount, source.currency, target.currency, rates)
@@ -59,7 +59,7 @@ export function TransferForm({
       return;
     }
     const { sourceId, targetId } = values;
-    const rate = source ? tableRate(rates, source.currency) : 1;
+    const rate = source ? rateToSyp(rates, source.currency, 'proposal') : 1;
     const note = values.note.trim();
     void runAction(async () => {
       const transfer = householdStore.getState().transferBetweenWallets;

@@ -1,6 +1,6 @@
 import { householdStore } from '../core/householdStore';
 import { formatMoney } from '../core/money';
-import { amountNumber } from '../ledger/entryForm';
+import { decimalOrZero } from '../core/numberText';
 import type { ActionRunner } from '../shell/hooks';
 import { useHouseholdStore } from '../shell/hooks';
 import { ViewForm } from '../shell/ViewPage';
@@ -55,7 +55,7 @@ export function WalletEditForm({
       await householdStore.getState().updateWallet(id, {
         name,
         currency,
-        balance: amountNumber(balance),
+        balance: decimalOrZero(balance),
         icon: walletIconForCurrency(currency),
       });
       onDone();

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { householdStore } from '../core/householdStore';
 import type { DeepReadonly, Wallet } from '../core/model';
 import { formatMoney } from '../core/money';
-import { amountNumber } from '../ledger/entryForm';
+import { decimalOrZero } from '../core/numberText';
 import { Money } from '../shell/Money';
 import { StatusLine, useTimedStatus } from '../shell/StatusLine';
 import { DeletionConfirm } from '../shell/TypedWordConfirm';
@@ -63,7 +63,7 @@ export function WalletsView() {
       await householdStore.getState().addWallet({
         name,
         currency,
-        balance: amountNumber(balance),
+        balance: decimalOrZero(balance),
         icon: walletIconForCurrency(currency),
       });
       // The currency stays: the next wallet is often in the same one.

@@ -1,9 +1,14 @@
 // What the wallets view decides without drawing: a wallet's icon and sign, whether a wallet may
 // be deleted, and what a change of a wallet's currency means for its stored balance.
-import type { Currency, DeepReadonly, ExchangeRate, Transaction, Wallet } from '../core/model';
+import type {
+  Currency,
+  DeepReadonly,
+  ExchangeRate,
+  List,
+  Transaction,
+  Wallet,
+} from '../core/model';
 import { convertRounded, formatMoney } from '../core/money';
-
-type List<T> = ReadonlyArray<DeepReadonly<T>>;
 
 export type WalletIcon = 'DollarSign' | 'Coins' | 'Banknote';
 
