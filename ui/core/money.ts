@@ -90,7 +90,7 @@ const plainFormat = new Intl.NumberFormat(moneyLocale, {
 });
 const decimalFormats = new Map<number, Intl.NumberFormat>();
 
-/** A whole number as the views write a percent or a count of money: grouped ("١٬٠٠٥"). */
+/** A whole number in the "ar-SY" form, grouped ("١٬٠٠٥"): the number of a percent. */
 export function formatWholeNumber(value: number): string {
   return wholeFormat.format(value);
 }
