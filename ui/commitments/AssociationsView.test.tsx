@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { householdStore, saveFailureLeadIn } from '../core/householdStore';
 import type { Association } from '../core/model';
+import { formatMoney } from '../core/money';
 import { testAssociation } from '../core/testing/records';
 import { buildStatement, renderStatementText } from '../core/statements';
 import { loadHousehold } from '../shell/testing/household';
@@ -163,6 +164,24 @@ describe('AssociationsView', () => {
     expect(state().actionError).toBe(
       `${saveFailureLeadIn}تم قبض مبلغ هذه الجمعية مسبقًا؛ لا تُسجَّل أقساط جديدة بعد القبض.`,
     );
+  });
+
+  it('posts the payout it shows, instalment times count rounded once, and draws 23 of 40 at 58', async () => {
+    const backend = await show([
+      testAssociation({
+        currency: 'SYP',
+        payoutTurnAmount: 2500.5,
+        totalInstallments: 40,
+        paidInstallmentsCount: 23,
+      }),
+    ]);
+    expect(barWidth('جمعية الأقارب')).toBe('58%');
+    expect(cardText('جمعية الأقارب', '.association-card__amounts p')[0]).toBe(
+      `مبلغ القبض: ${formatMoney(100_020)}`,
+    );
+    await press('قبض واستلام الجمعية', card('جمعية الأقارب'));
+    expect(backend.stored.data!.transactions[0]).toMatchObject({ type: 'income', amount: 100_020 });
+    expect(backend.stored.data!.wallets.find((w) => w.id === 'wal-syp')!.balance).toBe(100_020);
   });
 
   it('refuses the eleventh instalment of ten with the operation’s text', async () => {

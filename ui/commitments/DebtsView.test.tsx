@@ -121,6 +121,8 @@ describe('DebtsView: repayments', () => {
     ['payable', -20, 100, 'نسبة المسدد: \u061c-٢٠%', '0%'],
     ['payable', 150, 100, 'نسبة المسدد: ١٠٠%', '100%'],
     ['payable', 0.25, 0, 'نسبة المسدد: ٢٥%', '25%'],
+    ['payable', 57, 200, 'نسبة المسدد: ٢٩%', '29%'],
+    ['receivables', 23, 40, 'نسبة التحصيل: ٥٨%', '58%'],
     ['receivables', 1, 8, 'نسبة التحصيل: ١٣%', '13%'],
   ])(
     'on the %s tab shows %d settled of %d as %s with the bar at %s',
