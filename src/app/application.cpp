@@ -39,6 +39,8 @@ constexpr std::size_t kWorkerThreads = 4;  // at first; the pool grows when all 
 // hundreds of megabytes kept for nothing. One arena measured slower: the main thread, taking in
 // the next save's text, then waits for the worker's allocations.
 constexpr int kHeapArenas = 2;
+// The top of the splash's background; the interface's tests compare the two.
+constexpr const char* kSplashBackground = "#0f172a";
 
 // Switches that only the test harnesses set, read once at start.
 struct TestSwitches {
@@ -585,6 +587,8 @@ std::expected<void, SetupFailure> setup_application(Application& app,
   window.center = main->center;
   window.resizable = main->resizable;
   window.decorated = main->decorations;
+  // The splash's colour, so that no white or empty window comes before the page's first paint.
+  window.background = kSplashBackground;
   window.web_data_folder = location->web_data_folder;
   window.web_cache_folder = location->web_cache_folder;
   if (auto created = app.shell.create_window(window); !created) {

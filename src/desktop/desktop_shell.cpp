@@ -144,6 +144,31 @@ return await new Promise((resolve) => {
 });
 )js";
 
+// Paints `widget`'s X window in `colour` from its mapping on, before GTK has drawn anything.
+void on_realize_background(GtkWidget* widget, gpointer data) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_set_background_rgba(gtk_widget_get_window(widget), static_cast<GdkRGBA*>(data));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The window, its web view (until the page paints) and the X window beneath both show
+// `colour`; a text that is not a colour leaves the toolkit's own.
+void set_background(GtkWidget* window, WebKitWebView* view, const std::string& colour) {
+  GdkRGBA rgba;
+  if (!gdk_rgba_parse(&rgba, colour.c_str())) return;
+  webkit_web_view_set_background_color(view, &rgba);
+  g_autoptr(GtkCssProvider) css = gtk_css_provider_new();
+  const std::string rule = "window { background-color: " + colour + "; }";
+  if (gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr)) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+  g_signal_connect_data(
+      window, "realize", G_CALLBACK(on_realize_background), gdk_rgba_copy(&rgba),
+      [](gpointer data, GClosure*) { gdk_rgba_free(static_cast<GdkRGBA*>(data)); },
+      static_cast<GConnectFlags>(0));
+}
+
 }  // namespace
 
 struct Window {
@@ -657,6 +682,7 @@ std::expected<void, std::string> DesktopShell::create_window(const WindowOptions
   gtk_window_set_resizable(gtk_window, options.resizable);
   gtk_window_set_decorated(gtk_window, options.decorated);
   if (options.center) gtk_window_set_position(gtk_window, GTK_WIN_POS_CENTER);
+  if (!options.background.empty()) set_background(window->window, window->view, options.background);
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
   g_signal_connect(window->window, "delete-event", G_CALLBACK(on_delete_event), raw);
   g_signal_connect(window->window, "destroy", G_CALLBACK(on_destroy), raw);

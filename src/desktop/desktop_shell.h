@@ -94,6 +94,9 @@ struct WindowOptions {
   bool center = true;
   bool resizable = true;
   bool decorated = true;
+  // What the window and its web view show before the page has painted (a CSS colour; empty:
+  // the toolkit's own, white).
+  std::string background;
   // The web view's own storage (local storage, IndexedDB) and its cache; created when missing.
   std::string web_data_folder;
   std::string web_cache_folder;

@@ -1,35 +1,26 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
-import '@fontsource/cairo/arabic-400.css';
-import '@fontsource/cairo/arabic-600.css';
-import '@fontsource/cairo/arabic-700.css';
-import '@fontsource/cairo/latin-400.css';
-import '@fontsource/cairo/latin-600.css';
-import '@fontsource/cairo/latin-700.css';
-import './styles.css';
-import { householdStore } from '../core/householdStore';
-import { AppRoot } from '../shell/AppRoot';
-import { installInputBehaviour } from '../shell/inputBehaviour';
-import { channels, layoutBanners, layoutOverlays, viewTable } from './views';
+// The page's script. The built document draws the splash itself; the interface and the
+// household's load come after the splash's first frame, so that they do not hold it up.
+import { skipSplash } from '../shell/splashSkip';
 
-installInputBehaviour();
-// The household starts loading before the first render; the root joins this load rather than
-// start another, and a failure reaches the screen through the container.
-householdStore
-  .getState()
-  .initialize()
-  .catch(() => undefined);
+document.querySelector('.splash')?.addEventListener('click', skipSplash);
 
-const container = document.getElementById('root');
-if (container) {
-  createRoot(container).render(
-    <StrictMode>
-      <AppRoot
-        views={viewTable}
-        overlays={layoutOverlays}
-        banners={layoutBanners}
-        channels={channels}
-      />
-    </StrictMode>,
-  );
+let started = false;
+let painted: PerformanceObserver | null = null;
+
+function startInterface(): void {
+  if (started) return;
+  started = true;
+  painted?.disconnect();
+  void import('./app');
 }
+
+// The engine reports the first frame with content once it is on screen.
+if (PerformanceObserver.supportedEntryTypes.includes('paint')) {
+  painted = new PerformanceObserver(startInterface);
+  painted.observe({ type: 'paint', buffered: true });
+} else {
+  // The second frame callback runs once the first frame has been drawn.
+  requestAnimationFrame(() => requestAnimationFrame(startInterface));
+}
+// A window that is not shown draws no frame.
+setTimeout(startInterface, 1000);

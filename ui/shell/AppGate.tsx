@@ -3,6 +3,7 @@ import { householdStore } from '../core/householdStore';
 import { AppLayout, type Registrations } from './AppLayout';
 import { InitErrorScreen } from './InitErrorScreen';
 import { SplashScreen } from './SplashScreen';
+import { isSplashSkipped, onSplashSkipped } from './splashSkip';
 import { useHouseholdStore } from './hooks';
 
 export const splashMinimumMs = 3000;
@@ -11,12 +12,17 @@ export const splashMinimumMs = 3000;
 export function AppGate(registrations: Registrations) {
   const isInitialized = useHouseholdStore((state) => state.isInitialized);
   const initializationError = useHouseholdStore((state) => state.initializationError);
-  // Set by the timer or a click, and never cleared again.
-  const [splashDone, setSplashDone] = useState(false);
+  // Set by the timer or a click, and never cleared again. A click on the splash that the
+  // document drew before this gate came up counts as well.
+  const [splashDone, setSplashDone] = useState(isSplashSkipped);
 
   useEffect(() => {
     const timer = setTimeout(() => setSplashDone(true), splashMinimumMs);
-    return () => clearTimeout(timer);
+    const unsubscribe = onSplashSkipped(() => setSplashDone(true));
+    return () => {
+      clearTimeout(timer);
+      unsubscribe();
+    };
   }, []);
 
   if (initializationError !== null) {

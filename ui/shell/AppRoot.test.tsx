@@ -7,6 +7,7 @@ import type { HouseholdSnapshot } from '../core/model';
 import { memoryStore, type HeldCall, type MemoryStore } from '../core/testing/memoryStore';
 import { AppRoot } from './AppRoot';
 import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
+import { resetSplashSkip, skipSplash } from './splashSkip';
 import { freshHouseholdStore } from './testing/swappableStore';
 
 vi.mock('../core/householdStore', async (original) =>
@@ -53,6 +54,7 @@ beforeEach(() => {
   installLocalStorage();
   backend = memoryStore({ data: storedSnapshot(), revision: 4 });
   freshHouseholdStore(backend);
+  resetSplashSkip();
 });
 
 afterEach(() => {
@@ -102,6 +104,22 @@ describe('start-up gate', () => {
     }
     expect(shownScreen()).toBe('layout');
     expect(screen.queryByRole('status')).toBeNull();
+  });
+
+  it.each<{ name: string; early: boolean }>([
+    { name: 'before the gate came up', early: true },
+    { name: 'after the gate came up, outside the gate', early: false },
+  ])('counts a click on the splash the document drew $name', async ({ early }) => {
+    const load: HeldCall = backend.hold('load');
+    if (early) skipSplash();
+    render(<AppRoot />);
+    await load.reached;
+    if (!early) act(() => skipSplash());
+    await advanceTo(200);
+    expect(shownScreen()).toBe('splash, loading');
+    load.release();
+    await advanceTo(201);
+    expect(shownScreen()).toBe('layout');
   });
 
   it('shows the products, names, version and tagline on the splash', async () => {

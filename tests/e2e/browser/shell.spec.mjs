@@ -65,6 +65,21 @@ test.describe('start-up gate', () => {
   });
 });
 
+test.describe('the page before its script runs', () => {
+  test.use({ javaScriptEnabled: false });
+
+  test('the document itself draws the splash, in the interface font', async ({ page }) => {
+    await page.goto('/');
+    await expect(splash(page)).toBeVisible();
+    await expect(page.getByText(splashLoading)).toBeVisible();
+    await expect(page.getByRole('heading', { name: 'Qelvora' })).toBeVisible();
+    await expect(page.getByAltText('شعار Trevanholm')).toBeVisible();
+    await expect(splash(page)).toHaveCSS('background-image', /linear-gradient/);
+    expect(await cairoIsRendered(page)).toBe(true);
+    await screenshot(page, 'splash-without-script.png');
+  });
+});
+
 test.describe('layouts', () => {
   test('at 1280x860 the sidebar stands on the right of the header and the view', async ({
     page,
