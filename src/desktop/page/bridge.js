@@ -30,23 +30,44 @@
   let patchCalls = 0; // invokePatch calls made, each keeping a text of its own
   const baseGone = 'BASE_TEXT_GONE';
 
-  // The page's first call is the household's load, which the host has usually read by the time
-  // the page script runs; asked for here, at the document's start, its answer travels while the
-  // page's own script loads. The page's first load_snapshot call takes it, unless a save was sent
-  // before (the early answer would then be older than the save). The host keeps its answer, the
-  // text that the page's first save can be a patch on.
-  let earlyLoad = sendKeepingAnswer('load_snapshot', '{}');
-  earlyLoad.catch(() => {});
+  // The page's first call is the household's load, which the host has usually read ahead. It is
+  // asked for here once the page has drawn its first frame: asked for earlier, its answer would
+  // travel beside the page's own script, styles and font and hold that frame up; asked for then,
+  // it travels while the page's script is still loading. The page's first load_snapshot call
+  // takes it, unless a save was sent before (the early answer would then be older than the
+  // save); a call of either before the first frame means none is asked for. The host keeps its
+  // answer, the text that the page's first save can be a patch on.
+  let earlyLoad = null;
+  let earlyLoadWanted = true;
+  try {
+    new PerformanceObserver((_, observer) => {
+      observer.disconnect();
+      if (!earlyLoadWanted) return;
+      earlyLoadWanted = false;
+      earlyLoad = sendKeepingAnswer('load_snapshot', '{}');
+      earlyLoad.catch(() => {});
+    }).observe({ type: 'paint', buffered: true });
+  } catch {
+    earlyLoadWanted = false;
+  }
 
   // The early load's answer text, when `name` and `body` ask for it.
   function takeEarlyLoad(name, body) {
     const early = earlyLoad;
     if (name === 'load_snapshot' && body === '{}') {
+      earlyLoadWanted = false;
       earlyLoad = null;
       return early;
     }
-    if (name === 'save_snapshot') earlyLoad = null;
+    if (name === 'save_snapshot') {
+      earlyLoadWanted = false;
+      earlyLoad = null;
+    }
     return null;
+  }
+
+  function earlyLoadOpen() {
+    return earlyLoad !== null || earlyLoadWanted;
   }
 
   function invoke(name, args) {
@@ -59,7 +80,7 @@
   }
 
   function call(name, body) {
-    const early = earlyLoad !== null && takeEarlyLoad(toText(name), body);
+    const early = earlyLoadOpen() && takeEarlyLoad(toText(name), body);
     return early ? early.then((text) => parseAnswer(name, text)) : send(name, body);
   }
 
@@ -67,7 +88,7 @@
   // that the next invokePatch can name stretches of it.
   async function invokeKeepingAnswer(name, args) {
     const body = stringify(args === undefined ? {} : args);
-    const early = earlyLoad !== null && takeEarlyLoad(toText(name), body);
+    const early = earlyLoadOpen() && takeEarlyLoad(toText(name), body);
     const text = await (early || sendKeepingAnswer(toText(name), body));
     return { answer: parseAnswer(name, text), text };
   }
@@ -89,7 +110,7 @@
     if (typeof wholeText !== 'function' || (pieces !== null && !Array.isArray(pieces))) {
       throw 'the arguments must be a JSON text';
     }
-    if (earlyLoad !== null) takeEarlyLoad(toText(name), null);
+    if (earlyLoadOpen()) takeEarlyLoad(toText(name), null);
     const keep = toText(nextNumber++);
     const base = keptNumber;
     keptNumber = keep; // kept by the host once the call arrives, whatever its answer

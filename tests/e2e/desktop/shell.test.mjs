@@ -13,6 +13,7 @@ import {
   writeFileSync,
 } from 'node:fs';
 import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { desktopTestFile, makePortableCopy, whenFolderSettles, whenPage } from './harness.mjs';
@@ -60,6 +61,14 @@ test('the interface starts on the splash, shows the layout and saves through the
       writeFileSync(join(artifacts, 'shell-layout.png'), await session.screenshot());
     }
 
+    // The household was asked for once, after the splash's first paint.
+    const timing = await session.run(`
+      const paint = performance.getEntriesByName('first-contentful-paint')[0];
+      const asked = performance.getEntriesByName('qelvo-load_snapshot-serialised');
+      return { paint: paint ? paint.startTime : null, asked: asked.map((e) => e.startTime) };`);
+    assert.equal(timing.asked.length, 1, JSON.stringify(timing));
+    assert.ok(timing.paint !== null && timing.asked[0] >= timing.paint, JSON.stringify(timing));
+
     // The first start saved the defaults; the switch saves once more.
     const before = await storedSnapshot(session);
     assert.equal(before.revision, 1);
@@ -89,4 +98,57 @@ test('the interface starts on the splash, shows the layout and saves through the
     await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
     await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
   });
+});
+
+test('a household that cannot be loaded is asked for once per start, and again on each retry', async (t) => {
+  const copy = portableCopy();
+  // A first start makes the database; a recorded failure of the legacy import then fails every
+  // load with its text.
+  {
+    const driver = await Driver.start(copy.env);
+    t.after(() => driver.stop());
+    const session = await driver.session(copy.exe);
+    await session.loaded();
+    await whenPage(session, `document.querySelector('[role="status"]')`);
+    await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+    await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
+    await driver.stop();
+  }
+  const failure = 'LEGACY_MIGRATION_FAILED: test failure';
+  const marked = spawnSync('sqlite3', [
+    join(copy.data, 'qelvo.sqlite'),
+    `UPDATE meta SET legacy_error='${failure}' WHERE singleton=1;`,
+  ]);
+  assert.equal(marked.status, 0, String(marked.stderr));
+
+  const driver = await Driver.start(copy.env);
+  t.after(() => driver.stop());
+  const session = await driver.session(copy.exe);
+  await session.loaded();
+  const asked = () =>
+    session.run(`return performance.getEntriesByName('qelvo-load_snapshot-serialised').length;`);
+  const shown = await whenPage(session, `document.querySelector('[role="alert"]')?.textContent`);
+  assert.ok(shown.includes(failure), shown);
+  // Neither the screen nor a wait for pending writes (as the exit dialog does) asks again.
+  const waited = await session.runAsync(`
+    const done = arguments[arguments.length - 1];
+    window.__QELVO_HOUSEHOLD__.getState().waitForPendingWrites()
+      .then(() => done('resolved'), (error) => done(String(error)));`);
+  assert.ok(waited.includes(failure), waited);
+  assert.equal(await asked(), 1);
+
+  for (const retries of [1, 2]) {
+    await session.run(
+      `[...document.querySelectorAll('button')].find((b) => b.textContent === 'إعادة المحاولة').click();
+       return true;`,
+    );
+    await whenPage(
+      session,
+      `performance.getEntriesByName('qelvo-load_snapshot-received').length === ${retries + 1} &&
+       document.querySelector('[role="alert"]')`,
+    );
+    assert.equal(await asked(), retries + 1);
+  }
+  await session.run('window.__QELVO_SHELL__.destroyWindow(); return true;').catch(() => {});
+  await whenFolderSettles(copy.run, () => !existsSync(join(copy.run, `${identifier}.sock`)));
 });
