@@ -111,7 +111,12 @@ function splashDocument(root: string, define: Record<string, string>): Plugin {
             (file) => `<link rel="preload" href="${file}" as="font" type="font/woff2" crossorigin>`,
           )
           .join('');
-        const head = `${fontHints}${hints}<style>${styles}</style>`;
+        // The interface's script is fetched while the splash is drawn; it runs after the paint.
+        const interfaceHints = Object.values(context.bundle)
+          .filter((output) => output.type === 'chunk' && output.name === 'app')
+          .map((chunk) => `<link rel="modulepreload" crossorigin href="/${chunk.fileName}">`)
+          .join('');
+        const head = `${fontHints}${hints}<style>${styles}</style>${interfaceHints}`;
         if (!html.includes('</head>') || !html.includes('<div id="root"></div>')) {
           throw new Error('index.html has no head end or no empty root');
         }
