@@ -1,8 +1,8 @@
 // The page's script. The built document draws the splash itself; the interface and the
 // household's load come after the splash's first frame, so that they do not hold it up.
-import { skipSplash } from '../shell/splashSkip';
+import { endSplashWait, splashMinimumMs } from '../shell/splashWait';
 
-document.querySelector('.splash')?.addEventListener('click', skipSplash);
+document.querySelector('.splash')?.addEventListener('click', endSplashWait);
 
 let started = false;
 let painted: PerformanceObserver | null = null;
@@ -14,9 +14,13 @@ function startInterface(): void {
   void import('./app');
 }
 
-// The engine reports the first frame with content once it is on screen.
+// The engine reports the first frame with content once it is on screen; the splash's minimum
+// time runs from then.
 if (PerformanceObserver.supportedEntryTypes.includes('paint')) {
-  painted = new PerformanceObserver(startInterface);
+  painted = new PerformanceObserver(() => {
+    if (!started) setTimeout(endSplashWait, splashMinimumMs);
+    startInterface();
+  });
   painted.observe({ type: 'paint', buffered: true });
 } else {
   // The second frame callback runs once the first frame has been drawn.

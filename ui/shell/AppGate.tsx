@@ -3,22 +3,22 @@ import { householdStore } from '../core/householdStore';
 import { AppLayout, type Registrations } from './AppLayout';
 import { InitErrorScreen } from './InitErrorScreen';
 import { SplashScreen } from './SplashScreen';
-import { isSplashSkipped, onSplashSkipped } from './splashSkip';
+import { isSplashWaitOver, onSplashWaitOver, splashMinimumMs } from './splashWait';
 import { useHouseholdStore } from './hooks';
 
-export const splashMinimumMs = 3000;
+export { splashMinimumMs };
 
 /** Shows the load error, else the splash until the data is loaded and the splash is done. */
 export function AppGate(registrations: Registrations) {
   const isInitialized = useHouseholdStore((state) => state.isInitialized);
   const initializationError = useHouseholdStore((state) => state.initializationError);
-  // Set by the timer or a click, and never cleared again. A click on the splash that the
-  // document drew before this gate came up counts as well.
-  const [splashDone, setSplashDone] = useState(isSplashSkipped);
+  // Set by the timer or a click, and never cleared again. The splash that the document drew
+  // before this gate came up counts as well: a click on it, and its time since its first paint.
+  const [splashDone, setSplashDone] = useState(isSplashWaitOver);
 
   useEffect(() => {
     const timer = setTimeout(() => setSplashDone(true), splashMinimumMs);
-    const unsubscribe = onSplashSkipped(() => setSplashDone(true));
+    const unsubscribe = onSplashWaitOver(() => setSplashDone(true));
     return () => {
       clearTimeout(timer);
       unsubscribe();

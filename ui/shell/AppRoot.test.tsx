@@ -7,7 +7,7 @@ import type { HouseholdSnapshot } from '../core/model';
 import { memoryStore, type HeldCall, type MemoryStore } from '../core/testing/memoryStore';
 import { AppRoot } from './AppRoot';
 import { installLocalStorage, installWindowWidth } from './testing/pageStubs';
-import { resetSplashSkip, skipSplash } from './splashSkip';
+import { endSplashWait, resetSplashWait } from './splashWait';
 import { freshHouseholdStore } from './testing/swappableStore';
 
 vi.mock('../core/householdStore', async (original) =>
@@ -54,7 +54,7 @@ beforeEach(() => {
   installLocalStorage();
   backend = memoryStore({ data: storedSnapshot(), revision: 4 });
   freshHouseholdStore(backend);
-  resetSplashSkip();
+  resetSplashWait();
 });
 
 afterEach(() => {
@@ -111,10 +111,10 @@ describe('start-up gate', () => {
     { name: 'after the gate came up, outside the gate', early: false },
   ])('counts a click on the splash the document drew $name', async ({ early }) => {
     const load: HeldCall = backend.hold('load');
-    if (early) skipSplash();
+    if (early) endSplashWait();
     render(<AppRoot />);
     await load.reached;
-    if (!early) act(() => skipSplash());
+    if (!early) act(() => endSplashWait());
     await advanceTo(200);
     expect(shownScreen()).toBe('splash, loading');
     load.release();
