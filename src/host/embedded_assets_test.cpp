@@ -103,10 +103,17 @@ TEST(EmbeddedAssets, InterfaceAgreesWithTheHostSettings) {
   auto script = serve_asset(context, match[1].str());
   ASSERT_TRUE(script);
   EXPECT_EQ(script->content_type, "text/javascript");
+  // The page's script is a small entry; the interface it loads, which the page names to be
+  // fetched beside it, holds the settings.
+  ASSERT_TRUE(std::regex_search(
+      page->body, match, std::regex("<link rel=\"modulepreload\" crossorigin href=\"([^\"]+)\"")));
+  auto interface_script = serve_asset(context, match[1].str());
+  ASSERT_TRUE(interface_script);
+  EXPECT_EQ(interface_script->content_type, "text/javascript");
   // The minifier may write the text with any of the three quote marks.
   std::string version = std::regex_replace(context.identity.version, std::regex("\\."), "\\.");
-  EXPECT_TRUE(std::regex_search(script->body, std::regex("[\"'`]" + version + "[\"'`]")))
-      << "the script does not carry the host's version";
+  EXPECT_TRUE(std::regex_search(interface_script->body, std::regex("[\"'`]" + version + "[\"'`]")))
+      << "the interface's script does not carry the host's version";
   // Nothing inline: the policy forbids inline script.
   EXPECT_EQ(std::regex_search(page->body, std::regex("<script(?![^>]*\\bsrc=)[^>]*>")), false);
 }
