@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { readFileSync } from 'node:fs';
 import { act, cleanup, screen } from '@testing-library/react';
-import { hydrateRoot } from 'react-dom/client';
+import { hydrateRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { defaultSnapshot } from '../core/defaults';
 import { memoryStore, type MemoryStore } from '../core/testing/memoryStore';
@@ -16,6 +16,7 @@ vi.mock('../core/householdStore', async (original) =>
 
 let backend: MemoryStore;
 let container: HTMLElement;
+let root: Root | null = null;
 
 beforeEach(() => {
   installWindowWidth(1280);
@@ -30,6 +31,9 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // The root's timers and effects must not outlive the page the test made.
+  act(() => root?.unmount());
+  root = null;
   cleanup();
   container.remove();
 });
@@ -54,7 +58,7 @@ describe('the splash drawn by the document', () => {
     const failures: unknown[] = [];
     const errors = vi.spyOn(console, 'error').mockImplementation((...args) => failures.push(args));
     await act(async () => {
-      hydrateRoot(container, <AppRoot />, {
+      root = hydrateRoot(container, <AppRoot />, {
         onRecoverableError: (error) => failures.push(error),
       });
     });
