@@ -22,6 +22,7 @@
 #include "host/host_commands.h"
 #include "host/navigation.h"
 #include "platform/file_system.h"
+#include "platform/helper_sweeper.h"
 #include "platform/instance_guard.h"
 #include "platform/process.h"
 #include "platform/worker_pool.h"
@@ -395,8 +396,11 @@ class PageCalls {
 };
 
 desktop::ShellOptions shell_options(const AppContext& context, const TestSwitches& switches,
-                                    const StartOptions& start, PageCalls& calls) {
+                                    const StartOptions& start, PageCalls& calls,
+                                    platform::HelperSweeper* sweeper) {
   desktop::ShellOptions options;
+  // The web view's processes are the toolkit's children: noted, so that they end with us.
+  if (sweeper) options.web_process_started = [sweeper] { sweeper->note_children("WebKit"); };
   options.asset_scheme = std::string(kAssetScheme);
   options.asset_origin = std::string(kAssetOrigin);
   options.bridge_scheme = "ipc";
@@ -498,6 +502,9 @@ std::optional<SetupFailure> run_main_loop(Application& app, platform::InstanceGu
 }
 
 int run(const StartOptions& start) {
+  // Forks, so before any thread starts. Without it the program runs all the same.
+  auto sweeper = platform::HelperSweeper::start();
+  if (!sweeper) std::cerr << "helper processes are not swept: " << sweeper.error() << std::endl;
   // Before any thread starts; a MALLOC_ARENA_MAX of the environment still has the last word.
   if (!std::getenv("MALLOC_ARENA_MAX")) platform::limit_heap_arenas(kHeapArenas);
   const TestSwitches switches = read_test_switches();
@@ -523,7 +530,8 @@ int run(const StartOptions& start) {
   if (!*guard) return 0;
 
   PageCalls calls(*context, switches.trace);
-  auto shell = desktop::DesktopShell::open(shell_options(*context, switches, start, calls));
+  auto shell = desktop::DesktopShell::open(
+      shell_options(*context, switches, start, calls, sweeper ? &*sweeper : nullptr));
   if (!shell) {
     std::cerr << lead << shell.error() << "\n";
     return 1;

@@ -49,6 +49,9 @@ HttpResponse plain(int status, std::string text) {
   return {status, "text/plain; charset=utf-8", std::move(text), {}};
 }
 
+// How long a close request waits for the page to take it before the window closes without it.
+constexpr guint kCloseAnswerMs = 5000;
+
 // What the page script (page/bridge.js) sends with every call: this content type, and the
 // channel key in this header.
 constexpr std::string_view kCallContentType = "text/plain;charset=UTF-8";
@@ -183,6 +186,10 @@ struct Window {
   guint pending_reload = 0;  // the timeout of a reload that waits, or 0
   int holds = 0;             // saves running for the page: the window must not go yet
   bool close_waiting = false;
+  // A close request handed to the page: the timeout after which the window closes without the
+  // page's answer (0: none waits), and what cancels the wait for that answer when the window goes.
+  guint close_unanswered = 0;
+  GObjectRef<GCancellable> close_answer;
 };
 
 struct DesktopShell::Impl {
@@ -335,6 +342,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A new document has no listeners yet; the close request goes to the window until it has.
     window->listening.clear();
+    // Its web process runs by now (a new one after the last one ended).
+    if (window->shell->options.web_process_started) window->shell->options.web_process_started();
   }
   if (event != WEBKIT_LOAD_FINISHED || !window->shell->options.trace) return;
   window->shell->trace("page-loaded", now_epoch_ms());
@@ -384,8 +393,11 @@ gboolean on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationRe
 
 // Calls the page script's dispatcher with an event the page listens for. The event name is
 // written as a JSON string (names with quotes or controls are refused); the payload is JSON text
-// made by the host.
-bool dispatch_to_page(Window* window, std::string_view event, std::string_view payload_json) {
+// made by the host. `ran`, when given, is called with `ran_data` once the page has run the call
+// (or failed to), unless `cancellable` was cancelled first.
+bool dispatch_to_page(Window* window, std::string_view event, std::string_view payload_json,
+                      GAsyncReadyCallback ran = nullptr, gpointer ran_data = nullptr,
+                      GCancellable* cancellable = nullptr) {
   if (!window->listening.contains(event)) return false;
   std::string script = "window.__QELVO_SHELL__.__dispatch(\"";
   for (char c : event) {
@@ -395,8 +407,8 @@ bool dispatch_to_page(Window* window, std::string_view event, std::string_view p
   script += "\", ";
   script += payload_json;
   script += ");";
-  webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr,
+                                      cancellable, ran, ran_data);
   return true;
 }
 
@@ -410,11 +422,63 @@ void close_when_free(Window* window) {
   gtk_widget_destroy(window->window);
 }
 
+void stop_waiting_for_close_answer(Window* window) {
+  if (window->close_unanswered != 0) g_source_remove(window->close_unanswered);
+  window->close_unanswered = 0;
+  if (window->close_answer) g_cancellable_cancel(window->close_answer.get());
+  window->close_answer = {};
+}
+
+// Who waits for the page to take a close request. The window cancels `cancelled` before it
+// goes (and when it stops waiting), so an answer that finds it not cancelled finds the window.
+struct CloseAnswer {
+  Window* window;
+  GObjectRef<GCancellable> cancelled;
+};
+
+// The page ran the close request's dispatch: it is alive and decides (its exit dialog).
+void on_close_request_ran(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<CloseAnswer> answer(static_cast<CloseAnswer*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (g_cancellable_is_cancelled(answer->cancelled.get())) return;
+  // A page that failed to take it (its process ended meanwhile) leaves the timeout to close.
+  if (error) return;
+  Window* window = answer->window;
+  if (window->close_unanswered != 0) g_source_remove(window->close_unanswered);
+  window->close_unanswered = 0;
+  window->close_answer = {};
+}
+
+gboolean on_close_unanswered(gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  window->close_unanswered = 0;
+  if (window->close_answer) g_cancellable_cancel(window->close_answer.get());
+  window->close_answer = {};
+  window->shell->trace("close-unanswered", now_epoch_ms());
+  // The household is safe in the store; a save still running is waited for.
+  close_when_free(window);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   // The page decides what closing means; it destroys the window when it is done. Without a
-  // listener the window closes, once no save runs for it any more.
+  // listener the window closes, once no save runs for it any more. A page that does not even
+  // take the request (its script is stuck) cannot keep the window open: it closes after a few
+  // seconds without it.
   auto* window = static_cast<Window*>(data);
-  if (dispatch_to_page(window, kCloseRequested, "null")) return TRUE;
+  if (window->close_unanswered != 0) return TRUE;  // the last request still waits
+  GObjectRef<GCancellable> cancelled(g_cancellable_new());
+  auto answer = std::make_unique<CloseAnswer>(
+      CloseAnswer{window, GObjectRef<GCancellable>(G_CANCELLABLE(g_object_ref(cancelled.get())))});
+  if (dispatch_to_page(window, kCloseRequested, "null", &on_close_request_ran, answer.get(),
+                       cancelled.get())) {
+    answer.release();  // the answer's callback owns it now
+    window->close_answer = std::move(cancelled);
+    window->close_unanswered = g_timeout_add(kCloseAnswerMs, &on_close_unanswered, window);
+    return TRUE;
+  }
   close_when_free(window);
   return TRUE;
 }
@@ -423,6 +487,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   Impl* impl = window->shell;
   if (window->pending_reload != 0) g_source_remove(window->pending_reload);
+  stop_waiting_for_close_answer(window);
   std::erase_if(impl->windows, [window](const auto& w) { return w.get() == window; });
   if (impl->windows.empty()) g_main_loop_quit(impl->loop.get());
 }

@@ -1,8 +1,9 @@
 // The desktop shell on Linux: a GTK window holding a WebKit web view, run by the GLib main loop
 // (no GtkApplication). It serves the page from its own URI scheme, carries the page's calls to
 // the host over a second scheme, guards navigation, forwards the close request to the page and
-// reloads the page when the web process dies. This header names no GTK type, so the program's
-// start-up can use it without them.
+// reloads the page when the web process dies. A close request that the page does not take within
+// a few seconds (its script is stuck) closes the window all the same. This header names no GTK
+// type, so the program's start-up can use it without them.
 #pragma once
 
 #include <expected>
@@ -72,9 +73,13 @@ struct ShellOptions {
   int version_major = 0, version_minor = 0, version_micro = 0;
   // When set, receives start-up milestones ("window-shown", "page-loaded", "first-paint"), the
   // page's returns after its web process ended ("web-process-ended", "page-reload"), refused
-  // navigations ("navigation-refused") and a close that waits for a held window ("close-waits"),
-  // with their wall-clock time in milliseconds since the epoch.
+  // navigations ("navigation-refused"), a close that waits for a held window ("close-waits") and
+  // a close request the page did not take in time ("close-unanswered"), with their wall-clock
+  // time in milliseconds since the epoch.
   std::function<void(std::string_view event, double epoch_ms)> trace;
+  // Called on the main thread each time a page of a window commits: its web process has started
+  // by then (a new one after the last one ended).
+  std::function<void()> web_process_started;
   // The test build only: every https request of the web views goes through `https_proxy`
   // ("http://127.0.0.1:<port>"), and the certificate in `certificate_file` (PEM, the first one in
   // the file) is accepted for `host`. Empty: the system's proxies and trust, as shipped.
