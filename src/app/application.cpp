@@ -145,6 +145,25 @@ std::optional<desktop::ErrorDialog> setup_failure_dialog(const AppContext& conte
   return std::nullopt;
 }
 
+// The household's database is held by another program at start: what the wait says, and what it
+// says once it has waited a minute.
+desktop::WaitDialog busy_wait_dialog(const AppContext& context, std::string_view text,
+                                     const std::string& folder) {
+  constexpr std::string_view kDataFolderLabel = "مجلد البيانات: ";
+  constexpr std::string_view kWaitingAdvice =
+      "يستخدم برنامج آخر الملف qelvo.sqlite الآن ويمنع الكتابة فيه. سيتابع البرنامج البدء وحده حين "
+      "يتركه ذلك البرنامج. الملف سليم ولم يُغيَّر.";
+  constexpr std::string_view kGivenUpAdvice =
+      "انتظر البرنامج دقيقة ولم يترك البرنامج الآخر الملف qelvo.sqlite. أغلق ذلك البرنامج ثم اختر "
+      "«إعادة المحاولة». الملف سليم ولم يُغيَّر: لا تنقله ولا تستبدل به نسخة احتياطية.";
+  desktop::WaitDialog dialog;
+  dialog.waiting = {window_title(context), "ينتظر البرنامج قاعدة بيانات الأسرة",
+                    dialog_details(text, kDataFolderLabel, folder, kWaitingAdvice)};
+  dialog.given_up = {window_title(context), "قاعدة بيانات الأسرة مشغولة ببرنامج آخر",
+                     dialog_details(text, kDataFolderLabel, folder, kGivenUpAdvice)};
+  return dialog;
+}
+
 // The single-instance guard could not be taken: nothing of the household was touched.
 desktop::ErrorDialog instance_lock_dialog(const AppContext& context, std::string_view text,
                                           const std::optional<std::string>& folder) {
@@ -537,13 +556,14 @@ int run(const StartOptions& start) {
     return 1;
   }
   AppStateRegistry state;
-  Application app{*context, **shell, state, platform::executable_path()};
+  Application app{*context, **shell, state, platform::executable_path(), switches.error_dialog};
   const std::optional<SetupFailure> setup_failure =
       run_main_loop(app, **guard, switches, start, calls);
   if (setup_failure) {
     std::cerr << "Failed to setup app: error encountered during setup hook: " << setup_failure->text
               << std::endl;
-    if (auto dialog = setup_failure_dialog(*context, *setup_failure)) {
+    if (auto dialog = setup_failure_dialog(*context, *setup_failure);
+        dialog && !setup_failure->shown) {
       desktop::show_error_dialog(*dialog, switches.error_dialog);
     }
   }
@@ -569,8 +589,28 @@ std::expected<void, SetupFailure> setup_application(Application& app,
   }
 
   // The store creates the data folder, "Backups", "cache" and "qelvo.sqlite" as needed.
-  auto opened = storage::open_snapshot_store(platform::default_file_system(), location->data_folder,
-                                             location->legacy_file);
+  const auto open_store = [&location] {
+    return storage::open_snapshot_store(platform::default_file_system(), location->data_folder,
+                                        location->legacy_file);
+  };
+  auto opened = open_store();
+  if (!opened && opened.error().kind == storage::OpenFailureKind::kBusy) {
+    // Another program holds the file: a busy file is a sound one, so the start waits for it,
+    // saying so, rather than ending with the advice for a damaged one.
+    const std::string first_text = opened.error().text;
+    const bool waited = desktop::wait_with_dialog(
+        busy_wait_dialog(app.context, first_text, location->data_folder),
+        [&] {
+          opened = open_store();  // the main thread waits in the dialog meanwhile
+          const bool busy = !opened && opened.error().kind == storage::OpenFailureKind::kBusy;
+          return busy ? desktop::Attempt::kWait : desktop::Attempt::kDone;
+        },
+        app.dialog_script);
+    if (!waited) {
+      return std::unexpected(
+          SetupFailure{first_text, location->data_folder, SetupFailureKind::kDatabaseBusy, true});
+    }
+  }
   if (!opened) {
     return std::unexpected(SetupFailure{std::move(opened.error().text), location->data_folder,
                                         setup_failure_kind(opened.error().kind)});

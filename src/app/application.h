@@ -21,6 +21,8 @@ struct Application {
   desktop::DesktopShell& shell;
   AppStateRegistry& state;
   std::optional<std::string> executable_path;  // read once at start
+  // QELVO_TEST_ERROR_DIALOG: the file that scripts the start-up dialogs ("": none, as shipped).
+  std::string dialog_script;
 };
 
 // What differs between the shipped program and the test build; the shipped one sets nothing.
@@ -60,9 +62,11 @@ struct SetupFailure {
   std::string text;
   std::optional<std::string> data_folder;
   SetupFailureKind kind = SetupFailureKind::kOther;
+  bool shown = false;  // the user has seen it already (and chose to give up waiting)
 };
 
 // Decides the data folder, opens the store, publishes AppState and creates the window "main".
+// A database that another program holds locked is waited for, in a dialog that says so.
 // `store_ready`, when given, runs once AppState is published, before the window is made.
 std::expected<void, SetupFailure> setup_application(Application& app,
                                                     const std::function<void()>& store_ready = {});

@@ -641,7 +641,26 @@ std::expected<std::int64_t, std::string> data_version(sqlite3* db) {
   return sql::read_int64(db, "PRAGMA data_version");
 }
 
+// Runs `step` again while it fails because another connection holds the file locked (each run
+// has waited the busy timeout already), for as long as `busy_for` from the first run; then
+// answers the last run's result. Each busy run is traced as "busy".
+template <class Step>
+auto while_busy(std::chrono::milliseconds busy_for, const SaveTrace& trace, const Step& step) {
+  const auto until = std::chrono::steady_clock::now() + busy_for;
+  for (;;) {
+    auto result = step();
+    if (result || !is_busy_failure(result.error()) || std::chrono::steady_clock::now() >= until) {
+      return result;
+    }
+    if (trace) trace("busy");
+  }
+}
+
 }  // namespace
+
+bool is_busy_failure(std::string_view text) {
+  return text == sqlite3_errstr(SQLITE_BUSY);
+}
 
 void forget_load_ahead(SnapshotDatabase& db) {
   db.answer_ahead_.reset();
@@ -677,7 +696,9 @@ std::expected<std::string, std::string> load_snapshot_text(
         return answered(std::move(ahead->text), std::move(ahead->note));
       }
     }
-    auto answer = load_answer_text(db);
+    // Every load begins with a short write (the legacy import's check): another program's
+    // lock is waited for as a save waits for it.
+    auto answer = while_busy(kBusyRetryFor, {}, [&db] { return load_answer_text(db); });
     if (!answer) return std::unexpected(std::move(answer.error()));
     return answered(std::move(answer->text), std::move(answer->note));
   });
@@ -704,10 +725,12 @@ namespace {
 template <class Data>
 std::expected<json::Value, std::string> save_under_lock(DatabaseLock& store, const Data& data,
                                                         std::int64_t expected_revision,
-                                                        const SaveTrace& trace) {
+                                                        const SaveTrace& trace,
+                                                        std::chrono::milliseconds busy_for) {
   return store.run([&](SnapshotDatabase& db) -> std::expected<json::Value, std::string> {
     forget_load_ahead(db);  // no longer what a load answers
-    auto saved = save_snapshot_checked(db, data, expected_revision, trace);
+    auto saved = while_busy(
+        busy_for, trace, [&] { return save_snapshot_checked(db, data, expected_revision, trace); });
     if (!saved) return std::unexpected(std::move(saved.error()));
     return json::Value::integer(*saved);
   });
@@ -717,14 +740,16 @@ std::expected<json::Value, std::string> save_under_lock(DatabaseLock& store, con
 
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
                                                       std::int64_t expected_revision,
-                                                      const SaveTrace& trace) {
-  return save_under_lock(store, data, expected_revision, trace);
+                                                      const SaveTrace& trace,
+                                                      std::chrono::milliseconds busy_for) {
+  return save_under_lock(store, data, expected_revision, trace, busy_for);
 }
 
 std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const SaveText& save,
                                                       std::int64_t expected_revision,
-                                                      const SaveTrace& trace) {
-  return save_under_lock(store, save, expected_revision, trace);
+                                                      const SaveTrace& trace,
+                                                      std::chrono::milliseconds busy_for) {
+  return save_under_lock(store, save, expected_revision, trace, busy_for);
 }
 
 }  // namespace qelvo::storage

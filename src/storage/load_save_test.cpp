@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -513,6 +516,55 @@ TEST(StoreCommandsTest, TheCommandsAnswerJsonAndAThrowUnderTheLockPoisonsThemFor
   // Nothing ran: the stored revision is still 1.
   SnapshotDatabase other = open_or_die(dir / "data", dir / "legacy.json");
   EXPECT_EQ(rows(other.connection(), "SELECT revision FROM meta"), "1\n");
+}
+
+// Another program that holds the file's write lock makes a save wait for it, beyond the busy
+// timeout: once the lock is gone the save goes through; without the time to wait it answers the
+// engine's text and changes nothing.
+TEST(StoreCommandsTest, ASaveWaitsForAnotherProgramsLockWithinItsBound) {
+  TestFolder dir;
+  std::shared_ptr<DatabaseLock> store =
+      make_database_lock(open_or_die(dir / "data", dir / "legacy.json"));
+  const json::Value first = make_household(1);
+  const json::Value second = make_household(2);
+  ASSERT_TRUE(save_snapshot(*store, first, 0));
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "data/qelvo.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(exec(other, "BEGIN EXCLUSIVE; UPDATE meta SET revision=revision"), "");
+
+  std::vector<std::string> steps;
+  const SaveTrace trace = [&steps](std::string_view step) { steps.emplace_back(step); };
+  auto refused = save_snapshot(*store, second, 1, trace, std::chrono::milliseconds(0));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(is_busy_failure(refused.error())) << refused.error();
+  EXPECT_EQ(refused.error(), "database is locked");
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), "busy"), 0);
+
+  // Waited for: the lock goes once the save has found it busy.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool busy_seen = false;
+  const SaveTrace waits = [&](std::string_view step) {
+    if (step != "busy") return;
+    std::lock_guard lock(mutex);
+    busy_seen = true;
+    changed.notify_all();
+  };
+  std::expected<json::Value, std::string> saved = std::unexpected(std::string("not run"));
+  std::thread saving([&] { saved = save_snapshot(*store, second, 1, waits); });
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return busy_seen; });
+  }
+  EXPECT_EQ(exec(other, "COMMIT"), "");
+  saving.join();
+  sqlite3_close(other);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(json::write(*saved), "2");
+  auto loaded = load_snapshot(*store);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(json::write(*loaded), R"({"data":)" + json::write(second) + R"(,"revision":2})");
 }
 
 // The load read ahead at start-up is the next load's answer only while nothing has changed the

@@ -107,9 +107,9 @@ std::expected<std::int64_t, std::string> save_snapshot_checked(SnapshotDatabase&
                                                                const SaveText& save,
                                                                std::int64_t expected_revision,
                                                                const SaveTrace& trace = {});
-std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const SaveText& save,
-                                                      std::int64_t expected_revision,
-                                                      const SaveTrace& trace = {});
+std::expected<json::Value, std::string> save_snapshot(
+    DatabaseLock& store, const SaveText& save, std::int64_t expected_revision,
+    const SaveTrace& trace = {}, std::chrono::milliseconds busy_for = kBusyRetryFor);
 
 // write_changed_snapshot_rows for the data of a save read from its text.
 std::expected<void, std::string> write_changed_snapshot_rows(sqlite3* connection,

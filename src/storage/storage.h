@@ -24,6 +24,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -267,8 +268,16 @@ void checkpoint_snapshot_log(DatabaseLock& store);
 // save_snapshot (`data`: any JSON value, `expectedRevision`: signed 64-bit integer): the new
 // revision as a JSON integer. The command reads its text in pieces where it can
 // (storage/snapshot_text.h), else parses it whole; both answer and store the same.
-std::expected<json::Value, std::string> save_snapshot(DatabaseLock& store, const json::Value& data,
-                                                      std::int64_t expected_revision,
-                                                      const SaveTrace& trace = {});
+//
+// Another program that holds the file locked past the busy timeout is waited for: a save or load
+// that fails so is run again for up to `busy_for` (a minute) before it answers the engine's
+// "database is locked" (each run is traced as "busy").
+inline constexpr std::chrono::milliseconds kBusyRetryFor{60000};
+std::expected<json::Value, std::string> save_snapshot(
+    DatabaseLock& store, const json::Value& data, std::int64_t expected_revision,
+    const SaveTrace& trace = {}, std::chrono::milliseconds busy_for = kBusyRetryFor);
+
+// Whether a failure text is the engine's for a file that another connection holds locked.
+bool is_busy_failure(std::string_view text);
 
 }  // namespace qelvo::storage

@@ -251,9 +251,9 @@ describe('initialize', () => {
 
   it('treats a failed first-run save as a failed load and saves the defaults again on retry', async () => {
     const { backend, store } = setup();
-    backend.failNext('save', 'database is locked');
-    await expect(store.getState().initialize()).rejects.toBe('database is locked');
-    expect(store.getState().initializationError).toBe(loadFailureLeadIn + 'database is locked');
+    backend.failNext('save', 'disk I/O error');
+    await expect(store.getState().initialize()).rejects.toBe('disk I/O error');
+    expect(store.getState().initializationError).toBe(loadFailureLeadIn + 'disk I/O error');
     expect(backend.stored).toEqual({ data: null, revision: 0 });
 
     await store.getState().initialize();
