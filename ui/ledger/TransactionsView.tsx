@@ -1,36 +1,24 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
-import {
-  ArrowDownCircle,
-  ArrowUpCircle,
-  FileDown,
-  Pencil,
-  Plus,
-  Printer,
-  Trash2,
-} from 'lucide-react';
-import { useCallback, useMemo, useRef, useState } from 'react';
-import { formatDateTimeDmy } from '../core/dates';
+import { FileDown, Plus, Printer } from 'lucide-react';
+import { useMemo, useRef, useState } from 'react';
 import { errorText } from '../core/errorText';
 import { householdStore } from '../core/householdStore';
-import type { Transaction, TransactionRow } from '../core/model';
-import { formatMoney, formatPlainRate, showsNegative } from '../core/money';
+import { showsNegative } from '../core/money';
 import {
   allRowsFilters,
   createLogQuery,
-  isProtectedTransaction,
   logFilterDescription,
   type LogFilters,
 } from '../core/transactionLog';
-import { exportFinancialReport } from '../shell/reportOutput';
 import { categoryNameMap, exportTransactionsCsv } from '../core/transactionsCsv';
-import { currencyChoices } from '../shell/currencyChoices';
-import { SelectControl } from '../shell/FormField';
-import { IconButton } from '../shell/IconButton';
 import { Money } from '../shell/Money';
-import { ViewHeader } from '../shell/ViewPage';
+import { exportFinancialReport } from '../shell/reportOutput';
 import { StatusLine } from '../shell/StatusLine';
-import { TypedWordConfirm } from '../shell/TypedWordConfirm';
+import { ViewHeader } from '../shell/ViewPage';
 import { useHouseholdStore } from '../shell/hooks';
+import { LogFilterBar } from './LogFilterBar';
+import { LogRow } from './LogRow';
+import { TransactionDeletionConfirm, useTransactionDeletion } from './TransactionDeletion';
 import './TransactionsView.css';
 
 export const exportFailureLeadIn = 'تعذر التصدير: ';
@@ -49,24 +37,11 @@ export function exportFailureText(error: unknown): string {
   return text.startsWith(exportFailureLeadIn) ? text : exportFailureLeadIn + text;
 }
 
-const typeChoices: ReadonlyArray<readonly [LogFilters['type'], string]> = [
-  ['all', 'جميع الحركات المالية'],
-  ['expense', 'المصاريف فقط (-)'],
-  ['income', 'الدخل فقط (+)'],
-  ['transfer', 'التحويلات بين المحافظ'],
-];
-const logCurrencyChoices: ReadonlyArray<readonly [LogFilters['currency'], string]> = [
-  ['all', 'جميع العملات'],
-  ...currencyChoices,
-];
-
 const exportButtons = [
   ['CSV', 'تصدير CSV', 'تصدير ملف CSV', FileDown],
   ['PDF', 'طباعة PDF', 'طباعة تقرير PDF', Printer],
 ] as const;
 
-const transferLabel = 'تحويل بين محافظ؛ يُدار من شاشة المحافظ حفاظًا على الرصيدين.';
-const linkedLabel = 'قيد مرتبط؛ تُراجع تسويته من قسمه الأصلي حفاظًا على الرصيد.';
 // A row is at least this high; one whose texts wrap (a narrow window, a long payee) grows. Rows of
 // the least height measure as estimated, so only the taller ones make the list lay out again.
 const rowHeightPx = 92;
@@ -83,10 +58,10 @@ export function TransactionsView() {
 
   const [filters, setFilters] = useState<LogFilters>(allRowsFilters);
   const [status, setStatus] = useState('');
-  const [pendingDeletion, setPendingDeletion] = useState<TransactionRow | null>(null);
-  const [isDeleting, setIsDeleting] = useState(false);
   const [isExporting, setIsExporting] = useState(false);
   const exporting = useRef(false);
+
+  const deletion = useTransactionDeletion(setStatus);
 
   const [query] = useState(createLogQuery);
   const { rows, totals } = query.run(transactions, categories, filters, searchQuery);
@@ -141,22 +116,6 @@ export function TransactionsView() {
     }
   };
 
-  const askDeletion = useCallback((row: TransactionRow) => setPendingDeletion(row), []);
-
-  const confirmDeletion = async () => {
-    if (!pendingDeletion || isDeleting) return;
-    setIsDeleting(true);
-    try {
-      await householdStore.getState().deleteTransaction(pendingDeletion.id);
-      setPendingDeletion(null);
-      setStatus('تم حذف العملية.');
-    } catch (error) {
-      setStatus(errorText(error));
-    } finally {
-      setIsDeleting(false);
-    }
-  };
-
   const exportDisabled = isExporting || isSaving;
 
   return (
@@ -190,37 +149,7 @@ export function TransactionsView() {
         </button>
       </ViewHeader>
 
-      <div className="ledger-view__filters" role="group" aria-labelledby="ledger-filters-title">
-        <p className="ledger-view__filters-title" id="ledger-filters-title">
-          خيارات التصفية والفلترة السريعة:
-        </p>
-        <div className="ledger-view__filter-row">
-          <SelectControl
-            aria-label="نوع الحركة"
-            value={filters.type}
-            options={typeChoices}
-            onChange={(type) => setFilter('type', type as LogFilters['type'])}
-          />
-          <SelectControl
-            aria-label="التصنيف"
-            value={filters.categoryId}
-            options={[['all', 'جميع التصنيفات'], ...categories.map((c) => [c.id, c.name] as const)]}
-            onChange={(categoryId) => setFilter('categoryId', categoryId)}
-          />
-          <SelectControl
-            aria-label="فرد الأسرة"
-            value={filters.memberId}
-            options={[['all', 'جميع أفراد الأسرة'], ...members.map((m) => [m.id, m.name] as const)]}
-            onChange={(memberId) => setFilter('memberId', memberId)}
-          />
-          <SelectControl
-            aria-label="العملة"
-            value={filters.currency}
-            options={logCurrencyChoices}
-            onChange={(currency) => setFilter('currency', currency as LogFilters['currency'])}
-          />
-        </div>
-      </div>
+      <LogFilterBar filters={filters} setFilter={setFilter} />
 
       <div className="ledger-view__totals">
         {(
@@ -275,8 +204,8 @@ export function TransactionsView() {
                     walletName={names.wallets.get(row.walletId)}
                     hidden={hidden}
                     editDisabled={isSaving}
-                    deleteDisabled={isSaving || isDeleting}
-                    onDelete={askDeletion}
+                    deleteDisabled={isSaving || deletion.isDeleting}
+                    onDelete={deletion.ask}
                   />
                 </li>
               );
@@ -285,122 +214,7 @@ export function TransactionsView() {
         </div>
       )}
 
-      {pendingDeletion && (
-        <TypedWordConfirm
-          title="تأكيد حذف العملية"
-          word="احذف"
-          inputLabel="اكتب «احذف» لتأكيد العملية"
-          confirmLabel="تأكيد الحذف"
-          busyLabel="جار الحذف..."
-          cancelLabel="رجوع دون حذف"
-          busy={isDeleting}
-          onConfirm={() => void confirmDeletion()}
-          onCancel={() => setPendingDeletion(null)}
-        >
-          <p>
-            المبلغ:{' '}
-            <bdi>{formatMoney(pendingDeletion.amount, pendingDeletion.originalCurrency)}</bdi>
-          </p>
-          <p>التاريخ: {formatDateTimeDmy(pendingDeletion.date)}</p>
-          <p>التصنيف: {names.categories.get(pendingDeletion.categoryId) ?? 'غير مصنف'}</p>
-          {pendingDeletion.notes ? <p>البيان: {pendingDeletion.notes}</p> : null}
-          <p className="typed-confirm__warning">
-            سيُعاد رصيد المحفظة إلى ما كان عليه قبل هذه العملية، ولا يمكن التراجع بعد الحذف.
-          </p>
-        </TypedWordConfirm>
-      )}
+      <TransactionDeletionConfirm deletion={deletion} categoryNames={names.categories} />
     </section>
-  );
-}
-
-interface LogRowProps {
-  row: TransactionRow;
-  categoryName: string | undefined;
-  memberName: string | undefined;
-  walletName: string | undefined;
-  hidden: boolean;
-  editDisabled: boolean;
-  deleteDisabled: boolean;
-  onDelete: (row: TransactionRow) => void;
-}
-
-function LogRow({
-  row,
-  categoryName,
-  memberName,
-  walletName,
-  hidden,
-  editDisabled,
-  deleteDisabled,
-  onDelete,
-}: LogRowProps) {
-  const isIncome = row.type === 'income';
-  const isProtected = isProtectedTransaction(row);
-  const Icon = isIncome ? ArrowUpCircle : ArrowDownCircle;
-  const details = [
-    row.payeeOrSource || row.notes || 'عملية مالية',
-    memberName !== undefined ? `• لـ ${memberName}` : '',
-    walletName !== undefined ? `• ${walletName}` : '',
-    `• ${formatDateTimeDmy(row.date)}`,
-  ].filter((piece) => piece !== '');
-
-  return (
-    <article className="log-row">
-      <Icon
-        className={`log-row__icon log-row__icon--${isIncome ? 'income' : 'expense'}`}
-        size={26}
-        aria-hidden="true"
-      />
-      <div className="log-row__main">
-        <p className="log-row__title">
-          <span className="log-row__category">{categoryName ?? 'مصروف'}</span>
-          {row.subcategory ? <span className="log-row__subcategory">{row.subcategory}</span> : null}
-          {row.isEssential !== undefined && (
-            <span
-              className={`log-row__tag log-row__tag--${row.isEssential ? 'essential' : 'optional'}`}
-            >
-              {row.isEssential ? 'ضروري' : 'كمالي'}
-            </span>
-          )}
-        </p>
-        <p className="log-row__details">{details.join(' ')}</p>
-        {isProtected && (
-          <p className="log-row__protected">
-            {row.type === 'transfer' ? transferLabel : linkedLabel}
-          </p>
-        )}
-      </div>
-      <div className="log-row__amounts">
-        <p className={`log-row__amount log-row__amount--${isIncome ? 'income' : 'expense'}`}>
-          <Money
-            amount={row.amount}
-            currency={row.originalCurrency}
-            hidden={hidden}
-            sign={isIncome ? '+' : '-'}
-          />
-        </p>
-        {row.originalCurrency !== 'SYP' && (
-          <p className="log-row__base">
-            <Money amount={row.amountInBase} hidden={hidden} /> (بسعر{' '}
-            {formatPlainRate(row.exchangeRate)})
-          </p>
-        )}
-      </div>
-      <div className="log-row__buttons">
-        <IconButton
-          icon={Pencil}
-          label="تعديل العملية"
-          disabled={isProtected || editDisabled}
-          onClick={() => householdStore.getState().setEditingTransaction(row as Transaction)}
-        />
-        <IconButton
-          icon={Trash2}
-          label="حذف العملية"
-          danger
-          disabled={isProtected || deleteDisabled}
-          onClick={() => onDelete(row)}
-        />
-      </div>
-    </article>
   );
 }
