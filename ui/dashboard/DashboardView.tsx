@@ -1,31 +1,15 @@
-import {
-  ArrowDownCircle,
-  ArrowUpCircle,
-  CalendarClock,
-  HandCoins,
-  Lightbulb,
-  Pencil,
-  PlusCircle,
-  Users,
-} from 'lucide-react';
-import { budgetLevel } from '../core/budgetFigures';
-import { budgetBadgeText, dashboardFigures } from '../core/dashboardFigures';
-import { barWidth, formatPercent } from '../core/percent';
-import { formatDateDmy } from '../core/dates';
+import { CalendarClock, HandCoins, Lightbulb, PlusCircle, Users } from 'lucide-react';
+import { dashboardFigures } from '../core/dashboardFigures';
 import { householdStore } from '../core/householdStore';
-import type { Transaction } from '../core/model';
 import { formatRate, showsNegative } from '../core/money';
 import type { ViewId } from '../core/navigation';
 import { productInfo } from '../core/productInfo';
-import { isProtectedTransaction } from '../core/transactionLog';
-import { IconButton } from '../shell/IconButton';
 import { Money, dashboardMaskedAmount } from '../shell/Money';
 import { SectionHelpButton } from '../shell/SectionHelpButton';
 import { useShallow } from 'zustand/react/shallow';
 import { useHouseholdStore } from '../shell/hooks';
+import { BudgetPanel, RecentPanel, type DashboardMoney } from './DashboardPanels';
 import './DashboardView.css';
-
-const protectedTitle = 'هذه الحركة محمية؛ تُدار من قسمها الأصلي';
 
 /** The first word of a wallet's name: the name up to its first blank. */
 export function walletChipName(name: string): string {
@@ -63,7 +47,7 @@ export function DashboardView() {
   });
   const hidden = state.security.hideAmountsOnHome;
   const categoryNames = new Map(state.categories.map((c) => [c.id, c.name]));
-  const money = (amount: number, currency = 'SYP', className?: string, sign?: string) => (
+  const money: DashboardMoney = (amount, currency = 'SYP', className, sign) => (
     <Money
       amount={amount}
       currency={currency}
@@ -75,7 +59,6 @@ export function DashboardView() {
   );
   const open = (view: ViewId) => householdStore.getState().setCurrentView(view);
   const openQuickAdd = () => householdStore.getState().setIsQuickAddOpen(true);
-  const level = budgetLevel(figures.budgetUsage);
 
   return (
     <div className="dashboard">
@@ -169,71 +152,7 @@ export function DashboardView() {
       </section>
 
       <div className="dashboard__columns">
-        <section className="dashboard-panel" aria-labelledby="dashboard-budget-title">
-          <div className="dashboard-panel__head">
-            <h2 className="dashboard-panel__title" id="dashboard-budget-title">
-              استهلاك الميزانية الشهرية العامة
-            </h2>
-            <button type="button" className="dashboard-panel__link" onClick={() => open('budgets')}>
-              تعديل الميزانية ←
-            </button>
-          </div>
-          {figures.hasOverallBudget ? (
-            <>
-              <div className="dashboard-budget__figures">
-                <p>المصروف الحالي: {money(figures.monthExpense)}</p>
-                <p>الحد المحدد: {money(figures.budgetLimit)}</p>
-              </div>
-              <div className="dashboard-budget__track">
-                <div
-                  className={`dashboard-budget__bar dashboard-budget__bar--${level}`}
-                  style={{ width: `${barWidth(figures.budgetUsage)}%` }}
-                />
-              </div>
-              <div className="dashboard-budget__footer">
-                <p>
-                  نسبة الاستهلاك: <bdi dir="ltr">{formatPercent(figures.budgetUsage)}</bdi>
-                </p>
-                <p className={`dashboard-budget__badge dashboard-budget__badge--${level}`}>
-                  {budgetBadgeText(figures.budgetUsage)}
-                </p>
-              </div>
-            </>
-          ) : (
-            <div className="dashboard-budget__none">
-              <p>لم تحدد ميزانية عامة بعد.</p>
-              <p>
-                المصروف في الدورة الحالية: {money(figures.monthExpense)}. حدد سقف الميزانية من قسم
-                الميزانيات ليظهر مؤشر الاستهلاك هنا.
-              </p>
-            </div>
-          )}
-          {figures.topCategories.length > 0 && (
-            <div className="dashboard-top">
-              <p className="dashboard-top__title">أعلى التصنيفات استهلاكًا هذا الشهر:</p>
-              <ul className="dashboard-top__list">
-                {figures.topCategories.map((category) => (
-                  <li key={category.categoryId} className="dashboard-top__item">
-                    <div className="dashboard-top__row">
-                      <span>{category.name}</span>
-                      {money(category.amount)}
-                    </div>
-                    <div className="dashboard-top__track">
-                      {/* The colour comes from the data: it is set as a style property only. */}
-                      <div
-                        className="dashboard-top__bar"
-                        style={{
-                          width: `${barWidth(category.share)}%`,
-                          backgroundColor: category.color,
-                        }}
-                      />
-                    </div>
-                  </li>
-                ))}
-              </ul>
-            </div>
-          )}
-        </section>
+        <BudgetPanel figures={figures} money={money} onOpen={open} />
 
         <section className="dashboard-panel" aria-labelledby="dashboard-debts-title">
           <div className="dashboard-panel__head">
@@ -257,78 +176,13 @@ export function DashboardView() {
         </section>
       </div>
 
-      <section className="dashboard-panel" aria-labelledby="dashboard-recent-title">
-        <div className="dashboard-panel__head">
-          <h2 className="dashboard-panel__title" id="dashboard-recent-title">
-            آخر العمليات المضافة
-          </h2>
-          <button
-            type="button"
-            className="dashboard-panel__link"
-            onClick={() => open('transactions')}
-          >
-            {`عرض جميع العمليات (${figures.transactionCount}) ←`}
-          </button>
-        </div>
-        {figures.recent.length === 0 ? (
-          <div className="dashboard-recent__empty">
-            <p>لا توجد عمليات مسجلة حتى الآن.</p>
-            <button
-              type="button"
-              className="dashboard__action dashboard__action--primary"
-              onClick={openQuickAdd}
-            >
-              اضغط هنا لتسجيل أول مصروف أو دخل
-            </button>
-          </div>
-        ) : (
-          <ul className="dashboard-recent">
-            {figures.recent.map((row) => {
-              const isIncome = row.type === 'income';
-              const isProtected = isProtectedTransaction(row);
-              const prefix = isIncome ? '+' : row.type === 'transfer' ? '⇄ ' : '-';
-              const tone = isIncome ? 'income' : row.type === 'transfer' ? 'transfer' : 'expense';
-              const Icon = isIncome ? ArrowUpCircle : ArrowDownCircle;
-              return (
-                <li key={row.id} className="dashboard-recent__row">
-                  <Icon
-                    className={`dashboard-recent__icon dashboard-recent__icon--${isIncome ? 'income' : 'expense'}`}
-                    size={24}
-                    aria-hidden="true"
-                  />
-                  <div className="dashboard-recent__main">
-                    <p className="dashboard-recent__title">
-                      {categoryNames.get(row.categoryId) ?? 'مصروف'}
-                      {row.subcategory ? (
-                        <span className="dashboard-recent__sub"> {row.subcategory}</span>
-                      ) : null}
-                    </p>
-                    <p className="dashboard-recent__details">
-                      {`${row.payeeOrSource || row.notes || 'عملية مالية'} • ${formatDateDmy(row.date)}`}
-                    </p>
-                  </div>
-                  <div className="dashboard-recent__amounts">
-                    <p className={`dashboard-recent__amount dashboard-recent__amount--${tone}`}>
-                      {money(row.amount, row.originalCurrency, undefined, prefix)}
-                    </p>
-                    {row.originalCurrency !== 'SYP' && (
-                      <p className="dashboard-recent__base">{money(row.amountInBase)}</p>
-                    )}
-                  </div>
-                  <IconButton
-                    icon={Pencil}
-                    label={isProtected ? protectedTitle : 'تعديل العملية'}
-                    disabled={isProtected}
-                    onClick={() =>
-                      householdStore.getState().setEditingTransaction(row as Transaction)
-                    }
-                  />
-                </li>
-              );
-            })}
-          </ul>
-        )}
-      </section>
+      <RecentPanel
+        figures={figures}
+        categoryNames={categoryNames}
+        money={money}
+        onOpen={open}
+        onQuickAdd={openQuickAdd}
+      />
 
       <aside className="dashboard-hint">
         <Lightbulb size={20} aria-hidden="true" />
