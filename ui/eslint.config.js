@@ -33,12 +33,9 @@ const folderPatterns = (folders) => folders.map((folder) => `**/${folder}/**`);
 
 /**
  * The few imports one feature may still make of another, by feature: the imported module's path
- * from ui/, without its extension.
+ * from ui/, without its extension. None at present.
  */
-const allowedAcrossFeatures = {
-  // The number reader and the table's rate lookup are on their way down into ui/core.
-  wallets: ['ledger/entryForm'],
-};
+const allowedAcrossFeatures = {};
 
 /** For each feature: no import of another feature or of the entry point, but its allowances. */
 const featureConfigs = featureFolders.map((feature) => ({
