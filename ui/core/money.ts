@@ -71,9 +71,8 @@ export function formatMoney(amount: number, currency: string = 'SYP'): string {
  * so that a sum shown as 0 is coloured as 0, whatever dust it carries.
  */
 export function showsNegative(amount: number, currency: string = 'SYP'): boolean {
-  if (!(amount < 0)) return false;
-  const format = currency === 'USD' && !Number.isInteger(amount) ? centsFormat : wholeFormat;
-  return format.formatToParts(amount).some((part) => part.type === 'minusSign');
+  // Asks the very text that is shown, so that colour and figure cannot choose apart.
+  return amount < 0 && amountNumberText(amount, currency).includes('-');
 }
 
 /** An exchange rate in SYP, up to four decimals. */

@@ -38,7 +38,8 @@ afterEach(() => {
 
 describe('keepMarksInPlace', () => {
   it('shows drawn texts in the mended form and leaves edited ones as typed', async () => {
-    const shown = render(<Household name="أبو سامي" note="قسط شهري" />);
+    // The text area's own text carries a mark from the start: the watcher must leave it as typed.
+    const shown = render(<Household name="أبو سامي" note="قسط شهرياً" />);
     stop = keepMarksInPlace(document.body);
 
     await act(async () => {
@@ -51,9 +52,9 @@ describe('keepMarksInPlace', () => {
     expect((document.querySelector('[data-testid="field"]') as HTMLInputElement).value).toBe(
       'أبو سامي',
     );
-    expect((document.querySelector('[data-testid="notes"]') as HTMLTextAreaElement).value).toBe(
-      'قسط شهري',
-    );
+    const notes = document.querySelector('[data-testid="notes"]') as HTMLTextAreaElement;
+    expect(notes.value).toBe('قسط شهرياً');
+    expect(notes.defaultValue).toMatch(/شهرياً$/);
   });
 
   it('mends what is already there and what is added later, until stopped', async () => {

@@ -2,16 +2,15 @@
 // than every view remembering to, one watcher shows every text of the page in the form that the
 // engine draws with its letters in place (`withMarksInPlace`). Only what is drawn changes: the
 // stored data, the values of input fields and what the views hold stay as they were.
-import { hasDisplacedMark, withMarksInPlace } from '../core/arabicMarks';
+import { withMarksInPlace } from '../core/arabicMarks';
 
 // Text that is not drawn as page text, or that the user edits.
 const leftAlone = 'script, style, textarea, [contenteditable]';
 
 function mend(node: Text): void {
-  const text = node.data;
-  if (!hasDisplacedMark(text)) return;
-  if (node.parentElement?.closest(leftAlone)) return;
-  node.data = withMarksInPlace(text);
+  const mended = withMarksInPlace(node.data);
+  if (mended === node.data || node.parentElement?.closest(leftAlone)) return;
+  node.data = mended;
 }
 
 function mendAll(root: Node): void {
