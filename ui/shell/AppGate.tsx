@@ -6,8 +6,6 @@ import { SplashScreen } from './SplashScreen';
 import { isSplashWaitOver, onSplashWaitOver, splashMinimumMs } from './splashWait';
 import { useHouseholdStore } from './hooks';
 
-export { splashMinimumMs };
-
 /** Shows the load error, else the splash until the data is loaded and the splash is done. */
 export function AppGate(registrations: Registrations) {
   const isInitialized = useHouseholdStore((state) => state.isInitialized);

@@ -27,12 +27,14 @@ import './StatementButton.css';
 
 export const statementBuildFailure = 'تعذر تجهيز كشف المتابعة. راجع بيانات السجل ثم حاول مجددًا.';
 
+const outputFailure =
+  'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجددًا.';
+
 const actionFailures: Readonly<Record<StatementAction, string>> = Object.freeze({
   copy: 'تعذر نسخ النص إلى الحافظة. تحقق من إذن الحافظة أو انسخ النص يدويًا من المعاينة.',
   whatsapp: 'تعذر طلب فتح واتساب. يمكنك نسخ النص أو حفظ PDF وإرفاقه يدويًا.',
-  pdf: 'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجددًا.',
-  print:
-    'تعذر تصدير أو طباعة الكشف. أغلق أي نافذة تصدير أخرى وتحقق من الطابعة أو مكان الحفظ ثم حاول مجددًا.',
+  pdf: outputFailure,
+  print: outputFailure,
 });
 
 function outputText(result: string | null): string {
