@@ -445,17 +445,13 @@ void on_close_request_ran(GObject* source, GAsyncResult* result, gpointer data) 
   if (g_cancellable_is_cancelled(answer->cancelled.get())) return;
   // A page that failed to take it (its process ended meanwhile) leaves the timeout to close.
   if (error) return;
-  Window* window = answer->window;
-  if (window->close_unanswered != 0) g_source_remove(window->close_unanswered);
-  window->close_unanswered = 0;
-  window->close_answer = {};
+  stop_waiting_for_close_answer(answer->window);
 }
 
 gboolean on_close_unanswered(gpointer data) {
   auto* window = static_cast<Window*>(data);
-  window->close_unanswered = 0;
-  if (window->close_answer) g_cancellable_cancel(window->close_answer.get());
-  window->close_answer = {};
+  window->close_unanswered = 0;  // this source ends as it returns
+  stop_waiting_for_close_answer(window);
   window->shell->trace("close-unanswered", now_epoch_ms());
   // The household is safe in the store; a save still running is waited for.
   close_when_free(window);
